@@ -1,0 +1,136 @@
+#pragma once
+// One registry of component types for content files. Each class lists its serialisable fields
+// once, beside the class:
+//
+//   class Plate : public Engine::Component {
+//   public:
+//       Engine::Ref<Rigidbody2D> rigidbody2D;
+//       std::vector<Engine::Ref<PlateScrewHole>> listScrewHole;
+//       template <class F> static void DescribeFields(F& f) {
+//           f("rigidbody2D", &Plate::rigidbody2D)("listScrewHole", &Plate::listScrewHole);
+//       }
+//   };
+//   ENGINE_REGISTER_COMPONENT(Torvik::Plate)   // in Plate.cpp
+//
+// A derived class calls its base's DescribeFields(f) first. Plain records (not components) with
+// a DescribeFields are read as nested JSON objects. Field types are read by FieldCodec<T>;
+// specialise it for new value types.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/SceneObject.h"
+
+namespace Engine {
+
+class LoadContext;
+
+template <class T>
+struct FieldCodec;  // Read(const json&, T&, LoadContext&) -> bool (false after ctx.Error)
+
+using FieldReader = std::function<bool(void* object, const nlohmann::json&, LoadContext&)>;
+
+struct FieldInfo {
+    std::string name;
+    FieldReader read;
+};
+
+template <class T>
+class FieldList {
+public:
+    explicit FieldList(std::vector<FieldInfo>& out) : fields(out) {}
+    template <class B, class F>
+        requires std::is_base_of_v<B, T>
+    FieldList& operator()(const char* name, F B::*member) {
+        fields.push_back({name, [member](void* obj, const nlohmann::json& j, LoadContext& ctx) {
+                              return FieldCodec<F>::Read(j, static_cast<T*>(obj)->*member, ctx);
+                          }});
+        return *this;
+    }
+
+private:
+    std::vector<FieldInfo>& fields;
+};
+
+template <class T>
+concept DescribesFields = requires(FieldList<T>& f) { T::DescribeFields(f); };
+
+struct ComponentType {
+    std::string name;      // class name without namespace: "Plate"
+    std::string fullName;  // with its namespace, dot separated: "Torvik.Plate"
+    std::function<std::unique_ptr<Component>()> create;
+    std::function<void*(Component*)> cast;  // to the registered class, for the field readers
+    std::vector<FieldInfo> fields;
+    const FieldInfo* FindField(std::string_view field) const;
+};
+
+struct ComponentRegistry {
+    // Content files name a type by its class name or its full name.
+    static const ComponentType* Find(std::string_view name);
+    static std::vector<const ComponentType*> All();
+    static std::string DemangledName(const std::type_info& type);  // "Torvik.Plate"
+
+    template <class T>
+    static bool Register(const char* qualifiedName) {
+        auto type = std::make_unique<ComponentType>();
+        type->fullName = DottedName(qualifiedName);
+        const auto dot = type->fullName.rfind('.');
+        type->name = dot == std::string::npos ? type->fullName : type->fullName.substr(dot + 1);
+        type->create = [t = type.get()]() -> std::unique_ptr<Component> {
+            auto c = std::make_unique<T>();
+            SetType(*c, t);
+            return c;
+        };
+        type->cast = [](Component* c) -> void* { return static_cast<T*>(c); };
+        if constexpr (DescribesFields<T>) {
+            FieldList<T> list(type->fields);
+            T::DescribeFields(list);
+        }
+        Add(std::move(type), typeid(T));
+        return true;
+    }
+    // The registered type of T, or null.
+    static const ComponentType* Of(const std::type_info& type);
+
+    // Adds a registered component to an object in code, with its type recorded.
+    template <class T>
+    static T* AddTo(SceneObject& object) {
+        return object.AddComponent<T>();
+    }
+
+private:
+    static std::string DottedName(std::string_view qualified);
+    static void Add(std::unique_ptr<ComponentType> type, const std::type_info& info);
+    static void SetType(Component& c, const ComponentType* t) { c.type = t; }
+};
+
+#define ENGINE_CONCAT_INNER(a, b) a##b
+#define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
+#define ENGINE_REGISTER_COMPONENT(T)                                           \
+    namespace {                                                                \
+    [[maybe_unused]] const bool ENGINE_CONCAT(engineRegistered_, __LINE__) = \
+        ::Engine::ComponentRegistry::Register<T>(#T);                          \
+    }
+
+// ---- references to resources ---------------------------------------------------------------
+
+// A template named by resource path ("ScrewNewLevelPrefab/Level 7"); checked when read.
+struct TemplateRef {
+    std::string path;
+    bool empty() const { return path.empty(); }
+};
+// Any other resource by path ("Audio/Screw/Pin"), a file of any extension; checked when read.
+struct ResourceRef {
+    std::string path;
+    bool empty() const { return path.empty(); }
+};
+
+}  // namespace Engine

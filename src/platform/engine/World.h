@@ -1,0 +1,176 @@
+#pragma once
+// The runtime: scenes, the frame loop, lifecycle queues, deferred destruction, routines and
+// lookups. One world per process; tests reset it between cases.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Routine.h"
+#include "platform/engine/SceneObject.h"
+
+namespace Engine {
+
+class Scene {
+public:
+    const std::string& name() const { return sceneName; }
+    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots; }
+    bool IsPersistent() const { return persistent; }
+
+private:
+    friend class World;
+    friend class SceneObject;
+    friend class Transform;
+    std::string sceneName;
+    bool persistent = false;  // holds the objects kept across scene loads
+    std::vector<std::unique_ptr<SceneObject>> roots;
+};
+
+// Engine systems (physics, tweens, input, drawing, network pump) hook into the frame by phase.
+enum class FramePhase {
+    BeginFrame,  // input and network events, before any game callback
+    FixedStep,   // after the components' OnFixedStep, once per physics step
+    LateUpdate,  // after OnUpdate and routines: tweens, then drawing
+    EndFrame,    // after end-of-frame routines, before deferred destruction
+};
+
+class World {
+public:
+    static World& Get();
+
+    // Destroys every object of every scene (persistent ones too) and all routines and hooks'
+    // per-world state, then starts an empty scene named `sceneName`. Tests call it between cases.
+    void Reset(std::string sceneName = "Untitled");
+
+    // One frame with the given real delta (seconds). Tests drive the loop with a fixed delta.
+    void Frame(double realDelta);
+    void RunFrames(int count, double realDelta = 1.0 / 60.0);
+
+    // ---- destruction ------------------------------------------------------------------
+    // Deferred: takes effect at the end of the frame; the object keeps working until then.
+    static void Destroy(Object* object);
+    // At once: callbacks run, handles read as none; memory goes at the end of the frame.
+    static void DestroyImmediate(Object* object);
+    // Moves a root object (or the root of its tree) into the scene kept across loads.
+    static void DontDestroyOnLoad(SceneObject* object);
+
+    // ---- lookups ------------------------------------------------------------------------
+    // First active object with this name in the loaded scenes (depth first, scene order).
+    static SceneObject* FindByName(std::string_view name);
+    // First active and enabled component of type T in the loaded scenes.
+    template <class T>
+    static T* FindFirstOfType() {
+        T* found = nullptr;
+        Get().VisitActiveComponents([&](Component* c) {
+            if (!found) {
+                found = dynamic_cast<T*>(c);
+            }
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    static std::vector<T*> FindAllOfType() {
+        std::vector<T*> out;
+        Get().VisitActiveComponents([&](Component* c) {
+            if (auto* t = dynamic_cast<T*>(c)) {
+                out.push_back(t);
+            }
+            return true;
+        });
+        return out;
+    }
+
+    // ---- scenes -------------------------------------------------------------------------
+    Scene& ActiveScene() { return *scenes.front(); }
+    Scene& PersistentScene() { return *persistentScene; }
+    // Scene content is built by a loader the content layer installs. Given a scene name it
+    // returns a builder, or none (errors logged) when the scene cannot be read: the current
+    // scene then stays. The builder fills the new, empty active scene.
+    using Builder = std::function<bool(Scene& scene)>;
+    using SceneBuilder = std::function<Builder(const std::string& name)>;
+    void SetSceneBuilder(SceneBuilder builder) { sceneBuilder = std::move(builder); }
+    // Asynchronous: the switch happens at the start of a later frame. `done` runs after it.
+    void LoadScene(std::string name, std::function<void(bool ok)> done = nullptr);
+    bool IsSceneLoadPending() const { return !pendingScene.empty(); }
+
+    // ---- frame hooks -------------------------------------------------------------------
+    using Hook = std::function<void()>;
+    // Hooks run in the order of `order` within a phase; the id removes it again.
+    int AddHook(FramePhase phase, int order, Hook hook);
+    void RemoveHook(int id);
+    // Runs once after the next Reset (systems drop their per-world state there).
+    int AddResetListener(Hook hook);
+
+    // ---- routines (Component::StartRoutine is the usual way in) --------------------------
+    RoutineHandle StartRoutine(Component* owner, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines(Component* owner);
+    int RoutineCount() const;
+
+    // Visits active and enabled components in scene order; the visitor returns false to stop.
+    void VisitActiveComponents(const std::function<bool(Component*)>& visit) const;
+    int ObjectCount() const { return liveObjects; }
+
+    // ---- used by SceneObject and the content loader ------------------------------------
+    void RegisterComponent(Component* c);
+    void RunCreate(Component* c);
+    void NotifyActivated(Component* c);
+    void NotifyDeactivated(Component* c);
+    // Runs the lifecycle of a tree built in one batch: OnCreate for every component, then
+    // activation for the active ones.
+    void FinishBatch(const std::vector<SceneObject*>& roots);
+    void ObjectCreated() { ++liveObjects; }
+
+private:
+    World();
+    void FlushStarts();
+    void TickRoutines(bool endOfFrame);
+    void ProcessDeferredDestroys();
+    void DestroyObjectNow(SceneObject* object);
+    void DestroyComponentNow(Component* component);
+    void ApplyPendingScene();
+    void RunHooks(FramePhase phase);
+    void CompactComponents();
+    void ClearScene(Scene& scene);
+
+    std::vector<std::unique_ptr<Scene>> scenes;  // front is the active scene
+    std::unique_ptr<Scene> persistentScene;
+    SceneBuilder sceneBuilder;
+    std::string pendingScene;
+    std::function<void(bool)> pendingSceneDone;
+
+    std::vector<Component*> components;  // creation order; null where destroyed
+    std::vector<Component*> startQueue;
+    std::vector<Object*> destroyQueue;
+    std::vector<std::unique_ptr<Object>> graveyard;  // freed at the end of the frame
+
+    struct RoutineEntry {
+        uint64_t id;
+        Component* owner;
+        Routine routine;
+        long startFrame;
+        bool running = false;
+        bool stopped = false;
+    };
+    std::vector<std::unique_ptr<RoutineEntry>> routines;
+    uint64_t nextRoutineId = 1;
+
+    struct HookEntry {
+        int id;
+        FramePhase phase;
+        int order;
+        Hook hook;
+    };
+    std::vector<HookEntry> hooks;
+    std::vector<Hook> resetListeners;
+    int nextHookId = 1;
+    double fixedAccumulator = 0;
+    int liveObjects = 0;
+    bool inFrame = false;
+};
+
+}  // namespace Engine
