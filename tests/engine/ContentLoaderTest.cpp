@@ -47,8 +47,9 @@ protected:
     fs::path dir;
     void SetUp() override {
         World::Get().Reset();
-        dir = fs::temp_directory_path() / ("torvik-content-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("torvik-content-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "resources" / "Parts");
         fs::create_directories(dir / "scenes");
@@ -130,7 +131,8 @@ TEST_F(Content, EveryErrorNamesFileAndObjectAndCreatesNothing) {
          "broken reference \"Missing/Path\""},
         {R"({"name": "R", "components": [{"type": "Piece", "count": "three"}]})",
          "R field \"count\": expected a number, found string"},
-        {R"({"name": "R", "components": [{"type": "Piece", "count": 1.5}]})", "expected an integer"},
+        {R"({"name": "R", "components": [{"type": "Piece", "count": 1.5}]})",
+         "expected an integer"},
         {R"({"name": "R", "components": [{"type": "Piece", "spawn": "Parts/None"}]})",
          "missing template \"Parts/None\""},
         {R"({"name": "R", "colour": 1})", "unknown object member \"colour\""},

@@ -8,9 +8,13 @@ namespace Engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner->transform(); }
+Transform& Component::transform() const {
+    return owner->transform();
+}
 
-const std::string& Component::name() const { return owner->name(); }
+const std::string& Component::name() const {
+    return owner->name();
+}
 
 void Component::SetEnabled(bool on) {
     if (isEnabled == on) {
@@ -42,8 +46,12 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return World::Get().StartRoutine(this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { World::Get().StopRoutine(handle); }
+void Component::StopRoutine(RoutineHandle handle) {
+    World::Get().StopRoutine(handle);
+}
 
-void Component::StopAllRoutines() { World::Get().StopAllRoutines(this); }
+void Component::StopAllRoutines() {
+    World::Get().StopAllRoutines(this);
+}
 
 }  // namespace Engine

@@ -79,8 +79,8 @@ void ComponentRegistry::Add(std::unique_ptr<ComponentType> type, const std::type
     const ComponentType* t = type.get();
     if (r.byName.count(t->name) && r.byName.at(t->name)->fullName != t->fullName) {
         // Two classes with one short name: content must use the full names.
-        Log::Error("Component name {0} is taken by {1}; use {2} in content",
-                   t->name, r.byName.at(t->name)->fullName, t->fullName);
+        Log::Error("Component name {0} is taken by {1}; use {2} in content", t->name,
+                   r.byName.at(t->name)->fullName, t->fullName);
     } else {
         r.byName[t->name] = t;
     }

@@ -48,8 +48,7 @@ class FieldList {
 public:
     explicit FieldList(std::vector<FieldInfo>& out) : fields(out) {}
     template <class B, class F>
-        requires std::is_base_of_v<B, T>
-    FieldList& operator()(const char* name, F B::*member) {
+    requires std::is_base_of_v<B, T> FieldList& operator()(const char* name, F B::*member) {
         fields.push_back({name, [member](void* obj, const nlohmann::json& j, LoadContext& ctx) {
                               return FieldCodec<F>::Read(j, static_cast<T*>(obj)->*member, ctx);
                           }});
@@ -61,7 +60,9 @@ private:
 };
 
 template <class T>
-concept DescribesFields = requires(FieldList<T>& f) { T::DescribeFields(f); };
+concept DescribesFields = requires(FieldList<T>& f) {
+    T::DescribeFields(f);
+};
 
 struct ComponentType {
     std::string name;      // class name without namespace: "Plate"
@@ -114,10 +115,10 @@ private:
 
 #define ENGINE_CONCAT_INNER(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
-#define ENGINE_REGISTER_COMPONENT(T)                                           \
-    namespace {                                                                \
+#define ENGINE_REGISTER_COMPONENT(T)                                         \
+    namespace {                                                              \
     [[maybe_unused]] const bool ENGINE_CONCAT(engineRegistered_, __LINE__) = \
-        ::Engine::ComponentRegistry::Register<T>(#T);                          \
+        ::Engine::ComponentRegistry::Register<T>(#T);                        \
     }
 
 // ---- references to resources ---------------------------------------------------------------
@@ -134,3 +135,5 @@ struct ResourceRef {
 };
 
 }  // namespace Engine
+
+#include "platform/engine/FieldCodecs.h"  // the codecs every DescribeFields needs

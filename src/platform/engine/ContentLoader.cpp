@@ -42,7 +42,9 @@ void LoadContext::RunFixups() {
 
 namespace detail {
 
-const char* JsonTypeName(const json& j) { return j.type_name(); }
+const char* JsonTypeName(const json& j) {
+    return j.type_name();
+}
 
 bool ReadRecordFields(const json& j, void* object, const std::vector<FieldInfo>& fields,
                       LoadContext& ctx) {
@@ -217,9 +219,13 @@ void ContentLoader::SetContentRoot(std::string dir) {
     ClearCache();
 }
 
-const std::string& ContentLoader::ContentRoot() { return Root(); }
+const std::string& ContentLoader::ContentRoot() {
+    return Root();
+}
 
-void ContentLoader::ClearCache() { Cache().clear(); }
+void ContentLoader::ClearCache() {
+    Cache().clear();
+}
 
 std::shared_ptr<const json> ContentLoader::ReadJsonFile(const std::string& file,
                                                         std::string* error) {
@@ -339,8 +345,8 @@ bool ReadTransform(const json& entry, SceneObject& o, LoadContext& ctx) {
 }
 
 const std::initializer_list<std::string_view> kObjectMembers = {
-    "name", "active", "layer", "position", "rotation", "scale", "components", "children",
-    "template"};
+    "name",  "active",     "layer",    "position", "rotation",
+    "scale", "components", "children", "template"};
 }  // namespace
 
 SceneObject* ContentLoader::BuildObject(const json& entry, Transform* parent,
@@ -392,7 +398,8 @@ SceneObject* ContentLoader::BuildObject(const json& entry, Transform* parent,
         std::string error;
         auto doc = SafeRelativePath(tpl) ? ReadJsonFile(TemplateFile(tpl), &error) : nullptr;
         if (!doc) {
-            ctx.Error("missing template \"" + tpl + "\"" + (error.empty() ? "" : " (" + error + ")"));
+            ctx.Error("missing template \"" + tpl + "\"" +
+                      (error.empty() ? "" : " (" + error + ")"));
             return nullptr;
         }
         // The template's own references are relative to its own root.

@@ -38,7 +38,9 @@ Affine Affine::operator*(const Affine& o) const {
     return r;
 }
 
-Vec3 Affine::Apply(Vec3 p) const { return ApplyVector(p) + t; }
+Vec3 Affine::Apply(Vec3 p) const {
+    return ApplyVector(p) + t;
+}
 
 Vec3 Affine::ApplyVector(Vec3 v) const {
     return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,

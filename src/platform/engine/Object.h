@@ -47,8 +47,7 @@ public:
     Ref(T* obj) : token(TokenOf(obj)) {}
     Ref(T& obj) : token(TokenOf(&obj)) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     T* Get() const {
         if (!token || !token->object) {

@@ -18,7 +18,9 @@ void Routine::promise_type::unhandled_exception() {
     }
 }
 
-bool Routine::Tick(bool endOfFrame) { return TickHandle(handle, endOfFrame); }
+bool Routine::Tick(bool endOfFrame) {
+    return TickHandle(handle, endOfFrame);
+}
 
 bool Routine::TickHandle(Handle h, bool endOfFrame) {
     if (!h || h.done()) {

@@ -61,7 +61,6 @@ private:
     static bool TickHandle(Handle h, bool endOfFrame);
 
 public:
-
     // Awaiting a routine runs it as a nested step of the awaiting one.
     struct ChildAwaiter;
     ChildAwaiter operator co_await() &&;
@@ -90,7 +89,9 @@ struct Routine::ChildAwaiter {
     }
     void await_resume() { child.Destroy(); }
 };
-inline Routine::ChildAwaiter Routine::operator co_await() && { return ChildAwaiter{std::move(*this)}; }
+inline Routine::ChildAwaiter Routine::operator co_await() && {
+    return ChildAwaiter{std::move(*this)};
+}
 
 namespace detail {
 double RoutineClock(bool real);

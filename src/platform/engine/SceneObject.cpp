@@ -48,8 +48,8 @@ void SceneObject::SetActive(bool active) {
         return;
     }
     selfActive = active;
-    const bool parentActive = trans->parent() ? trans->parent()->sceneObject().hierarchyActive
-                                              : true;
+    const bool parentActive =
+        trans->parent() ? trans->parent()->sceneObject().hierarchyActive : true;
     ComputeHierarchyActive(parentActive, true);
 }
 

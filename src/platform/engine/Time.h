@@ -4,7 +4,7 @@ namespace Engine {
 
 class Time {
 public:
-    static float deltaTime() { return delta; }                 // scaled, seconds
+    static float deltaTime() { return delta; }                  // scaled, seconds
     static float unscaledDeltaTime() { return unscaledDelta; }  // real, seconds
     static double time() { return scaledTime; }                 // scaled time since start
     static double realtimeSinceStartup() { return realTime; }

@@ -158,7 +158,9 @@ int World::AddResetListener(Hook hook) {
 
 // ---- lifecycle ---------------------------------------------------------------------------
 
-void World::RegisterComponent(Component* c) { components.push_back(c); }
+void World::RegisterComponent(Component* c) {
+    components.push_back(c);
+}
 
 void World::RunCreate(Component* c) {
     if (c->created || !c->IsAlive()) {

@@ -1,0 +1,98 @@
+#include "platform/audio/AudioChannel.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+AudioChannel::AudioChannel(AudioSystem& owner)
+    : system(&owner), mixerChannel(owner.ReserveMixerChannel()) {
+    system->Attach(this);
+}
+
+AudioChannel::~AudioChannel() {
+    if (system) {
+        Stop();
+        system->ReleaseMixerChannel(mixerChannel);
+        system->Detach(this);
+    }
+}
+
+void AudioChannel::DetachFromSystem() {
+    system = nullptr;
+    mixerChannel = -1;
+    hasMain = false;
+    main = {};
+    oneShots.clear();
+}
+
+void AudioChannel::SetClip(AudioClipRef value) {
+    if (value == clip) {
+        return;
+    }
+    if (hasMain && system) {
+        system->Stop(main);
+    }
+    hasMain = false;
+    clip = std::move(value);
+}
+
+void AudioChannel::SetVolume(float value) {
+    volume = std::clamp(value, 0.0f, 1.0f);
+    if (hasMain && system) {
+        system->SetVolume(main, volume);
+    }
+}
+
+void AudioChannel::Play() {
+    if (!system) {
+        return;
+    }
+    if (hasMain) {
+        system->Stop(main);
+    }
+    hasMain = clip != nullptr;
+    if (hasMain) {
+        main = system->Start(clip, loop, volume, mixerChannel);
+    }
+}
+
+void AudioChannel::Stop() {
+    if (system) {
+        if (hasMain) {
+            system->Stop(main);
+        }
+        for (const AudioSystem::Voice& v : oneShots) {
+            system->Stop(v);
+        }
+    }
+    hasMain = false;
+    oneShots.clear();
+}
+
+bool AudioChannel::IsPlaying() const {
+    return system && hasMain && system->IsSounding(main);
+}
+
+void AudioChannel::PlayOneShot(const AudioClipRef& shot, float volumeScale) {
+    if (!system || !shot) {
+        return;
+    }
+    PruneOneShots();
+    oneShots.push_back(system->Start(shot, false, volume * std::max(volumeScale, 0.0f), -1));
+    ++oneShotsStarted;
+}
+
+int AudioChannel::OneShotsPlaying() const {
+    PruneOneShots();
+    return static_cast<int>(oneShots.size());
+}
+
+void AudioChannel::PruneOneShots() const {
+    if (!system) {
+        oneShots.clear();
+        return;
+    }
+    std::erase_if(oneShots, [this](const AudioSystem::Voice& v) { return !system->IsSounding(v); });
+}
+
+}  // namespace Engine

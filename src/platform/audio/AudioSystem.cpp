@@ -1,0 +1,341 @@
+#include "platform/audio/AudioSystem.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/audio/AudioChannel.h"
+#include "platform/log/Log.h"
+
+#ifndef TORVIK_CONTENT_DIR
+#define TORVIK_CONTENT_DIR "content"
+#endif
+
+namespace Engine {
+
+namespace {
+
+constexpr int kFrequency = 44100;
+constexpr int kChunkSize = 1024;
+
+// SDL_mixer's state is process-wide: only one system may hold it.
+bool deviceTaken = false;
+
+bool IsResourcePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+uint64_t ReadLE(const std::string& bytes, size_t at, int count) {
+    uint64_t v = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return v;
+}
+
+// Length of an Ogg Vorbis file from its headers: the sample rate in the identification packet
+// and the sample position of the last page. Returns a negative value when it is not one.
+double OggVorbisLength(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 58 || bytes.compare(0, 4, "OggS") != 0) {
+        return -1.0;
+    }
+    const size_t packet = 27 + static_cast<unsigned char>(bytes[26]);
+    if (bytes.size() < packet + 16 || bytes.compare(packet, 7, "\x01vorbis") != 0) {
+        return -1.0;
+    }
+    const uint64_t rate = ReadLE(bytes, packet + 12, 4);
+    const size_t last = bytes.rfind("OggS");
+    if (rate == 0 || last + 14 > bytes.size()) {
+        return -1.0;
+    }
+    const uint64_t samples = ReadLE(bytes, last + 6, 8);
+    return static_cast<double>(samples) / static_cast<double>(rate);
+}
+
+}  // namespace
+
+AudioClip::~AudioClip() {
+    if (chunk) {
+        Mix_FreeChunk(chunk);
+    }
+}
+
+AudioSystem::AudioSystem(AudioOptions opts) : options(std::move(opts)) {
+    if (options.contentDir.empty()) {
+        options.contentDir = TORVIK_CONTENT_DIR;
+    }
+    options.mixerChannels = std::max(options.mixerChannels, 2);
+    std::string reason;
+    if (options.silent) {
+        reason = "silent mode asked for";
+    } else if (const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+               driver && SDL_strcasecmp(driver, "dummy") == 0) {
+        reason = "SDL_AUDIODRIVER=dummy";
+    } else if (deviceTaken) {
+        reason = "the device is held by another audio system";
+    } else {
+        silent = !OpenDevice(reason);
+    }
+    if (silent) {
+        Log::Info("Audio: no sound device ({0}); sounds play silently", reason);
+    }
+}
+
+bool AudioSystem::OpenDevice(std::string& reason) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        reason = SDL_GetError();
+        return false;
+    }
+    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 2, kChunkSize, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
+        0) {
+        reason = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_Init(MIX_INIT_OGG);  // without it .ogg clips fail to load, and say so
+    Mix_AllocateChannels(options.mixerChannels);
+    reserved.assign(options.mixerChannels, false);
+    serialOn.assign(options.mixerChannels, 0);
+    deviceTaken = true;
+    int freq = 0;
+    Uint16 format = 0;
+    int outChannels = 0;
+    Mix_QuerySpec(&freq, &format, &outChannels);
+    Log::Info("Audio: {0} Hz, {1} output channels, {2} mixer channels, driver {3}", freq,
+              outChannels, options.mixerChannels, SDL_GetCurrentAudioDriver());
+    return true;
+}
+
+AudioSystem::~AudioSystem() {
+    for (AudioChannel* channel : channels) {
+        channel->DetachFromSystem();
+    }
+    channels.clear();
+    if (!silent) {
+        Mix_HaltChannel(-1);
+    }
+    // Clips still referenced elsewhere keep their samples until released; SDL_mixer frees a
+    // chunk safely after the device has closed.
+    clips.clear();
+    if (!silent) {
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        deviceTaken = false;
+    }
+}
+
+AudioClipRef AudioSystem::LoadClip(std::string_view resourcePath) {
+    if (auto it = clips.find(resourcePath); it != clips.end()) {
+        return it->second;
+    }
+    std::shared_ptr<AudioClip> clip(new AudioClip(std::string(resourcePath)));
+    clips.emplace(clip->path, clip);
+    if (!IsResourcePath(resourcePath)) {
+        Log::Error("Audio clip path is not a resource path: \"{0}\"", resourcePath);
+        return clip;
+    }
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(options.contentDir) / "resources" / clip->path;
+    for (const char* ext : {".wav", ".ogg"}) {
+        fs::path file = base;
+        file += ext;
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) {
+            LoadInto(*clip, file.string());
+            return clip;
+        }
+    }
+    Log::Error("Audio clip not found: {0}", clip->path);
+    return clip;
+}
+
+void AudioSystem::LoadInto(AudioClip& clip, const std::string& file) {
+    std::string error;
+    if (!silent) {
+        clip.chunk = Mix_LoadWAV(file.c_str());
+        if (clip.chunk) {
+            int freq = 0;
+            Uint16 format = 0;
+            int outChannels = 0;
+            Mix_QuerySpec(&freq, &format, &outChannels);
+            const double bytesPerSecond =
+                static_cast<double>(freq) * outChannels * (SDL_AUDIO_BITSIZE(format) / 8);
+            clip.length = clip.chunk->alen / bytesPerSecond;
+            clip.loaded = true;
+        } else {
+            error = Mix_GetError();
+        }
+    } else if (file.ends_with(".ogg")) {
+        clip.length = OggVorbisLength(file);
+        clip.loaded = clip.length >= 0.0;
+        error = "not an Ogg Vorbis file";
+    } else {
+        SDL_AudioSpec spec;
+        Uint8* buffer = nullptr;
+        Uint32 bytes = 0;
+        if (SDL_LoadWAV(file.c_str(), &spec, &buffer, &bytes)) {
+            const double bytesPerSecond = static_cast<double>(spec.freq) * spec.channels *
+                                          (SDL_AUDIO_BITSIZE(spec.format) / 8);
+            clip.length = bytesPerSecond > 0 ? bytes / bytesPerSecond : 0.0;
+            clip.loaded = bytesPerSecond > 0;
+            SDL_FreeWAV(buffer);
+        } else {
+            error = SDL_GetError();
+        }
+    }
+    if (!clip.loaded) {
+        clip.length = 0.0;
+        Log::Error("Audio clip {0} cannot be read: {1}", clip.path, error);
+    }
+}
+
+void AudioSystem::Update(double unscaledDelta) {
+    if (!paused && unscaledDelta > 0.0) {
+        clock += unscaledDelta;
+    }
+}
+
+void AudioSystem::Pause() {
+    if (paused) {
+        return;
+    }
+    paused = true;
+    if (!silent) {
+        Mix_Pause(-1);
+    }
+}
+
+void AudioSystem::Resume() {
+    if (!paused) {
+        return;
+    }
+    paused = false;
+    if (!silent) {
+        Mix_Resume(-1);
+    }
+}
+
+int AudioSystem::ReserveMixerChannel() {
+    if (silent) {
+        return -1;
+    }
+    // Keep at least half of the channels for one-shots.
+    const int count = static_cast<int>(reserved.size());
+    const int inUse = static_cast<int>(std::count(reserved.begin(), reserved.end(), true));
+    if (inUse + 1 > count / 2) {
+        const int grown = Mix_AllocateChannels(count * 2);
+        reserved.resize(grown, false);
+        serialOn.resize(grown, 0);
+    }
+    for (size_t i = 0; i < reserved.size(); ++i) {
+        if (!reserved[i] && !Mix_Playing(static_cast<int>(i))) {
+            reserved[i] = true;
+            return static_cast<int>(i);
+        }
+    }
+    const auto i =
+        static_cast<int>(std::find(reserved.begin(), reserved.end(), false) - reserved.begin());
+    Mix_HaltChannel(i);
+    reserved[i] = true;
+    return i;
+}
+
+void AudioSystem::ReleaseMixerChannel(int channel) {
+    if (channel >= 0 && channel < static_cast<int>(reserved.size())) {
+        Mix_HaltChannel(channel);
+        reserved[channel] = false;
+    }
+}
+
+int AudioSystem::FreeSharedChannel() {
+    int oldest = -1;
+    for (size_t i = 0; i < reserved.size(); ++i) {
+        if (reserved[i]) {
+            continue;
+        }
+        if (!Mix_Playing(static_cast<int>(i))) {
+            return static_cast<int>(i);
+        }
+        if (oldest < 0 || serialOn[i] < serialOn[oldest]) {
+            oldest = static_cast<int>(i);
+        }
+    }
+    // Every shared channel is busy: the oldest one-shot makes way.
+    Mix_HaltChannel(oldest);
+    return oldest;
+}
+
+AudioSystem::Voice AudioSystem::Start(const AudioClipRef& clip, bool loop, float volume,
+                                      int mixerChannel) {
+    Voice voice{clip, loop, clock, -1, nextSerial++};
+    if (silent || !clip || !clip->chunk) {
+        return voice;
+    }
+    const int ch = mixerChannel >= 0 ? mixerChannel : FreeSharedChannel();
+    const int level =
+        static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    // While paused the new sound must not leak out before it is held: start it muted.
+    Mix_Volume(ch, paused ? 0 : level);
+    if (Mix_PlayChannel(ch, clip->chunk, loop ? -1 : 0) < 0) {
+        Log::Error("Audio clip {0} cannot be played: {1}", clip->path, Mix_GetError());
+        return voice;
+    }
+    if (paused) {
+        Mix_Pause(ch);
+        Mix_Volume(ch, level);
+    }
+    voice.mixerChannel = ch;
+    serialOn[ch] = voice.serial;
+    return voice;
+}
+
+bool AudioSystem::IsSounding(const Voice& voice) const {
+    if (!voice.clip || !voice.clip->IsLoaded()) {
+        return false;
+    }
+    if (silent) {
+        return voice.loop || clock - voice.start < voice.clip->Length();
+    }
+    return voice.mixerChannel >= 0 && serialOn[voice.mixerChannel] == voice.serial &&
+           Mix_Playing(voice.mixerChannel);
+}
+
+void AudioSystem::Stop(const Voice& voice) {
+    if (!silent && voice.mixerChannel >= 0 && serialOn[voice.mixerChannel] == voice.serial) {
+        Mix_HaltChannel(voice.mixerChannel);
+    }
+}
+
+void AudioSystem::SetVolume(const Voice& voice, float volume) {
+    if (!silent && voice.mixerChannel >= 0 && serialOn[voice.mixerChannel] == voice.serial) {
+        Mix_Volume(voice.mixerChannel,
+                   static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    }
+}
+
+}  // namespace Engine

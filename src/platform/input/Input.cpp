@@ -1,0 +1,104 @@
+#include "platform/input/Input.h"
+
+#include <vector>
+
+#include "platform/engine/World.h"
+
+namespace Engine {
+namespace {
+
+struct PointerEvent {
+    enum Kind { Down, Up, Move } kind;
+    Vec2 at;
+};
+
+struct State {
+    std::vector<PointerEvent> queue;
+    std::vector<PointerEvent> nextFrame;  // the up half of a tap
+    bool held = false;
+    bool down = false;
+    bool up = false;
+    Vec2 position;
+    bool hooked = false;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+void EnsureHook() {
+    State& s = S();
+    if (s.hooked) {
+        return;
+    }
+    s.hooked = true;
+    const int id = World::Get().AddHook(FramePhase::BeginFrame, -100, [] { Input::BeginFrame(); });
+    World::Get().AddResetListener([id] {
+        World::Get().RemoveHook(id);
+        Input::Reset();
+    });
+}
+
+}  // namespace
+
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && S().down;
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && S().up;
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && S().held;
+}
+Vec2 Input::mousePosition() {
+    return S().position;
+}
+int Input::touchCount() {
+    return S().held ? 1 : 0;
+}
+
+void Input::PointerDown(Vec2 screen) {
+    EnsureHook();
+    S().queue.push_back({PointerEvent::Down, screen});
+}
+
+void Input::PointerUp(Vec2 screen) {
+    EnsureHook();
+    S().queue.push_back({PointerEvent::Up, screen});
+}
+
+void Input::PointerMove(Vec2 screen) {
+    EnsureHook();
+    S().queue.push_back({PointerEvent::Move, screen});
+}
+
+void Input::Tap(Vec2 screen) {
+    PointerDown(screen);
+    S().nextFrame.push_back({PointerEvent::Up, screen});
+}
+
+void Input::BeginFrame() {
+    State& s = S();
+    s.down = s.up = false;
+    std::vector<PointerEvent> events;
+    events.swap(s.queue);
+    for (const PointerEvent& e : events) {
+        s.position = e.at;
+        if (e.kind == PointerEvent::Down) {
+            s.down = !s.held || s.down;
+            s.held = true;
+        } else if (e.kind == PointerEvent::Up) {
+            s.up = s.held || s.up;
+            s.held = false;
+        }
+    }
+    s.queue.swap(s.nextFrame);
+}
+
+void Input::Reset() {
+    State& s = S();
+    s = State{};
+}
+
+}  // namespace Engine

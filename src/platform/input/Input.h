@@ -1,0 +1,57 @@
+#pragma once
+// Pointer input: the primary pointer (mouse button 0 or the first touch). The window feeds
+// events as they come; the state a frame sees is settled once, at the start of the frame, so
+// "went down this frame" holds for exactly one frame. Tests inject pointer events the same way.
+// Positions are screen pixels with the origin at the top left.
+#include "platform/engine/Math.h"
+
+namespace Engine {
+
+class Input {
+public:
+    static bool GetMouseButtonDown(int button = 0);  // went down in this frame
+    static bool GetMouseButtonUp(int button = 0);    // went up in this frame
+    static bool GetMouseButton(int button = 0);      // held
+    static Vec2 mousePosition();
+    static int touchCount();
+
+    // Event feed (window or test). Several events within one frame are all seen by that frame.
+    static void PointerDown(Vec2 screen);
+    static void PointerUp(Vec2 screen);
+    static void PointerMove(Vec2 screen);
+    // A complete tap: down now, up in the next frame.
+    static void Tap(Vec2 screen);
+
+    // Settles queued events into this frame's state; the engine calls it at the start of a frame.
+    static void BeginFrame();
+    static void Reset();
+};
+
+// Insets of the safe area in pixels (a setting; zero on desktop).
+struct ScreenInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The screen the game draws on, in pixels (the window's drawable size, or the headless target).
+class Screen {
+public:
+    static int width() { return w; }
+    static int height() { return h; }
+    static float dpi() { return dotsPerInch; }
+    static void SetSize(int width, int height) {
+        w = width > 0 ? width : 1;
+        h = height > 0 ? height : 1;
+    }
+    static void SetDpi(float d) { dotsPerInch = d; }
+    using Insets = ScreenInsets;
+    static Insets safeInsets() { return insets; }
+    static void SetSafeInsets(Insets i) { insets = i; }
+
+private:
+    static inline int w = 1080;
+    static inline int h = 1920;
+    static inline float dotsPerInch = 160;
+    static inline Insets insets;
+};
+
+}  // namespace Engine
