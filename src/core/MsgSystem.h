@@ -38,11 +38,12 @@ constexpr MsgShape MsgShapeOf() {
     return &msgShapeTag<A...>;
 }
 
+template <class A>
+inline constexpr bool msgCharPointer =
+    std::is_same_v<std::decay_t<A>, const char*> || std::is_same_v<std::decay_t<A>, char*>;
 // The type an argument of Dispatch travels as.
 template <class A>
-using MsgArg = std::conditional_t<std::is_same_v<std::decay_t<A>, const char*> ||
-                                      std::is_same_v<std::decay_t<A>, char*>,
-                                  std::string, std::decay_t<A>>;
+using MsgArg = std::conditional_t<msgCharPointer<A>, std::string, std::decay_t<A>>;
 
 template <class A>
 inline constexpr bool msgParamOk =
@@ -159,8 +160,9 @@ public:
     static MsgListener Lambda(Engine::Object* owner, std::string name, F&& fn) {
         MsgListener l;
         if constexpr (sizeof...(A) == 0 && requires { &std::decay_t<F>::operator(); }) {
-            l.BindLambda(owner, std::move(name), std::forward<F>(fn),
-                         typename detail::MsgCallArgs<decltype(&std::decay_t<F>::operator())>::type{});
+            l.BindLambda(
+                owner, std::move(name), std::forward<F>(fn),
+                typename detail::MsgCallArgs<decltype(&std::decay_t<F>::operator())>::type{});
         } else {
             l.BindLambda(owner, std::move(name), std::forward<F>(fn), detail::MsgTypes<A...>{});
         }
@@ -205,8 +207,7 @@ private:
         static_assert(sizeof...(A) <= 5, "a listener takes at most five arguments");
         static_assert((detail::msgParamOk<A> && ...),
                       "listener arguments are taken by value or by const reference");
-        static_assert(((!std::is_same_v<std::decay_t<A>, const char*> &&
-                        !std::is_same_v<std::decay_t<A>, char*>)&&...),
+        static_assert((!detail::msgCharPointer<A> && ...),
                       "text arguments are taken as std::string");
     }
 
