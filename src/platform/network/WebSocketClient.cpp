@@ -1,0 +1,674 @@
+#include "platform/network/WebSocketClient.h"
+
+#include <openssl/ssl.h>
+
+#include <fmt/format.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <deque>
+#include <mutex>
+#include <type_traits>
+#include <variant>
+
+#include "platform/network/IoThread.h"
+#include "platform/network/NetworkPump.h"
+
+namespace Engine {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+bool IsUrlSafe(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+// ---- events, as they travel from the I/O thread to the main thread ----
+
+struct OpenEvent {};
+struct MessageEvent {
+    std::string data;
+    bool binary;
+};
+struct ErrorEvent {
+    std::string message;
+};
+struct CloseEvent {
+    std::uint16_t code;
+    std::string reason;
+};
+using Event = std::variant<OpenEvent, MessageEvent, ErrorEvent, CloseEvent>;
+
+}  // namespace
+
+namespace detail {
+class WebSocketSession;
+}
+
+// Main-thread side of a client. Only the main thread reads or writes it; the I/O thread holds a
+// weak reference that it never locks, only passes back through the pump.
+struct detail::WebSocketClientState {
+    WebSocketClient::OpenHandler onOpen;
+    WebSocketClient::MessageHandler onMessage;
+    WebSocketClient::ErrorHandler onError;
+    WebSocketClient::CloseHandler onClose;
+    WebSocketState state = WebSocketState::Closed;
+    std::uint64_t generation = 0;  // tells events of an earlier connection from the current one
+    std::shared_ptr<detail::WebSocketSession> session;
+};
+
+namespace {
+
+using Shared = detail::WebSocketClientState;
+
+// Runs on the main thread, from NetworkPump::PollAll(). Handlers are copied before they run so
+// that a handler may replace itself or destroy the client.
+void Deliver(const std::weak_ptr<Shared>& weak, std::uint64_t generation, Event& event);
+
+class Emitter {
+public:
+    Emitter(std::weak_ptr<Shared> target, std::uint64_t generation)
+        : target(std::move(target)), generation(generation) {}
+    void operator()(Event event) const {
+        NetworkPump::Post(
+            [target = target, generation = generation, event = std::move(event)]() mutable {
+                Deliver(target, generation, event);
+            });
+    }
+
+private:
+    std::weak_ptr<Shared> target;
+    std::uint64_t generation;
+};
+
+}  // namespace
+
+// I/O-thread side of one connection. Every member function runs on the I/O thread.
+class detail::WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
+public:
+    virtual ~WebSocketSession() = default;
+    virtual void Start() = 0;
+    virtual void Send(std::string text) = 0;
+    virtual void Close(std::uint16_t code, std::string reason) = 0;
+};
+
+namespace {
+
+std::shared_ptr<ssl::context> MakeTlsContext(const WebSocketOptions& options, std::string& error) {
+    auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                         ssl::context::no_tlsv1_1);
+    boost::system::error_code ec;
+    context->set_default_verify_paths(ec);
+    if (ec) {
+        error = fmt::format("Cannot load the system certificates: {}", ec.message());
+        return nullptr;
+    }
+    if (!options.extraCaCertificatesPem.empty()) {
+        context->add_certificate_authority(asio::buffer(options.extraCaCertificatesPem), ec);
+        if (ec) {
+            error = fmt::format("Cannot use the extra CA certificates: {}", ec.message());
+            return nullptr;
+        }
+    }
+    context->set_verify_mode(options.verifyPeer ? ssl::verify_peer : ssl::verify_none);
+    return context;
+}
+
+// The shared context for the default (verifying, system store) case.
+std::shared_ptr<ssl::context> DefaultTlsContext(std::string& error) {
+    static std::mutex mutex;
+    static std::shared_ptr<ssl::context> context;
+    std::lock_guard lock(mutex);
+    if (!context) {
+        context = MakeTlsContext(WebSocketOptions{}, error);
+    }
+    return context;
+}
+
+template <bool Secure>
+class Session final : public detail::WebSocketSession {
+    using Next =
+        std::conditional_t<Secure, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+
+public:
+    Session(asio::io_context& io, std::shared_ptr<ssl::context> tls, WebSocketUrl url,
+            WebSocketOptions options, Emitter emit)
+        : tls(std::move(tls)),
+          ws(MakeStream(io, this->tls)),
+          resolver(io),
+          connectTimer(io),
+          url(std::move(url)),
+          options(std::move(options)),
+          emit(std::move(emit)) {}
+
+    void Start() override {
+        connectTimer.expires_after(options.connectTimeout);
+        connectTimer.async_wait([self = Self()](boost::system::error_code ec) {
+            if (!ec && self->phase == Phase::Connecting) {
+                self->timedOut = true;
+                self->resolver.cancel();
+                beast::get_lowest_layer(self->ws).close();
+            }
+        });
+        resolver.async_resolve(
+            url.host, url.port,
+            [self = Self()](boost::system::error_code ec, tcp::resolver::results_type results) {
+                self->OnResolve(ec, std::move(results));
+            });
+    }
+
+    void Send(std::string text) override {
+        if (phase != Phase::Open || closeAfterWrites) {
+            return;  // the close event is on its way; the main thread sees it next
+        }
+        outbox.push_back(std::move(text));
+        if (!writing) {
+            WriteNext();
+        }
+    }
+
+    void Close(std::uint16_t code, std::string reason) override {
+        switch (phase) {
+            case Phase::Connecting:
+                Finish(static_cast<std::uint16_t>(websocket::close_code::abnormal),
+                       "Closed before the connection opened");
+                break;
+            case Phase::Open:
+                phase = Phase::Closing;
+                closeReason.code = code;
+                // A close frame leaves room for 123 bytes of reason.
+                closeReason.reason =
+                    beast::string_view(reason.data(), std::min<std::size_t>(reason.size(), 123));
+                if (!writing) {
+                    StartClose();
+                } else {
+                    closeAfterWrites = true;
+                }
+                break;
+            case Phase::Closing:
+            case Phase::Done:
+                break;
+        }
+    }
+
+private:
+    enum class Phase { Connecting, Open, Closing, Done };
+
+    static websocket::stream<Next> MakeStream(asio::io_context& io,
+                                              const std::shared_ptr<ssl::context>& tls) {
+        if constexpr (Secure) {
+            return websocket::stream<Next>(io, *tls);
+        } else {
+            return websocket::stream<Next>(io);
+        }
+    }
+
+    std::shared_ptr<Session> Self() {
+        return std::static_pointer_cast<Session>(shared_from_this());
+    }
+
+    void OnResolve(boost::system::error_code ec, tcp::resolver::results_type results) {
+        if (phase != Phase::Connecting) {
+            return;
+        }
+        if (ec) {
+            return FailConnect(ec);
+        }
+        beast::get_lowest_layer(ws).async_connect(
+            results, [self = Self()](boost::system::error_code ec, const tcp::endpoint&) {
+                self->OnTcpConnect(ec);
+            });
+    }
+
+    void OnTcpConnect(boost::system::error_code ec) {
+        if (phase != Phase::Connecting) {
+            return;
+        }
+        if (ec) {
+            return FailConnect(ec);
+        }
+        // Requests are small and answered one by one: do not let them wait for a full segment.
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
+        if constexpr (Secure) {
+            auto& tlsStream = ws.next_layer();
+            boost::system::error_code addressError;
+            asio::ip::make_address(url.host, addressError);
+            // Server name indication is for names only, never for address literals.
+            if (addressError &&
+                !SSL_set_tlsext_host_name(tlsStream.native_handle(), url.host.c_str())) {
+                return Fail("Cannot set the TLS server name");
+            }
+            if (options.verifyPeer) {
+                tlsStream.set_verify_callback(ssl::host_name_verification(url.host));
+            }
+            tlsStream.async_handshake(
+                ssl::stream_base::client,
+                [self = Self()](boost::system::error_code ec) { self->OnTlsHandshake(ec); });
+        } else {
+            StartWebSocketHandshake();
+        }
+    }
+
+    void OnTlsHandshake(boost::system::error_code ec) {
+        if (phase != Phase::Connecting) {
+            return;
+        }
+        if (ec) {
+            return FailConnect(ec);
+        }
+        StartWebSocketHandshake();
+    }
+
+    void StartWebSocketHandshake() {
+        ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
+            request.set(beast::http::field::user_agent, "Torvik");
+        }));
+        ws.read_message_max(options.maxMessageBytes);
+        ws.async_handshake(
+            url.hostHeader, url.target,
+            [self = Self()](boost::system::error_code ec) { self->OnWebSocketHandshake(ec); });
+    }
+
+    void OnWebSocketHandshake(boost::system::error_code ec) {
+        if (phase != Phase::Connecting) {
+            return;
+        }
+        if (ec) {
+            return FailConnect(ec);
+        }
+        connectTimer.cancel();
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = options.closeTimeout;
+        timeouts.idle_timeout = websocket::stream_base::none();
+        timeouts.keep_alive_pings = false;
+        ws.set_option(timeouts);
+        ws.text(true);
+        phase = Phase::Open;
+        emit(OpenEvent{});
+        ReadNext();
+    }
+
+    void ReadNext() {
+        ws.async_read(buffer, [self = Self()](boost::system::error_code ec, std::size_t) {
+            self->OnRead(ec);
+        });
+    }
+
+    void OnRead(boost::system::error_code ec) {
+        if (phase == Phase::Done) {
+            return;
+        }
+        if (ec == websocket::error::closed) {
+            // The peer's close frame, either first or as the answer to ours.
+            const websocket::close_reason& reason = ws.reason();
+            return Finish(static_cast<std::uint16_t>(reason.code),
+                          std::string(reason.reason.data(), reason.reason.size()));
+        }
+        if (ec == websocket::error::message_too_big) {
+            emit(ErrorEvent{
+                fmt::format("Refused a message larger than {} bytes", options.maxMessageBytes)});
+            return Finish(static_cast<std::uint16_t>(websocket::close_code::too_big), "");
+        }
+        if (ec) {
+            return Fail(fmt::format("Connection lost: {}", ec.message()));
+        }
+        emit(MessageEvent{beast::buffers_to_string(buffer.data()), ws.got_binary()});
+        buffer.consume(buffer.size());
+        ReadNext();
+    }
+
+    void WriteNext() {
+        writing = true;
+        ws.async_write(
+            asio::buffer(outbox.front()),
+            [self = Self()](boost::system::error_code ec, std::size_t) { self->OnWrite(ec); });
+    }
+
+    void OnWrite(boost::system::error_code ec) {
+        writing = false;
+        outbox.pop_front();
+        if (phase == Phase::Done) {
+            return;
+        }
+        if (ec) {
+            return Fail(fmt::format("Send failed: {}", ec.message()));
+        }
+        if (!outbox.empty()) {
+            WriteNext();
+        } else if (closeAfterWrites) {
+            closeAfterWrites = false;
+            StartClose();
+        }
+    }
+
+    void StartClose() {
+        ws.async_close(closeReason, [self = Self()](boost::system::error_code ec) {
+            if (self->phase == Phase::Done) {
+                return;
+            }
+            if (ec) {
+                return self->Fail(fmt::format("Close failed: {}", ec.message()));
+            }
+            const websocket::close_reason& answer = self->ws.reason();
+            bool answered = answer.code != websocket::close_code::none;
+            self->Finish(
+                static_cast<std::uint16_t>(answered ? answer.code : self->closeReason.code),
+                answered ? std::string(answer.reason.data(), answer.reason.size())
+                         : std::string(self->closeReason.reason.data(),
+                                       self->closeReason.reason.size()));
+        });
+    }
+
+    void FailConnect(boost::system::error_code ec) {
+        if (timedOut) {
+            return Fail(fmt::format("Connection to {}:{} timed out", url.host, url.port));
+        }
+        Fail(fmt::format("Cannot connect to {}:{}: {}", url.host, url.port, ec.message()));
+    }
+
+    void Fail(std::string message) {
+        if (phase == Phase::Done) {
+            return;
+        }
+        emit(ErrorEvent{std::move(message)});
+        Finish(static_cast<std::uint16_t>(websocket::close_code::abnormal), "");
+    }
+
+    // The one close event of this connection; everything still pending completes quietly.
+    void Finish(std::uint16_t code, std::string reason) {
+        if (phase == Phase::Done) {
+            return;
+        }
+        phase = Phase::Done;
+        connectTimer.cancel();
+        resolver.cancel();
+        beast::get_lowest_layer(ws).close();
+        emit(CloseEvent{code, std::move(reason)});
+    }
+
+    std::shared_ptr<ssl::context> tls;  // outlives the stream that uses it
+    websocket::stream<Next> ws;
+    tcp::resolver resolver;
+    asio::steady_timer connectTimer;
+    WebSocketUrl url;
+    WebSocketOptions options;
+    Emitter emit;
+    beast::flat_buffer buffer;
+    std::deque<std::string> outbox;
+    websocket::close_reason closeReason;
+    Phase phase = Phase::Connecting;
+    bool writing = false;
+    bool closeAfterWrites = false;
+    bool timedOut = false;
+};
+
+template <class F>
+void OnIoThread(F&& work) {
+    asio::post(detail::IoThread::Context(), std::forward<F>(work));
+}
+
+// Hands the last main-thread reference of a session to the I/O thread, so that the session is
+// destroyed where its sockets live.
+void ReleaseOnIoThread(std::shared_ptr<detail::WebSocketSession> session) {
+    if (session) {
+        OnIoThread([session = std::move(session)] {});
+    }
+}
+
+template <class H, class... A>
+void Call(const H& handler, A&&... args) {
+    if (handler) {
+        H copy = handler;
+        copy(std::forward<A>(args)...);
+    }
+}
+
+void Deliver(const std::weak_ptr<Shared>& weak, std::uint64_t generation, Event& event) {
+    std::shared_ptr<Shared> shared = weak.lock();
+    if (!shared || shared->generation != generation) {
+        return;  // the client is gone, or this belongs to a connection it has replaced
+    }
+    if (std::holds_alternative<OpenEvent>(event)) {
+        if (shared->state == WebSocketState::Connecting) {
+            shared->state = WebSocketState::Open;
+        }
+        Call(shared->onOpen);
+    } else if (auto* message = std::get_if<MessageEvent>(&event)) {
+        Call(shared->onMessage, message->data, message->binary);
+    } else if (auto* error = std::get_if<ErrorEvent>(&event)) {
+        Call(shared->onError, error->message);
+    } else if (auto* close = std::get_if<CloseEvent>(&event)) {
+        shared->state = WebSocketState::Closed;
+        ReleaseOnIoThread(std::move(shared->session));
+        Call(shared->onClose, close->code, close->reason);
+    }
+}
+
+}  // namespace
+
+std::optional<WebSocketUrl> ParseWebSocketUrl(std::string_view text) {
+    if (!IsUrlSafe(text)) {
+        return std::nullopt;
+    }
+    std::size_t schemeEnd = text.find("://");
+    if (schemeEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    WebSocketUrl url;
+    std::string scheme = Lower(text.substr(0, schemeEnd));
+    if (scheme == "wss") {
+        url.secure = true;
+    } else if (scheme != "ws") {
+        return std::nullopt;
+    }
+    std::string_view rest = text.substr(schemeEnd + 3);
+    std::size_t authorityEnd = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, authorityEnd);
+    std::string_view tail =
+        authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+    if (authority.empty() || authority.find('@') != std::string_view::npos) {
+        return std::nullopt;  // credentials in the address would travel in the clear
+    }
+
+    std::string_view host;
+    std::string_view port;
+    if (authority.front() == '[') {
+        std::size_t close = authority.find(']');
+        if (close == std::string_view::npos || close == 1) {
+            return std::nullopt;
+        }
+        host = authority.substr(1, close - 1);
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') {
+                return std::nullopt;
+            }
+            port = after.substr(1);
+        }
+    } else {
+        std::size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (colon != std::string_view::npos) {
+            port = authority.substr(colon + 1);
+        }
+        if (host.find_first_of("[]") != std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    if (host.empty()) {
+        return std::nullopt;
+    }
+    if (!port.empty() || authority.back() == ':') {
+        if (port.empty() || port.size() > 5 ||
+            port.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        int number = std::stoi(std::string(port));
+        if (number < 1 || number > 65535) {
+            return std::nullopt;
+        }
+    }
+
+    url.host = std::string(host);
+    url.port = port.empty() ? (url.secure ? "443" : "80") : std::string(port);
+    std::string hostPart = authority.front() == '[' ? fmt::format("[{}]", host) : url.host;
+    url.hostHeader = port.empty() ? hostPart : fmt::format("{}:{}", hostPart, port);
+    std::string_view target = tail.substr(0, tail.find('#'));  // fragments stay local
+    if (target.empty() || target.front() != '/') {
+        url.target = fmt::format("/{}", target);
+    } else {
+        url.target = std::string(target);
+    }
+    return url;
+}
+
+std::string WebSocketCloseCodeName(std::uint16_t code) {
+    switch (code) {
+        case 1000:
+            return "Normal";
+        case 1001:
+            return "Away";
+        case 1002:
+            return "ProtocolError";
+        case 1003:
+            return "UnsupportedData";
+        case 1005:
+            return "NoStatus";
+        case 1006:
+            return "Abnormal";
+        case 1007:
+            return "InvalidData";
+        case 1008:
+            return "PolicyViolation";
+        case 1009:
+            return "TooBig";
+        case 1010:
+            return "MandatoryExtension";
+        case 1011:
+            return "ServerError";
+        case 1012:
+            return "ServiceRestart";
+        case 1013:
+            return "TryAgainLater";
+        case 1015:
+            return "TlsHandshakeFailure";
+        default:
+            return std::to_string(code);
+    }
+}
+
+WebSocketClient::WebSocketClient(std::string url, WebSocketOptions options)
+    : url(std::move(url)), options(std::move(options)), shared(std::make_shared<Shared>()) {}
+
+WebSocketClient::~WebSocketClient() {
+    if (auto session = std::move(shared->session)) {
+        OnIoThread([session = std::move(session)] { session->Close(1000, ""); });
+    }
+}
+
+void WebSocketClient::OnOpen(OpenHandler handler) {
+    shared->onOpen = std::move(handler);
+}
+void WebSocketClient::OnMessage(MessageHandler handler) {
+    shared->onMessage = std::move(handler);
+}
+void WebSocketClient::OnError(ErrorHandler handler) {
+    shared->onError = std::move(handler);
+}
+void WebSocketClient::OnClose(CloseHandler handler) {
+    shared->onClose = std::move(handler);
+}
+
+void WebSocketClient::Connect() {
+    if (shared->state != WebSocketState::Closed) {
+        return;
+    }
+    ReleaseOnIoThread(std::move(shared->session));
+    shared->state = WebSocketState::Connecting;
+    Emitter emit(shared, ++shared->generation);
+
+    std::optional<WebSocketUrl> parsed = ParseWebSocketUrl(url);
+    if (!parsed) {
+        emit(ErrorEvent{fmt::format("Not a ws:// or wss:// address: {}", url)});
+        emit(CloseEvent{static_cast<std::uint16_t>(websocket::close_code::abnormal), ""});
+        return;
+    }
+    asio::io_context& io = detail::IoThread::Context();
+    std::shared_ptr<detail::WebSocketSession> session;
+    if (parsed->secure) {
+        std::string error;
+        bool customised = !options.verifyPeer || !options.extraCaCertificatesPem.empty();
+        std::shared_ptr<ssl::context> tls =
+            customised ? MakeTlsContext(options, error) : DefaultTlsContext(error);
+        if (!tls) {
+            emit(ErrorEvent{error});
+            emit(CloseEvent{static_cast<std::uint16_t>(websocket::close_code::abnormal), ""});
+            return;
+        }
+        session =
+            std::make_shared<Session<true>>(io, std::move(tls), std::move(*parsed), options, emit);
+    } else {
+        session = std::make_shared<Session<false>>(io, nullptr, std::move(*parsed), options, emit);
+    }
+    shared->session = session;
+    OnIoThread([session] { session->Start(); });
+}
+
+bool WebSocketClient::Send(std::string text) {
+    if (shared->state != WebSocketState::Open || !shared->session) {
+        return false;
+    }
+    OnIoThread([session = shared->session, text = std::move(text)]() mutable {
+        session->Send(std::move(text));
+    });
+    return true;
+}
+
+void WebSocketClient::Close(std::uint16_t code, std::string reason) {
+    if (shared->state != WebSocketState::Open && shared->state != WebSocketState::Connecting) {
+        return;
+    }
+    shared->state = WebSocketState::Closing;
+    if (!shared->session) {
+        return;  // a refused address: its close event is already queued
+    }
+    OnIoThread([session = shared->session, code, reason = std::move(reason)]() mutable {
+        session->Close(code, std::move(reason));
+    });
+}
+
+WebSocketState WebSocketClient::State() const {
+    return shared->state;
+}
+
+}  // namespace Engine
