@@ -1,0 +1,448 @@
+// Load generator for the game server. The server runs in a child process (so its memory is its
+// own); this process drives it over loopback WebSockets and prints:
+//   - guest logins per second, and per second of server CPU time (one core's worth);
+//   - requests per second, p50 and p99 latency of the request mix, flat out (the latency is then
+//     just the queue of every client) and paced at --rate requests per second per connection;
+//   - server memory per idle connection (VmRSS before and after opening them).
+//
+//   bench_server_load [--clients 200] [--seconds 2] [--rate 25] [--connections 2000]
+//                     [--server-threads 1]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/wire/WebSocketSendData.h"
+#include "platform/log/Log.h"
+#include "server/Server.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using Torvik::Wire::Json;
+
+struct Options {
+    int clients = 200;
+    double seconds = 2;
+    double rate = 25;  // paced mix: requests per second per connection
+    int connections = 2000;
+    int serverThreads = 1;
+};
+
+// The server child: starts, reports its port on `portOut`, serves until `control` closes.
+[[noreturn]] void RunServerChild(const std::string& dbPath, int serverThreads, int portOut,
+                                 int control) {
+    Engine::Log::SetQuiet(true);
+    TorvikServer::ServerConfig config;
+    config.dbPath = dbPath;
+    config.threads = serverThreads;
+    config.limits.requestsPerSecond = 1e6;
+    config.limits.requestBurst = 1000000;
+    config.limits.maxConnections = 1000000;
+    TorvikServer::Server server;
+    uint16_t port = server.Start(config);
+    if (write(portOut, &port, sizeof port) != sizeof port) {
+        _exit(1);
+    }
+    char byte;
+    while (read(control, &byte, 1) > 0) {
+    }
+    server.Stop();
+    _exit(0);
+}
+
+long ReadStatusKiB(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::strtol(line.c_str() + std::string_view(field).size(), nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) {
+        fields >> skip;
+    }
+    double utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string Envelope(int code, Json data) {
+    Torvik::WebSocketSendData request;
+    request.code = code;
+    request.data = std::move(data);
+    return Torvik::Wire::DumpJson(request.ToJson());
+}
+
+enum class Mode { Logins, Mix, PacedMix };
+
+// One connection running requests back to back until the deadline.
+class LoadClient : public std::enable_shared_from_this<LoadClient> {
+public:
+    LoadClient(asio::io_context& ioc, uint16_t port, int index, Mode mode, Clock::time_point end,
+               double rate)
+        : ws(asio::make_strand(ioc)),
+          pace(ws.get_executor()),
+          port(port),
+          index(index),
+          mode(mode),
+          deadline(end),
+          interval(std::chrono::duration_cast<Clock::duration>(
+              std::chrono::duration<double>(1.0 / rate))) {}
+
+    void Start() {
+        beast::get_lowest_layer(ws).async_connect(
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
+            [self = shared_from_this()](beast::error_code ec) {
+                if (ec) {
+                    return self->Fail(ec);
+                }
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
+                self->ws.async_handshake("127.0.0.1", "/", [self](beast::error_code hec) {
+                    if (hec) {
+                        return self->Fail(hec);
+                    }
+                    self->Login();
+                });
+            });
+    }
+
+    std::vector<double> latenciesUs;
+    int64_t requests = 0;
+    int errors = 0;
+
+private:
+    void Fail(beast::error_code) { ++errors; }
+
+    void Login() {
+        std::string device = "bench-" + std::to_string(index) + "-" + std::to_string(serial++);
+        Send(Envelope(
+                 1201,
+                 {{"loginType", "2"}, {"unionid", device}, {"loginName", ""}, {"password", ""}}),
+             1, [self = shared_from_this()](const Json& reply) {
+                 self->userId = reply["data"].value("id", int64_t{0});
+                 // Spread the clients' slots so they do not all send at the same instant.
+                 self->slot = Clock::now() + self->interval * (self->index % 97) / 97;
+                 self->Next();
+             });
+    }
+
+    void Next() {
+        if (Clock::now() >= deadline) {
+            return;
+        }
+        if (mode == Mode::Logins) {
+            return Login();
+        }
+        if (mode == Mode::PacedMix && !paced) {
+            // Wait out the rest of this request's slot; a late one goes at once.
+            paced = true;
+            pace.expires_at(slot += interval);
+            return pace.async_wait(
+                [self = shared_from_this()](beast::error_code) { self->Next(); });
+        }
+        paced = false;
+        auto next = [self = shared_from_this()](const Json&) { self->Next(); };
+        switch (step++ % 6) {
+            case 0:
+                return Send(Envelope(1202, nullptr), 1, next);
+            case 1:
+                return Send(Envelope(1302, nullptr), 1, next);
+            case 2:
+                return Send(Envelope(1400, {{"userId", userId}}), 1, next);
+            case 3:
+                return Send(Envelope(1500, {{"userId", userId}}), 1, next);
+            case 4:
+                return Send(Envelope(1601, {{"position", 3}}), 1,
+                            [self = shared_from_this()](const Json& reply) {
+                                self->placement = reply["data"].value("id", int64_t{0});
+                                self->Next();
+                            });
+            default:
+                // The report is answered twice: 1602, then the 1603 grant.
+                return Send(Envelope(1602, {{"income", 0},
+                                            {"loadingFlag", true},
+                                            {"source", 0},
+                                            {"transId", ""},
+                                            {"foreignId", placement},
+                                            {"userId", userId},
+                                            {"rewardType", 0}}),
+                            2, next);
+        }
+    }
+
+    template <class Then>
+    void Send(std::string text, int replies, Then then) {
+        out = std::move(text);
+        started = Clock::now();
+        ws.text(true);
+        ws.async_write(asio::buffer(out),
+                       [self = shared_from_this(), replies, then](beast::error_code ec, size_t) {
+                           if (ec) {
+                               return self->Fail(ec);
+                           }
+                           self->Read(replies, then);
+                       });
+    }
+
+    template <class Then>
+    void Read(int replies, Then then) {
+        ws.async_read(in, [self = shared_from_this(), replies, then](beast::error_code ec, size_t) {
+            if (ec) {
+                return self->Fail(ec);
+            }
+            std::optional<Json> reply =
+                Torvik::Wire::ParseJson(beast::buffers_to_string(self->in.data()));
+            self->in.consume(self->in.size());
+            if (!reply || reply->value("status", 0) != 200) {
+                ++self->errors;
+            }
+            if (replies > 1) {
+                return self->Read(replies - 1, then);
+            }
+            // In the mix phases the opening login is not part of the mix.
+            if (self->mode == Mode::Logins || self->userId != 0) {
+                self->latenciesUs.push_back(
+                    std::chrono::duration<double, std::micro>(Clock::now() - self->started)
+                        .count());
+                ++self->requests;
+            }
+            then(reply.value_or(Json()));
+        });
+    }
+
+    websocket::stream<beast::tcp_stream> ws;
+    asio::steady_timer pace;
+    beast::flat_buffer in;
+    std::string out;
+    uint16_t port;
+    int index;
+    Mode mode;
+    Clock::time_point deadline;
+    Clock::time_point started;
+    Clock::duration interval;
+    Clock::time_point slot;
+    bool paced = false;
+    int64_t userId = 0;
+    int64_t placement = 0;
+    int step = 0;
+    int serial = 0;
+};
+
+struct PhaseResult {
+    int64_t requests = 0;
+    int errors = 0;
+    double seconds = 0;
+    double serverCpu = 0;
+    std::vector<double> latenciesUs;
+};
+
+PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode mode) {
+    asio::io_context ioc;
+    Clock::time_point start = Clock::now();
+    Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(options.seconds));
+    std::vector<std::shared_ptr<LoadClient>> clients;
+    for (int i = 0; i < options.clients; ++i) {
+        clients.push_back(std::make_shared<LoadClient>(
+            ioc, port, i + static_cast<int>(mode) * 1000000, mode, end, options.rate));
+        clients.back()->Start();
+    }
+    double cpuBefore = CpuSeconds(server);
+    std::vector<std::thread> threads;
+    unsigned clientThreads = std::max(2u, std::thread::hardware_concurrency() / 2);
+    for (unsigned i = 0; i < clientThreads; ++i) {
+        threads.emplace_back([&ioc] { ioc.run(); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    PhaseResult result;
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.serverCpu = CpuSeconds(server) - cpuBefore;
+    for (auto& c : clients) {
+        result.requests += c->requests;
+        result.errors += c->errors;
+        result.latenciesUs.insert(result.latenciesUs.end(), c->latenciesUs.begin(),
+                                  c->latenciesUs.end());
+    }
+    std::sort(result.latenciesUs.begin(), result.latenciesUs.end());
+    return result;
+}
+
+double Percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) {
+        return 0;
+    }
+    size_t i = std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()));
+    return sorted[i];
+}
+
+void Print(const char* name, const PhaseResult& r) {
+    std::printf(
+        "%-12s %8lld requests in %.2f s: %9.0f req/s, %9.0f per server CPU second, "
+        "p50 %.2f ms, p99 %.2f ms, %d errors\n",
+        name, static_cast<long long>(r.requests), r.seconds, r.requests / r.seconds,
+        r.serverCpu > 0 ? r.requests / r.serverCpu : 0.0, Percentile(r.latenciesUs, 0.5) / 1000,
+        Percentile(r.latenciesUs, 0.99) / 1000, r.errors);
+}
+
+// Opens n idle WebSocket connections (at most 256 handshakes in flight) and returns them.
+std::vector<std::unique_ptr<websocket::stream<beast::tcp_stream>>> OpenIdle(asio::io_context& ioc,
+                                                                            uint16_t port, int n,
+                                                                            int& failed) {
+    std::vector<std::unique_ptr<websocket::stream<beast::tcp_stream>>> streams;
+    for (int i = 0; i < n; ++i) {
+        streams.push_back(std::make_unique<websocket::stream<beast::tcp_stream>>(ioc));
+    }
+    int next = 0;
+    failed = 0;
+    std::function<void()> open = [&]() {
+        int i = next++;
+        if (i >= n) {
+            return;
+        }
+        auto& ws = *streams[static_cast<size_t>(i)];
+        beast::get_lowest_layer(ws).async_connect(
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), [&, i](beast::error_code ec) {
+                if (ec) {
+                    ++failed;
+                    return open();
+                }
+                streams[static_cast<size_t>(i)]->async_handshake("127.0.0.1", "/",
+                                                                 [&](beast::error_code hec) {
+                                                                     failed += hec ? 1 : 0;
+                                                                     open();
+                                                                 });
+            });
+    };
+    for (int i = 0; i < std::min(n, 256); ++i) {
+        open();
+    }
+    ioc.run();
+    return streams;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string_view arg = argv[i];
+        double value = std::atof(argv[i + 1]);
+        if (arg == "--clients") {
+            options.clients = std::max(1, static_cast<int>(value));
+        } else if (arg == "--seconds") {
+            options.seconds = std::max(0.1, value);
+        } else if (arg == "--rate") {
+            options.rate = std::max(0.1, value);
+        } else if (arg == "--connections") {
+            options.connections = std::max(1, static_cast<int>(value));
+        } else if (arg == "--server-threads") {
+            options.serverThreads = std::max(1, static_cast<int>(value));
+        } else {
+            std::fprintf(stderr,
+                         "usage: bench_server_load [--clients N] [--seconds S] [--rate R] "
+                         "[--connections N] [--server-threads N]\n");
+            return 2;
+        }
+    }
+    // Idle connections need a descriptor each, in both processes.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    const int room = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - 64;
+    if (options.connections > room) {
+        std::printf("descriptor limit %llu: idle connections cut to %d\n",
+                    static_cast<unsigned long long>(files.rlim_cur), room);
+        options.connections = room;
+    }
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvik-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::filesystem::path dir = pattern;
+    int portPipe[2], controlPipe[2];
+    if (pipe(portPipe) != 0 || pipe(controlPipe) != 0) {
+        std::perror("pipe");
+        return 1;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(portPipe[0]);
+        close(controlPipe[1]);
+        RunServerChild((dir / "bench.sqlite").string(), options.serverThreads, portPipe[1],
+                       controlPipe[0]);
+    }
+    close(portPipe[1]);
+    close(controlPipe[0]);
+    uint16_t port = 0;
+    if (read(portPipe[0], &port, sizeof port) != sizeof port || port == 0) {
+        std::fprintf(stderr, "the server did not start\n");
+        return 1;
+    }
+
+    std::printf("server: pid %d, %d network thread(s); %d clients, %.1f s per phase\n", child,
+                options.serverThreads, options.clients, options.seconds);
+    Print("guest login", RunPhase(port, child, options, Mode::Logins));
+    Print("request mix", RunPhase(port, child, options, Mode::Mix));
+    std::printf("paced mix at %.0f requests/s per connection:\n", options.rate);
+    Print("request mix", RunPhase(port, child, options, Mode::PacedMix));
+
+    long before = ReadStatusKiB(child, "VmRSS:");
+    int failed = 0;
+    asio::io_context idleIoc;
+    auto idle = OpenIdle(idleIoc, port, options.connections, failed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long after = ReadStatusKiB(child, "VmRSS:");
+    int open = options.connections - failed;
+    std::printf(
+        "idle         %d connections open (%d failed): server VmRSS %ld KiB -> %ld KiB, "
+        "%.1f KiB per connection\n",
+        open, failed, before, after, open > 0 ? static_cast<double>(after - before) / open : 0.0);
+    idle.clear();
+
+    close(controlPipe[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}

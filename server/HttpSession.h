@@ -1,0 +1,35 @@
+#pragma once
+// One TCP connection until it upgrades to WebSocket: plain HTTP requests are answered from
+// HttpRoutes (keep-alive honoured), an upgrade request hands the socket to a WebSocketSession.
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <memory>
+#include <optional>
+
+#include "server/ServerContext.h"
+
+namespace TorvikServer {
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    // The connection must already be counted in context->connections.
+    HttpSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<ServerContext> context);
+    ~HttpSession();
+
+    void Run();
+
+private:
+    void DoRead();
+    void OnRead(boost::beast::error_code ec, size_t bytes);
+    void OnWrite(bool close, boost::beast::error_code ec, size_t bytes);
+
+    boost::beast::tcp_stream stream;
+    boost::beast::flat_buffer buffer;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser;
+    std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> response;
+    std::shared_ptr<ServerContext> context;
+    bool upgraded = false;
+};
+
+}  // namespace TorvikServer

@@ -1,0 +1,12 @@
+#pragma once
+// PNG encoding of in-memory pixels.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TorvikServer {
+
+// channels: 1 (grey), 3 (RGB) or 4 (RGBA); rows top to bottom, no padding. Empty on failure.
+std::string EncodePng(const std::vector<uint8_t>& pixels, int width, int height, int channels);
+
+}  // namespace TorvikServer

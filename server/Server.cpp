@@ -1,0 +1,201 @@
+#include "server/Server.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+
+#include <thread>
+#include <vector>
+
+#include "platform/log/Log.h"
+#include "server/HttpSession.h"
+#include "server/ServerContext.h"
+
+namespace TorvikServer {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+// Accepts connections; a failing accept (out of descriptors) waits a little and tries again
+// instead of spinning.
+class Listener : public std::enable_shared_from_this<Listener> {
+public:
+    Listener(asio::io_context& ioc, tcp::acceptor&& acceptor,
+             std::shared_ptr<ServerContext> context)
+        : ioc(ioc), acceptor(std::move(acceptor)), retry(ioc), context(std::move(context)) {}
+
+    void Accept() {
+        acceptor.async_accept(asio::make_strand(ioc), boost::beast::bind_front_handler(
+                                                          &Listener::OnAccept, shared_from_this()));
+    }
+
+private:
+    void OnAccept(boost::system::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted) {
+            return;
+        }
+        if (ec) {
+            Engine::Log::Error("Server: accept failed: {0}", ec.message());
+            retry.expires_after(std::chrono::milliseconds(100));
+            retry.async_wait([self = shared_from_this()](boost::system::error_code waitEc) {
+                if (!waitEc) {
+                    self->Accept();
+                }
+            });
+            return;
+        }
+        if (context->connections.load() >= context->config.limits.maxConnections) {
+            if (!refusing) {
+                Engine::Log::Error("Server: {0} connections open: refusing more",
+                                   context->connections.load());
+            }
+            refusing = true;
+            boost::system::error_code ignored;
+            socket.close(ignored);
+        } else {
+            refusing = false;
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            context->connections.fetch_add(1);
+            std::make_shared<HttpSession>(std::move(socket), context)->Run();
+        }
+        Accept();
+    }
+
+    asio::io_context& ioc;
+    tcp::acceptor acceptor;
+    asio::steady_timer retry;
+    std::shared_ptr<ServerContext> context;
+    bool refusing = false;
+};
+
+std::string HostForUrl(const asio::ip::address& address) {
+    if (address.is_unspecified()) {
+        return address.is_v6() ? "[::1]" : "127.0.0.1";
+    }
+    return address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+}
+
+}  // namespace
+
+struct Server::Impl {
+    std::unique_ptr<asio::io_context> ioc;
+    std::vector<std::thread> threads;
+    std::shared_ptr<ServerContext> context;
+    uint16_t port = 0;
+    std::string host;
+    std::string httpUrl;
+};
+
+Server::Server() : impl(std::make_unique<Impl>()) {}
+
+Server::~Server() {
+    Stop();
+}
+
+uint16_t Server::Start(const ServerConfig& requested) {
+    if (Running()) {
+        Engine::Log::Error("Server: already running on port {0}", impl->port);
+        return 0;
+    }
+    ServerConfig config = requested;
+    ClampServerConfig(config);
+    auto context = std::make_shared<ServerContext>(config);
+
+    std::string error;
+    if (!context->storage.Open(config.dbPath, error)) {
+        Engine::Log::Error("Server: cannot open the database {0}: {1}", config.dbPath, error);
+        context->hashPool.join();
+        return 0;
+    }
+
+    auto ioc = std::make_unique<asio::io_context>(config.threads);
+    boost::system::error_code ec;
+    asio::ip::address address = asio::ip::make_address(config.bindAddress, ec);
+    if (ec) {
+        Engine::Log::Error("Server: bad bind address {0}", config.bindAddress);
+        context->hashPool.join();
+        return 0;
+    }
+    tcp::acceptor acceptor(*ioc);
+    tcp::endpoint endpoint(address, static_cast<uint16_t>(config.port));
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) {
+        acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+        acceptor.bind(endpoint, ec);
+    }
+    if (!ec) {
+        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        Engine::Log::Error("Server: cannot listen on {0}:{1}: {2}", config.bindAddress, config.port,
+                           ec.message());
+        context->hashPool.join();
+        return 0;
+    }
+    uint16_t port = acceptor.local_endpoint().port();
+
+    impl->host = HostForUrl(address);
+    impl->httpUrl = config.publicBaseUrl.empty()
+                        ? "http://" + impl->host + ":" + std::to_string(port)
+                        : config.publicBaseUrl;
+    context->service =
+        std::make_unique<GameService>(context->config, context->storage, impl->httpUrl);
+    context->routes = std::make_unique<HttpRoutes>(*context->service);
+
+    std::make_shared<Listener>(*ioc, std::move(acceptor), context)->Accept();
+    for (int i = 0; i < config.threads; ++i) {
+        impl->threads.emplace_back([io = ioc.get()] { io->run(); });
+    }
+    impl->ioc = std::move(ioc);
+    impl->context = std::move(context);
+    impl->port = port;
+    Engine::Log::Info("Server: listening on {0}:{1} ({2} threads, database {3})", impl->host, port,
+                      config.threads, config.dbPath);
+    return port;
+}
+
+void Server::Stop() {
+    if (!impl->ioc) {
+        return;
+    }
+    impl->ioc->stop();
+    for (std::thread& t : impl->threads) {
+        t.join();
+    }
+    impl->threads.clear();
+    // Hashing still under way finishes and posts its answer to the stopped loop, which drops it.
+    impl->context->hashPool.join();
+    // Destroying the loop destroys the handlers that own the sessions, closing their sockets.
+    impl->ioc.reset();
+    impl->context->storage.Close();
+    impl->context.reset();
+    Engine::Log::Info("Server: stopped (port {0})", impl->port);
+    impl->port = 0;
+}
+
+bool Server::Running() const {
+    return impl->ioc != nullptr;
+}
+
+uint16_t Server::Port() const {
+    return impl->port;
+}
+
+std::string Server::WebSocketUrl() const {
+    return impl->port ? "ws://" + impl->host + ":" + std::to_string(impl->port) : "";
+}
+
+std::string Server::HttpUrl() const {
+    return impl->port ? impl->httpUrl : "";
+}
+
+int Server::ConnectionCount() const {
+    return impl->context ? impl->context->connections.load() : 0;
+}
+
+}  // namespace TorvikServer

@@ -1,0 +1,157 @@
+#pragma once
+// Every setting of the game server, with built-in defaults; a JSON config file overrides any of
+// them by member name (members it does not name keep their defaults).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/wire/ADPleasement.h"
+#include "net/wire/CashLeveData.h"
+#include "net/wire/WireJson.h"
+
+namespace TorvikServer {
+
+struct LimitsConfig {
+    int64_t maxFrameBytes = 1 << 20;  // larger frames close the connection
+    int32_t idleSeconds = 300;        // a connection that sends nothing this long is closed
+    double requestsPerSecond = 20;    // sustained rate per connection
+    int32_t requestBurst = 40;        // requests allowed at once above the sustained rate
+    int32_t handshakeSeconds = 10;    // time to send the HTTP request or WebSocket upgrade
+    int32_t maxConnections = 50000;   // further connections are closed at once
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("maxFrameBytes", self.maxFrameBytes);
+        v("idleSeconds", self.idleSeconds);
+        v("requestsPerSecond", self.requestsPerSecond);
+        v("requestBurst", self.requestBurst);
+        v("handshakeSeconds", self.handshakeSeconds);
+        v("maxConnections", self.maxConnections);
+    }
+};
+
+// argon2id cost; the defaults are libsodium's interactive limits.
+struct PasswordHashConfig {
+    int64_t opsLimit = 2;
+    int64_t memLimitKiB = 64 * 1024;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("opsLimit", self.opsLimit);
+        v("memLimitKiB", self.memLimitKiB);
+    }
+};
+
+// One agreement: an outside link, or (when "url" is empty) a page this server serves.
+struct AgreementConfig {
+    std::string url;
+    std::string title;
+    std::string text;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("url", self.url);
+        v("title", self.title);
+        v("text", self.text);
+    }
+};
+
+// A mission is finished once the player's count of "kind" reaches "target". Kinds:
+// "adRewards" (rewarded videos granted), "logins", "invites" (accounts registered with the
+// player's invitation code).
+struct MissionConfig {
+    int32_t mMissionIndex = 0;
+    std::string mMissionDes;
+    std::string mReward;
+    std::string kind;
+    int64_t target = 1;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("mMissionIndex", self.mMissionIndex);
+        v("mMissionDes", self.mMissionDes);
+        v("mReward", self.mReward);
+        v("kind", self.kind);
+        v("target", self.target);
+    }
+};
+
+// The cash a grant of one reward type adds to the balance.
+struct RewardConfig {
+    int32_t rewardType = 0;
+    double income = 0;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("rewardType", self.rewardType);
+        v("income", self.income);
+    }
+};
+
+struct ServerConfig {
+    std::string bindAddress = "127.0.0.1";
+    int32_t port = 0;  // 0: any free port
+    std::string dbPath = "torvik-server.sqlite";
+    // Base of the addresses handed to clients (pages, QR codes, avatars); empty: derived from
+    // the bound address and port.
+    std::string publicBaseUrl;
+    int32_t threads = 2;       // network threads
+    int32_t hashThreads = 2;   // password hashing runs here, off the network threads
+    bool logRequests = false;  // log every request and reply (passwords masked)
+    // A WeChat login carries no credentials that could be checked; it is refused unless this
+    // development setting lets it in, as one shared development account.
+    bool allowWeChatLogin = false;
+
+    LimitsConfig limits;
+    PasswordHashConfig passwordHash;
+    AgreementConfig privacyAgreement = DefaultPrivacyAgreement();
+    AgreementConfig userAgreement = DefaultUserAgreement();
+    std::string downloadLink;  // empty: the download page this server serves
+    std::vector<Torvik::CashLeveData> cashLevels = DefaultCashLevels();
+    std::vector<MissionConfig> missions = DefaultMissions();
+    std::vector<Torvik::ADPleasement> placements = DefaultPlacements();
+    std::vector<RewardConfig> rewards = DefaultRewards();
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("bindAddress", self.bindAddress);
+        v("port", self.port);
+        v("dbPath", self.dbPath);
+        v("publicBaseUrl", self.publicBaseUrl);
+        v("threads", self.threads);
+        v("hashThreads", self.hashThreads);
+        v("logRequests", self.logRequests);
+        v("allowWeChatLogin", self.allowWeChatLogin);
+        v("limits", self.limits);
+        v("passwordHash", self.passwordHash);
+        v("privacyAgreement", self.privacyAgreement);
+        v("userAgreement", self.userAgreement);
+        v("downloadLink", self.downloadLink);
+        v("cashLevels", self.cashLevels);
+        v("missions", self.missions);
+        v("placements", self.placements);
+        v("rewards", self.rewards);
+    }
+
+    // The income of a reward type, or a negative value when the type earns no grant.
+    double IncomeFor(int32_t rewardType) const;
+    // The placement handed out for an ad position, or null.
+    const Torvik::ADPleasement* PlacementFor(int32_t position) const;
+
+    static AgreementConfig DefaultPrivacyAgreement();
+    static AgreementConfig DefaultUserAgreement();
+    static std::vector<Torvik::CashLeveData> DefaultCashLevels();
+    static std::vector<MissionConfig> DefaultMissions();
+    static std::vector<Torvik::ADPleasement> DefaultPlacements();
+    static std::vector<RewardConfig> DefaultRewards();
+};
+
+// Reads a config file over the built-in defaults. False (with the reason in error) when the file
+// cannot be read or is not a JSON object; out-of-range limits are pulled into range.
+bool LoadServerConfig(const std::string& path, ServerConfig& config, std::string& error);
+// The same for config text already in memory.
+bool ParseServerConfig(std::string_view text, ServerConfig& config, std::string& error);
+// Pulls every numeric setting into its sane range.
+void ClampServerConfig(ServerConfig& config);
+
+}  // namespace TorvikServer

@@ -1,0 +1,716 @@
+#include "server/Storage.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+
+#include "platform/log/Log.h"
+#include "server/Protocol.h"
+
+namespace TorvikServer {
+namespace {
+
+// Each entry takes the database from version index to index + 1.
+constexpr const char* kMigrations[] = {
+    // 1: accounts and the placements handed out.
+    R"sql(
+    CREATE TABLE accounts (
+        id INTEGER PRIMARY KEY,
+        login_type INTEGER NOT NULL,
+        unionid TEXT NOT NULL DEFAULT '',
+        login_name TEXT COLLATE NOCASE,
+        password_hash TEXT,
+        nickname TEXT NOT NULL DEFAULT '',
+        invitation_code TEXT NOT NULL UNIQUE,
+        parent_id INTEGER NOT NULL DEFAULT 0,
+        sex TEXT NOT NULL DEFAULT '',
+        account_state TEXT NOT NULL DEFAULT 'normal',
+        created_at INTEGER NOT NULL
+    );
+    CREATE UNIQUE INDEX accounts_login_name ON accounts(login_name)
+        WHERE login_name IS NOT NULL;
+    CREATE UNIQUE INDEX accounts_device ON accounts(login_type, unionid)
+        WHERE login_type IN (0, 2);
+    CREATE TABLE issued_placements (
+        id INTEGER PRIMARY KEY,
+        position INTEGER NOT NULL,
+        account_id INTEGER,
+        issued_at INTEGER NOT NULL,
+        rewarded_at INTEGER
+    );
+    )sql",
+    // 2: balances, login counts and the ledger of every balance change.
+    R"sql(
+    ALTER TABLE accounts ADD COLUMN balance_milli INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE accounts ADD COLUMN login_count INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE accounts ADD COLUMN last_login_at INTEGER NOT NULL DEFAULT 0;
+    CREATE TABLE ledger (
+        id INTEGER PRIMARY KEY,
+        account_id INTEGER NOT NULL REFERENCES accounts(id),
+        delta_milli INTEGER NOT NULL,
+        balance_after_milli INTEGER NOT NULL,
+        reason TEXT NOT NULL,
+        placement_id INTEGER REFERENCES issued_placements(id),
+        reward_type INTEGER,
+        trans_id TEXT NOT NULL UNIQUE,
+        created_at INTEGER NOT NULL
+    );
+    CREATE INDEX ledger_account ON ledger(account_id);
+    CREATE INDEX accounts_parent ON accounts(parent_id);
+    CREATE UNIQUE INDEX ledger_placement ON ledger(placement_id)
+        WHERE placement_id IS NOT NULL;
+    )sql",
+};
+static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
+
+#define ACCOUNT_COLUMNS                                                                      \
+    "id, login_type, unionid, IFNULL(login_name, ''), IFNULL(password_hash, ''), nickname, " \
+    "invitation_code, parent_id, sex, account_state, balance_milli, login_count, created_at"
+
+constexpr const char* kFindById = "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE id = ?2";
+constexpr const char* kFindByName =
+    "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE login_name = ?1 AND login_type = 1";
+constexpr const char* kFindByCode =
+    "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE invitation_code = ?1";
+constexpr const char* kFindDevice =
+    "SELECT id FROM accounts WHERE login_type = ?1 AND unionid = ?2 AND login_type IN (0, 2)";
+constexpr const char* kInsertAccount =
+    "INSERT INTO accounts (login_type, unionid, login_name, password_hash, invitation_code, "
+    "parent_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kSetNickname = "UPDATE accounts SET nickname = ?1 WHERE id = ?2";
+constexpr const char* kCountLogin =
+    "UPDATE accounts SET login_count = login_count + 1, last_login_at = ?1 WHERE id = ?2";
+constexpr const char* kIssuePlacement =
+    "INSERT INTO issued_placements (position, account_id, issued_at) VALUES (?1, ?2, ?3)";
+constexpr const char* kFindPlacement =
+    "SELECT position, rewarded_at IS NOT NULL FROM issued_placements WHERE id = ?1";
+constexpr const char* kMarkRewarded =
+    "UPDATE issued_placements SET rewarded_at = ?1, account_id = ?2 "
+    "WHERE id = ?3 AND rewarded_at IS NULL";
+constexpr const char* kAddBalance =
+    "UPDATE accounts SET balance_milli = balance_milli + ?1 WHERE id = ?2";
+constexpr const char* kBalance = "SELECT balance_milli FROM accounts WHERE id = ?1";
+constexpr const char* kInsertLedger =
+    "INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, placement_id, "
+    "reward_type, trans_id, created_at) VALUES (?1, ?2, ?3, 'ad_reward', ?4, ?5, ?6, ?7)";
+constexpr const char* kLedger =
+    "SELECT id, account_id, delta_milli, balance_after_milli, reason, IFNULL(placement_id, 0), "
+    "IFNULL(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = ?1 ORDER BY id";
+constexpr const char* kAdRewards =
+    "SELECT COUNT(*) FROM ledger WHERE account_id = ?1 AND reason = 'ad_reward'";
+constexpr const char* kLogins = "SELECT login_count FROM accounts WHERE id = ?1";
+constexpr const char* kInvites = "SELECT COUNT(*) FROM accounts WHERE parent_id = ?1";
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string ColumnText(sqlite3_stmt* s, int i) {
+    const unsigned char* text = sqlite3_column_text(s, i);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<size_t>(sqlite3_column_bytes(s, i)))
+                : std::string();
+}
+
+void BindText(sqlite3_stmt* s, int i, const std::string& text) {
+    sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string NewInvitationCode() {
+    // 32 letters and digits without look-alikes (no I, O, 0, 1): a byte mod 32 stays unbiased.
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    static_assert(sizeof(kAlphabet) - 1 == 32);
+    unsigned char bytes[8];
+    randombytes_buf(bytes, sizeof bytes);
+    std::string code(sizeof bytes, ' ');
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+        code[i] = kAlphabet[bytes[i] % 32];
+    }
+    return code;
+}
+
+// WAL pages after which a checkpoint is asked for (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+
+AccountRecord ReadAccount(sqlite3_stmt* s) {
+    AccountRecord a;
+    a.id = sqlite3_column_int64(s, 0);
+    a.loginType = sqlite3_column_int(s, 1);
+    a.unionid = ColumnText(s, 2);
+    a.loginName = ColumnText(s, 3);
+    a.passwordHash = ColumnText(s, 4);
+    a.nickname = ColumnText(s, 5);
+    a.invitationCode = ColumnText(s, 6);
+    a.parentId = sqlite3_column_int64(s, 7);
+    a.sex = ColumnText(s, 8);
+    a.accountState = ColumnText(s, 9);
+    a.balanceMilli = sqlite3_column_int64(s, 10);
+    a.loginCount = sqlite3_column_int64(s, 11);
+    a.createdAt = sqlite3_column_int64(s, 12);
+    return a;
+}
+
+}  // namespace
+
+// Resets a cached statement when the call that used it is done.
+struct Storage::Statement {
+    sqlite3_stmt* s;
+    explicit Statement(sqlite3_stmt* stmt) : s(stmt) {}
+    ~Statement() {
+        if (s) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return s != nullptr; }
+    int Step() { return sqlite3_step(s); }
+};
+
+namespace {
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(std::function<bool(const char*)> exec) : exec(std::move(exec)) {
+        open = this->exec(kBegin);
+    }
+    ~Transaction() {
+        if (open) {
+            exec(kRollback);
+        }
+    }
+    bool Open() const { return open; }
+    bool Commit() {
+        open = !exec(kCommit);
+        return !open;
+    }
+
+private:
+    std::function<bool(const char*)> exec;
+    bool open = false;
+};
+
+}  // namespace
+
+Storage::~Storage() {
+    Close();
+}
+
+void Storage::LogError(const char* what) {
+    Engine::Log::Error("Storage: {0} failed: {1}", what, db ? sqlite3_errmsg(db) : "no database");
+}
+
+sqlite3_stmt* Storage::Prepare(const char* sql) {
+    auto it = statements.find(sql);
+    if (it != statements.end()) {
+        return it->second;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (!db ||
+        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        LogError("prepare");
+        return nullptr;
+    }
+    statements.emplace(sql, s);
+    return s;
+}
+
+bool Storage::Exec(const char* sql) {
+    Statement st(Prepare(sql));
+    if (!st) {
+        return false;
+    }
+    int rc = st.Step();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        LogError(sql);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// -1 when the file cannot be read as a database.
+int ReadUserVersion(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        version = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+    return version;
+}
+
+}  // namespace
+
+bool Storage::Open(const std::string& path, std::string& error) {
+    std::lock_guard lock(mutex);
+    if (db) {
+        error = "already open";
+        return false;
+    }
+    if (sodium_init() < 0) {
+        error = "libsodium cannot start";
+        return false;
+    }
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    if (!Migrate(error)) {
+        sqlite3_close(db);
+        db = nullptr;
+        return false;
+    }
+    StartCheckpointer(path);
+    return true;
+}
+
+int Storage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) {
+        auto* storage = static_cast<Storage*>(self);
+        std::lock_guard lock(storage->checkpointMutex);
+        storage->checkpointWanted = true;
+        storage->checkpointWake.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void Storage::StartCheckpointer(const std::string& path) {
+    sqlite3* own = nullptr;
+    if (path.empty() || path == ":memory:" ||
+        sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+        sqlite3_close(own);
+        return;  // SQLite's own checkpoints after commits stay on
+    }
+    checkpointStop = false;
+    checkpointWanted = false;
+    // Replaces the automatic checkpoint that would run inside a committing request.
+    sqlite3_wal_hook(db, &Storage::OnWalCommit, this);
+    checkpointer = std::thread([this, own] {
+        std::unique_lock lock(checkpointMutex);
+        while (true) {
+            checkpointWake.wait(lock, [this] { return checkpointWanted || checkpointStop; });
+            if (checkpointStop) {
+                break;
+            }
+            checkpointWanted = false;
+            lock.unlock();
+            // Passive: copies what no reader still needs and never blocks the writer.
+            sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        sqlite3_close(own);
+    });
+}
+
+void Storage::StopCheckpointer() {
+    if (!checkpointer.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(checkpointMutex);
+        checkpointStop = true;
+        checkpointWake.notify_one();
+    }
+    checkpointer.join();
+}
+
+bool Storage::Migrate(std::string& error) {
+    // Checked before anything is written: a file this server cannot use stays as it was.
+    int version = ReadUserVersion(db);
+    if (version < 0) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    if (version > kSchemaVersion) {
+        error = "database schema " + std::to_string(version) + " is newer than this server's " +
+                std::to_string(kSchemaVersion);
+        return false;
+    }
+    const char* setup =
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;";
+    char* message = nullptr;
+    if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+        error = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        return false;
+    }
+    for (int v = version; v < kSchemaVersion; ++v) {
+        std::string script = std::string("BEGIN IMMEDIATE;") + kMigrations[v] +
+                             "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;";
+        if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            error = "migration to schema " + std::to_string(v + 1) +
+                    " failed: " + (message ? message : sqlite3_errmsg(db));
+            sqlite3_free(message);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        if (version > 0) {
+            Engine::Log::Info("Storage: migrated the database to schema {0}", v + 1);
+        }
+    }
+    return true;
+}
+
+void Storage::Close() {
+    StopCheckpointer();
+    std::lock_guard lock(mutex);
+    for (auto& [sql, s] : statements) {
+        sqlite3_finalize(s);
+    }
+    statements.clear();
+    if (db) {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+}
+
+int Storage::SchemaVersion() {
+    std::lock_guard lock(mutex);
+    return db ? ReadUserVersion(db) : 0;
+}
+
+std::optional<AccountRecord> Storage::FindAccount(const char* sql, const std::string* text,
+                                                  int64_t id) {
+    Statement st(Prepare(sql));
+    if (!st) {
+        return std::nullopt;
+    }
+    if (text) {
+        BindText(st.s, 1, *text);
+    }
+    sqlite3_bind_int64(st.s, 2, id);
+    if (st.Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return ReadAccount(st.s);
+}
+
+std::optional<AccountRecord> Storage::FindByIdLocked(int64_t id) {
+    return FindAccount(kFindById, nullptr, id);
+}
+
+std::optional<AccountRecord> Storage::FindById(int64_t id) {
+    std::lock_guard lock(mutex);
+    return FindByIdLocked(id);
+}
+
+std::optional<AccountRecord> Storage::FindByLoginName(const std::string& loginName) {
+    std::lock_guard lock(mutex);
+    return FindAccount(kFindByName, &loginName, 0);
+}
+
+std::optional<AccountRecord> Storage::FindByInvitationCode(const std::string& code) {
+    std::lock_guard lock(mutex);
+    return FindAccount(kFindByCode, &code, 0);
+}
+
+bool Storage::InsertAccount(int32_t loginType, const std::string& unionid, const char* loginName,
+                            const char* passwordHash, int64_t parentId, int64_t& id) {
+    // A fresh invitation code may collide with one in use: draw again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Statement st(Prepare(kInsertAccount));
+        if (!st) {
+            return false;
+        }
+        sqlite3_bind_int(st.s, 1, loginType);
+        BindText(st.s, 2, unionid);
+        if (loginName) {
+            sqlite3_bind_text(st.s, 3, loginName, -1, SQLITE_TRANSIENT);
+        }
+        if (passwordHash) {
+            sqlite3_bind_text(st.s, 4, passwordHash, -1, SQLITE_TRANSIENT);
+        }
+        BindText(st.s, 5, NewInvitationCode());
+        sqlite3_bind_int64(st.s, 6, parentId);
+        sqlite3_bind_int64(st.s, 7, Now());
+        int rc = st.Step();
+        if (rc == SQLITE_DONE) {
+            id = sqlite3_last_insert_rowid(db);
+            return true;
+        }
+        if (rc != SQLITE_CONSTRAINT ||
+            std::string(sqlite3_errmsg(db)).find("invitation_code") == std::string::npos) {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::optional<AccountRecord> Storage::DeviceLogin(int32_t loginType, const std::string& unionid,
+                                                  const std::string& nickname) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return std::nullopt;
+    }
+    int64_t id = 0;
+    {
+        Statement find(Prepare(kFindDevice));
+        if (!find) {
+            return std::nullopt;
+        }
+        sqlite3_bind_int(find.s, 1, loginType);
+        BindText(find.s, 2, unionid);
+        if (find.Step() == SQLITE_ROW) {
+            id = sqlite3_column_int64(find.s, 0);
+        }
+    }
+    if (id == 0) {
+        if (!InsertAccount(loginType, unionid, nullptr, nullptr, 0, id)) {
+            LogError("creating an account");
+            return std::nullopt;
+        }
+        Statement name(Prepare(kSetNickname));
+        if (!name) {
+            return std::nullopt;
+        }
+        BindText(name.s, 1, nickname.empty() ? "游客" + std::to_string(id) : nickname);
+        sqlite3_bind_int64(name.s, 2, id);
+        if (name.Step() != SQLITE_DONE) {
+            LogError("naming an account");
+            return std::nullopt;
+        }
+    }
+    {
+        Statement count(Prepare(kCountLogin));
+        if (!count) {
+            return std::nullopt;
+        }
+        sqlite3_bind_int64(count.s, 1, Now());
+        sqlite3_bind_int64(count.s, 2, id);
+        if (count.Step() != SQLITE_DONE) {
+            LogError("counting a login");
+            return std::nullopt;
+        }
+    }
+    std::optional<AccountRecord> account = FindByIdLocked(id);
+    if (!account || !tx.Commit()) {
+        return std::nullopt;
+    }
+    return account;
+}
+
+std::optional<AccountRecord> Storage::GuestLogin(const std::string& unionid) {
+    return DeviceLogin(2, unionid, "");
+}
+
+std::optional<AccountRecord> Storage::WeChatDevLogin() {
+    return DeviceLogin(0, "wechat-dev", "微信玩家");
+}
+
+CreateResult Storage::CreateNamedAccount(const std::string& loginName,
+                                         const std::string& passwordHash, int64_t parentId,
+                                         AccountRecord& created) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return CreateResult::Failed;
+    }
+    if (FindAccount(kFindByName, &loginName, 0)) {
+        return CreateResult::NameTaken;
+    }
+    int64_t id = 0;
+    if (!InsertAccount(1, "", loginName.c_str(), passwordHash.c_str(), parentId, id)) {
+        // A racing registration of the same name hits the unique index.
+        if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE) {
+            return CreateResult::NameTaken;
+        }
+        LogError("registering an account");
+        return CreateResult::Failed;
+    }
+    {
+        Statement name(Prepare(kSetNickname));
+        if (!name) {
+            return CreateResult::Failed;
+        }
+        BindText(name.s, 1, loginName);
+        sqlite3_bind_int64(name.s, 2, id);
+        if (name.Step() != SQLITE_DONE) {
+            return CreateResult::Failed;
+        }
+    }
+    std::optional<AccountRecord> account = FindByIdLocked(id);
+    if (!account || !tx.Commit()) {
+        return CreateResult::Failed;
+    }
+    created = *account;
+    return CreateResult::Created;
+}
+
+bool Storage::CountLogin(int64_t accountId) {
+    std::lock_guard lock(mutex);
+    Statement st(Prepare(kCountLogin));
+    if (!st) {
+        return false;
+    }
+    sqlite3_bind_int64(st.s, 1, Now());
+    sqlite3_bind_int64(st.s, 2, accountId);
+    return st.Step() == SQLITE_DONE && sqlite3_changes(db) == 1;
+}
+
+int64_t Storage::IssuePlacement(int32_t position, int64_t accountId) {
+    std::lock_guard lock(mutex);
+    Statement st(Prepare(kIssuePlacement));
+    if (!st) {
+        return 0;
+    }
+    sqlite3_bind_int(st.s, 1, position);
+    if (accountId > 0) {
+        sqlite3_bind_int64(st.s, 2, accountId);
+    }
+    sqlite3_bind_int64(st.s, 3, Now());
+    if (st.Step() != SQLITE_DONE) {
+        LogError("issuing a placement");
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(db);
+}
+
+GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
+                                 int64_t incomeMilli, const std::string& transId,
+                                 int64_t& balanceMilli) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return GrantResult::Failed;
+    }
+    {
+        Statement find(Prepare(kFindPlacement));
+        if (!find) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(find.s, 1, placementId);
+        if (find.Step() != SQLITE_ROW) {
+            return GrantResult::UnknownPlacement;
+        }
+        if (sqlite3_column_int(find.s, 0) != kPositionRewardVideo) {
+            return GrantResult::NotRewardable;
+        }
+        if (sqlite3_column_int(find.s, 1) != 0) {
+            return GrantResult::AlreadyRewarded;
+        }
+    }
+    int64_t now = Now();
+    {
+        Statement mark(Prepare(kMarkRewarded));
+        if (!mark) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(mark.s, 1, now);
+        sqlite3_bind_int64(mark.s, 2, accountId);
+        sqlite3_bind_int64(mark.s, 3, placementId);
+        if (mark.Step() != SQLITE_DONE) {
+            LogError("marking a placement rewarded");
+            return GrantResult::Failed;
+        }
+        if (sqlite3_changes(db) != 1) {
+            return GrantResult::AlreadyRewarded;
+        }
+    }
+    {
+        Statement add(Prepare(kAddBalance));
+        if (!add) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(add.s, 1, incomeMilli);
+        sqlite3_bind_int64(add.s, 2, accountId);
+        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            LogError("adding to a balance");
+            return GrantResult::Failed;
+        }
+    }
+    int64_t balance = 0;
+    {
+        Statement read(Prepare(kBalance));
+        if (!read) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(read.s, 1, accountId);
+        if (read.Step() != SQLITE_ROW) {
+            return GrantResult::Failed;
+        }
+        balance = sqlite3_column_int64(read.s, 0);
+    }
+    {
+        Statement ledger(Prepare(kInsertLedger));
+        if (!ledger) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(ledger.s, 1, accountId);
+        sqlite3_bind_int64(ledger.s, 2, incomeMilli);
+        sqlite3_bind_int64(ledger.s, 3, balance);
+        sqlite3_bind_int64(ledger.s, 4, placementId);
+        sqlite3_bind_int(ledger.s, 5, rewardType);
+        BindText(ledger.s, 6, transId);
+        sqlite3_bind_int64(ledger.s, 7, now);
+        if (ledger.Step() != SQLITE_DONE) {
+            LogError("writing the ledger");
+            return GrantResult::Failed;
+        }
+    }
+    if (!tx.Commit()) {
+        return GrantResult::Failed;
+    }
+    balanceMilli = balance;
+    return GrantResult::Granted;
+}
+
+std::vector<LedgerEntry> Storage::Ledger(int64_t accountId) {
+    std::lock_guard lock(mutex);
+    std::vector<LedgerEntry> entries;
+    Statement st(Prepare(kLedger));
+    if (!st) {
+        return entries;
+    }
+    sqlite3_bind_int64(st.s, 1, accountId);
+    while (st.Step() == SQLITE_ROW) {
+        LedgerEntry e;
+        e.id = sqlite3_column_int64(st.s, 0);
+        e.accountId = sqlite3_column_int64(st.s, 1);
+        e.deltaMilli = sqlite3_column_int64(st.s, 2);
+        e.balanceAfterMilli = sqlite3_column_int64(st.s, 3);
+        e.reason = ColumnText(st.s, 4);
+        e.placementId = sqlite3_column_int64(st.s, 5);
+        e.rewardType = sqlite3_column_int(st.s, 6);
+        e.transId = ColumnText(st.s, 7);
+        e.createdAt = sqlite3_column_int64(st.s, 8);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+AccountStats Storage::Stats(int64_t accountId) {
+    std::lock_guard lock(mutex);
+    auto count = [this, accountId](const char* sql) -> int64_t {
+        Statement st(Prepare(sql));
+        if (!st) {
+            return 0;
+        }
+        sqlite3_bind_int64(st.s, 1, accountId);
+        return st.Step() == SQLITE_ROW ? sqlite3_column_int64(st.s, 0) : 0;
+    };
+    AccountStats stats;
+    stats.adRewards = count(kAdRewards);
+    stats.logins = count(kLogins);
+    stats.invites = count(kInvites);
+    return stats;
+}
+
+}  // namespace TorvikServer

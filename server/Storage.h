@@ -1,0 +1,129 @@
+#pragma once
+// The server's SQLite database: accounts, balances, the ledger of balance changes and the ad
+// placements handed out. One connection in WAL mode; every call is serialised by a mutex and is
+// its own transaction. Money is kept in thousandths (milli) to stay exact. Checkpoints (the only
+// step that waits for the disk) run on a thread of their own, so requests never wait for them.
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace TorvikServer {
+
+struct AccountRecord {
+    int64_t id = 0;
+    int32_t loginType = 0;
+    std::string unionid;
+    std::string loginName;
+    std::string passwordHash;
+    std::string nickname;
+    std::string invitationCode;
+    int64_t parentId = 0;
+    std::string sex;
+    std::string accountState;
+    int64_t balanceMilli = 0;
+    int64_t loginCount = 0;
+    int64_t createdAt = 0;
+};
+
+struct LedgerEntry {
+    int64_t id = 0;
+    int64_t accountId = 0;
+    int64_t deltaMilli = 0;
+    int64_t balanceAfterMilli = 0;
+    std::string reason;
+    int64_t placementId = 0;
+    int32_t rewardType = 0;
+    std::string transId;
+    int64_t createdAt = 0;
+};
+
+// What the missions count for one account.
+struct AccountStats {
+    int64_t adRewards = 0;
+    int64_t logins = 0;
+    int64_t invites = 0;
+};
+
+enum class CreateResult { Created, NameTaken, Failed };
+
+enum class GrantResult {
+    Granted,
+    UnknownPlacement,  // no such placement was handed out
+    NotRewardable,     // the placement is not a rewarded video
+    AlreadyRewarded,
+    Failed,
+};
+
+class Storage {
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    Storage() = default;
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    // Opens (creating when absent) and migrates the database to kSchemaVersion. A database
+    // newer than this server, or one that is not a database, is left untouched and refused.
+    bool Open(const std::string& path, std::string& error);
+    void Close();
+    int SchemaVersion();
+
+    // The guest account of a device, made on its first login; counts the login.
+    std::optional<AccountRecord> GuestLogin(const std::string& unionid);
+    // The one shared account of the development WeChat login; counts the login.
+    std::optional<AccountRecord> WeChatDevLogin();
+    CreateResult CreateNamedAccount(const std::string& loginName, const std::string& passwordHash,
+                                    int64_t parentId, AccountRecord& created);
+    // Name lookups ignore letter case, as the uniqueness of names does.
+    std::optional<AccountRecord> FindByLoginName(const std::string& loginName);
+    std::optional<AccountRecord> FindById(int64_t id);
+    std::optional<AccountRecord> FindByInvitationCode(const std::string& code);
+    bool CountLogin(int64_t accountId);
+
+    // Records a placement handed out; returns its id (0 on failure).
+    int64_t IssuePlacement(int32_t position, int64_t accountId);
+    // Marks the placement rewarded, adds the income to the balance and writes the ledger row, all
+    // in one transaction. A placement is granted at most once.
+    GrantResult GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
+                            int64_t incomeMilli, const std::string& transId, int64_t& balanceMilli);
+
+    std::vector<LedgerEntry> Ledger(int64_t accountId);
+    AccountStats Stats(int64_t accountId);
+
+private:
+    struct Statement;
+    sqlite3_stmt* Prepare(const char* sql);
+    bool Exec(const char* sql);
+    bool Migrate(std::string& error);
+    std::optional<AccountRecord> FindAccount(const char* sql, const std::string* text, int64_t id);
+    std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
+                                             const std::string& nickname);
+    std::optional<AccountRecord> FindByIdLocked(int64_t id);
+    bool InsertAccount(int32_t loginType, const std::string& unionid, const char* loginName,
+                       const char* passwordHash, int64_t parentId, int64_t& id);
+    void LogError(const char* what);
+    void StartCheckpointer(const std::string& path);
+    void StopCheckpointer();
+    static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
+
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+    std::map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal's address
+
+    std::thread checkpointer;
+    std::mutex checkpointMutex;
+    std::condition_variable checkpointWake;
+    bool checkpointWanted = false;
+    bool checkpointStop = false;
+};
+
+}  // namespace TorvikServer

@@ -1,0 +1,146 @@
+#include "server/WebSocketSession.h"
+
+#include <boost/asio/post.hpp>
+
+#include "net/wire/WireJson.h"
+#include "platform/log/Log.h"
+#include "server/Protocol.h"
+
+namespace TorvikServer {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+namespace {
+// A read buffer grown by a large frame is given back rather than kept by an idle connection.
+constexpr size_t kKeptBufferBytes = 8 * 1024;
+}  // namespace
+
+WebSocketSession::WebSocketSession(beast::tcp_stream&& stream,
+                                   std::shared_ptr<ServerContext> context)
+    : ws(std::move(stream)), context(std::move(context)) {
+    beast::error_code ec;
+    auto peer = beast::get_lowest_layer(ws).socket().remote_endpoint(ec);
+    state.peer =
+        ec ? "unknown peer" : peer.address().to_string() + ":" + std::to_string(peer.port());
+}
+
+WebSocketSession::~WebSocketSession() {
+    context->connections.fetch_sub(1);
+}
+
+void WebSocketSession::Run(beast::http::request<beast::http::string_body> upgrade) {
+    const LimitsConfig& limits = context->config.limits;
+    auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    timeouts.handshake_timeout = std::chrono::seconds(limits.handshakeSeconds);
+    timeouts.idle_timeout = std::chrono::seconds(limits.idleSeconds);
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
+    ws.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+        res.set(beast::http::field::server, "torvik-server");
+    }));
+    ws.read_message_max(static_cast<size_t>(limits.maxFrameBytes));
+    ws.auto_fragment(false);
+    ws.async_accept(upgrade,
+                    beast::bind_front_handler(&WebSocketSession::OnAccept, shared_from_this()));
+}
+
+void WebSocketSession::OnAccept(beast::error_code ec) {
+    if (ec) {
+        return;
+    }
+    if (context->config.logRequests) {
+        Engine::Log::Info("Server: {0} connected", state.peer);
+    }
+    DoRead();
+}
+
+void WebSocketSession::DoRead() {
+    ws.async_read(buffer, beast::bind_front_handler(&WebSocketSession::OnRead, shared_from_this()));
+}
+
+void WebSocketSession::OnRead(beast::error_code ec, size_t) {
+    if (ec) {
+        OnEnd(ec);
+        return;
+    }
+    GameService& service = *context->service;
+    std::string text = beast::buffers_to_string(buffer.data());
+    buffer.consume(buffer.size());
+    if (buffer.capacity() > kKeptBufferBytes) {
+        buffer.shrink_to_fit();
+    }
+    if (!ws.got_text()) {
+        Engine::Log::Info("Server: refused a binary frame of {0} bytes from {1}", text.size(),
+                          state.peer);
+        Send({GameService::Refusal(0, RECEIVE_INVALIREQUEST, "仅支持文本消息")});
+        return;
+    }
+    if (context->config.logRequests) {
+        Engine::Log::Info("Server: {0} sent {1}", state.peer, Torvik::Wire::MaskSecrets(text));
+    }
+    Request request = GameService::Parse(text);
+    if (!service.AllowRequest(state, std::chrono::steady_clock::now())) {
+        Send({GameService::Refusal(request.code, RECEIVE_INVALIREQUEST,
+                                   "请求过于频繁，请稍后再试")});
+        return;
+    }
+    if (!GameService::IsSlow(request)) {
+        Send(service.Handle(state, request));
+        return;
+    }
+    // Reading waits until this answer is written, so the state is touched by one thread at a time.
+    boost::asio::post(context->hashPool, [self = shared_from_this(), request = std::move(request)] {
+        std::vector<std::string> replies = self->context->service->Handle(self->state, request);
+        boost::asio::post(self->ws.get_executor(), [self, replies = std::move(replies)]() mutable {
+            self->Send(std::move(replies));
+        });
+    });
+}
+
+void WebSocketSession::Send(std::vector<std::string> replies) {
+    if (context->config.logRequests) {
+        for (const std::string& reply : replies) {
+            Engine::Log::Info("Server: {0} answered {1}", state.peer,
+                              Torvik::Wire::MaskSecrets(reply));
+        }
+    }
+    outbox = std::move(replies);
+    nextReply = 0;
+    WriteNext();
+}
+
+void WebSocketSession::WriteNext() {
+    if (nextReply >= outbox.size()) {
+        outbox.clear();
+        DoRead();
+        return;
+    }
+    ws.text(true);
+    ws.async_write(boost::asio::buffer(outbox[nextReply]),
+                   beast::bind_front_handler(&WebSocketSession::OnWrite, shared_from_this()));
+}
+
+void WebSocketSession::OnWrite(beast::error_code ec, size_t) {
+    if (ec) {
+        OnEnd(ec);
+        return;
+    }
+    ++nextReply;
+    WriteNext();
+}
+
+void WebSocketSession::OnEnd(beast::error_code ec) {
+    if (ec == websocket::error::message_too_big) {
+        Engine::Log::Info("Server: {0} sent a frame over {1} bytes: connection closed", state.peer,
+                          context->config.limits.maxFrameBytes);
+    } else if (ec == beast::error::timeout) {
+        if (context->config.logRequests) {
+            Engine::Log::Info("Server: {0} idle too long: connection closed", state.peer);
+        }
+    } else if (context->config.logRequests) {
+        Engine::Log::Info("Server: {0} disconnected ({1})", state.peer, ec.message());
+    }
+}
+
+}  // namespace TorvikServer

@@ -1,0 +1,10 @@
+#include "net/wire/WebSocketSendData.h"
+
+namespace Torvik {
+
+WebSocketSendData& WebSocketSendData::Instance() {
+    static WebSocketSendData instance;
+    return instance;
+}
+
+}  // namespace Torvik

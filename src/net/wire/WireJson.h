@@ -1,0 +1,168 @@
+#pragma once
+// Tolerant JSON reading and writing for the wire records shared by client and server.
+//
+// A record lists its members once:
+//     template <class Self, class V> static void Fields(Self& self, V& v) {
+//         v("loginName", self.loginName); ...
+//     }
+// Reading goes by member name: unknown members are ignored, missing ones keep their defaults, a
+// member of the wrong type counts as missing. Nothing here throws. Writing keeps the listed order.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Torvik::Wire {
+
+using Json = nlohmann::ordered_json;
+
+struct FieldReader;
+struct FieldWriter;
+
+template <class T>
+concept WireRecord = requires(T& t, FieldReader& r) {
+    T::Fields(t, r);
+};
+
+// Nullopt for text that is not valid JSON (never throws).
+std::optional<Json> ParseJson(std::string_view text);
+// indent < 0 gives compact text; invalid UTF-8 is replaced instead of throwing.
+std::string DumpJson(const Json& json, int indent = -1);
+
+// The text with the values of "password" and "confirmPassword" masked, for log lines. Works on any
+// text, also on text that is not valid JSON or that carries JSON inside a string.
+std::string MaskSecrets(std::string_view text);
+
+// Each returns false (and leaves out untouched) when the value has the wrong type or range.
+bool ReadValue(const Json& json, int32_t& out);
+bool ReadValue(const Json& json, int64_t& out);
+bool ReadValue(const Json& json, float& out);
+bool ReadValue(const Json& json, double& out);
+bool ReadValue(const Json& json, bool& out);
+bool ReadValue(const Json& json, std::string& out);
+bool ReadValue(const Json& json, Json& out);
+template <WireRecord T>
+bool ReadValue(const Json& json, T& out);
+// Elements of the wrong type are skipped.
+template <class T>
+bool ReadValue(const Json& json, std::vector<T>& out);
+
+Json WriteValue(int32_t value);
+Json WriteValue(int64_t value);
+// Floats go out as their shortest decimal form (0.3f as 0.3, not 0.30000001192092896).
+Json WriteValue(float value);
+Json WriteValue(double value);
+Json WriteValue(bool value);
+Json WriteValue(const std::string& value);
+Json WriteValue(const Json& value);
+template <WireRecord T>
+Json WriteValue(const T& value);
+template <class T>
+Json WriteValue(const std::vector<T>& values);
+
+struct FieldReader {
+    const Json* object;
+    template <class T>
+    void operator()(const char* name, T& field) {
+        auto it = object->find(name);
+        if (it == object->end()) {
+            return;
+        }
+        T value{};
+        if (ReadValue(*it, value)) {
+            field = std::move(value);
+        }
+    }
+};
+
+struct FieldWriter {
+    Json* object;
+    template <class T>
+    void operator()(const char* name, const T& field) {
+        (*object)[name] = WriteValue(field);
+    }
+};
+
+template <WireRecord T>
+bool ReadValue(const Json& json, T& out) {
+    if (!json.is_object()) {
+        return false;
+    }
+    FieldReader reader{&json};
+    T::Fields(out, reader);
+    return true;
+}
+
+template <class T>
+bool ReadValue(const Json& json, std::vector<T>& out) {
+    if (!json.is_array()) {
+        return false;
+    }
+    out.clear();
+    for (const Json& element : json) {
+        T value{};
+        if (ReadValue(element, value)) {
+            out.push_back(std::move(value));
+        }
+    }
+    return true;
+}
+
+template <WireRecord T>
+Json WriteValue(const T& value) {
+    Json object = Json::object();
+    FieldWriter writer{&object};
+    T::Fields(value, writer);
+    return object;
+}
+
+template <class T>
+Json WriteValue(const std::vector<T>& values) {
+    Json array = Json::array();
+    for (const T& value : values) {
+        array.push_back(WriteValue(value));
+    }
+    return array;
+}
+
+// A record read from a value: all defaults when the value is not an object.
+template <WireRecord T>
+T ReadRecord(const Json& json) {
+    T record{};
+    ReadValue(json, record);
+    return record;
+}
+
+// A record read from text: nullopt when the text is not a JSON object.
+template <WireRecord T>
+std::optional<T> ParseRecord(std::string_view text) {
+    std::optional<Json> json = ParseJson(text);
+    if (!json || !json->is_object()) {
+        return std::nullopt;
+    }
+    return ReadRecord<T>(*json);
+}
+
+template <WireRecord T>
+Json WriteRecord(const T& record) {
+    return WriteValue(record);
+}
+
+// One member of an object, when present with the right type.
+template <class T>
+std::optional<T> ReadMember(const Json& object, const char* name) {
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    auto it = object.find(name);
+    T value{};
+    if (it == object.end() || !ReadValue(*it, value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace Torvik::Wire

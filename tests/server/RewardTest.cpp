@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "ServerTestFixture.h"
+#include "server/Storage.h"
+
+using namespace TorvikTest;
+
+namespace {
+
+class RewardTest : public ServerTest {
+protected:
+    // A logged-in client and its account id.
+    int64_t Login(TestClient& client, const std::string& device) {
+        Json reply = client.GuestLogin(device);
+        EXPECT_EQ(Status(reply), 200);
+        return reply["data"].value("id", int64_t{0});
+    }
+    int64_t Placement(TestClient& client, int position) {
+        Json reply = client.Request(1601, {{"position", position}});
+        EXPECT_EQ(Status(reply), 200);
+        EXPECT_EQ(reply["data"]["position"], position);
+        return reply["data"].value("id", int64_t{0});
+    }
+    static Json Report(int64_t placement, int64_t user, int rewardType = 0, int income = 0) {
+        return {{"income", income},        {"loadingFlag", true},    {"source", 0},
+                {"transId", ""},           {"foreignId", placement}, {"userId", user},
+                {"rewardType", rewardType}};
+    }
+    int64_t BalanceMilli(int64_t account) {
+        TorvikServer::Storage storage;
+        std::string error;
+        EXPECT_TRUE(storage.Open(config.dbPath, error)) << error;
+        auto record = storage.FindById(account);
+        return record ? record->balanceMilli : -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(RewardTest, AWatchedVideoIsGrantedOnceWithTheServersIncome) {
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-a");
+    int64_t video = Placement(client, 3);
+
+    // The income the client claims is ignored.
+    Json ack = client.Request(1602, Report(video, me, 0, 1000));
+    EXPECT_EQ(Code(ack), 1602);
+    ASSERT_EQ(Status(ack), 200) << ack.dump();
+    std::optional<Json> grant = client.ReadJson();
+    ASSERT_TRUE(grant);
+    EXPECT_EQ(Code(*grant), 1603);
+    EXPECT_EQ(Status(*grant), 200);
+    EXPECT_EQ((*grant)["data"]["income"], 0.5);
+    EXPECT_EQ((*grant)["data"]["rewardType"], 0);
+    EXPECT_EQ((*grant)["data"]["transId"], ack["data"]["transId"]);
+    EXPECT_EQ((*grant)["data"]["transId"].get<std::string>().size(), 32u);
+
+    Json twice = client.Request(1602, Report(video, me));
+    EXPECT_NE(Status(twice), 200);
+
+    // The next login shows the server's balance; the ledger holds the one grant.
+    TestClient later(port);
+    EXPECT_EQ(later.GuestLogin("device-a")["data"]["balance"], 0.5);
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 500);
+    TorvikServer::Storage storage;
+    std::string error;
+    ASSERT_TRUE(storage.Open(config.dbPath, error));
+    auto ledger = storage.Ledger(me);
+    ASSERT_EQ(ledger.size(), 1u);
+    EXPECT_EQ(ledger[0].placementId, video);
+    EXPECT_EQ(ledger[0].deltaMilli, 500);
+    EXPECT_EQ(ledger[0].transId, ack["data"]["transId"]);
+}
+
+TEST_F(RewardTest, OnlyPlacementsIssuedToThisConnectionAndUnrewardedAreGranted) {
+    StartServer();
+    TestClient first(port), second(port);
+    int64_t me = Login(first, "device-a");
+    int64_t them = Login(second, "device-b");
+    int64_t mine = Placement(first, 3);
+    int64_t banner = Placement(first, 1);
+
+    struct Case {
+        const char* what;
+        TestClient* client;
+        Json report;
+    };
+    const Case cases[] = {
+        {"never issued", &first, Report(mine + 1000, me)},
+        {"issued to another connection", &second, Report(mine, them)},
+        {"not a rewarded video", &first, Report(banner, me)},
+        {"no such reward type", &first, Report(mine, me, 7)},
+        {"reward type none", &first, Report(mine, me, -1)},
+    };
+    for (const Case& c : cases) {
+        Json reply = c.client->Request(1602, c.report);
+        EXPECT_EQ(Code(reply), 1602) << c.what;
+        EXPECT_EQ(Status(reply), 511) << c.what;
+        EXPECT_FALSE(Desc(reply).empty()) << c.what;
+    }
+    // The same account on a new connection cannot spend it either.
+    TestClient reconnected(port);
+    Login(reconnected, "device-a");
+    EXPECT_EQ(Status(reconnected.Request(1602, Report(mine, me))), 511);
+
+    // Still grantable where it was issued, and only there.
+    EXPECT_EQ(Status(first.Request(1602, Report(mine, me, 1))), 200);
+    std::optional<Json> grant = first.ReadJson();
+    ASSERT_TRUE(grant);
+    EXPECT_EQ((*grant)["data"]["rewardType"], 1);
+    EXPECT_EQ((*grant)["data"]["income"], 0.0);
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(them), 0);
+}
+
+TEST_F(RewardTest, IncomeComesFromTheConfig) {
+    config.rewards = {{0, 1.25}, {2, 0.1}};
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-a");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me, 0))), 200);
+        EXPECT_EQ(client.ReadJson().value_or(Json())["data"]["income"], 1.25);
+    }
+    ASSERT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me, 2))), 200);
+    EXPECT_EQ(client.ReadJson().value_or(Json())["data"]["income"], 0.1);
+    // A type the config leaves out earns nothing.
+    EXPECT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me, 1))), 511);
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 2600);
+}
+
+TEST_F(RewardTest, PlacementsCashLevelsAndMissionsComeFromTheConfig) {
+    StartServer();
+    TestClient client(port);
+    for (int position : {0, 1, 2, 3, 4}) {
+        Json reply = client.Request(1601, {{"position", position}});
+        ASSERT_EQ(Status(reply), 200) << position;
+        EXPECT_EQ(reply["data"]["advId"], config.PlacementFor(position)->advId);
+    }
+    Json none = client.Request(1601, {{"position", 9}});
+    EXPECT_EQ(Status(none), 500);
+
+    Json cash = client.Request(1302);
+    ASSERT_EQ(Status(cash), 200);
+    ASSERT_TRUE(cash["data"].is_array());
+    ASSERT_EQ(cash["data"].size(), config.cashLevels.size());
+    EXPECT_EQ(cash["data"][0]["amount"], 0.3);
+
+    int64_t me = Login(client, "device-a");
+    auto finished = [&client] {
+        Json missions = client.Request(1400, nullptr);
+        EXPECT_EQ(Status(missions), 200);
+        std::vector<bool> done;
+        for (const Json& m : missions["data"]) {
+            done.push_back(m.value("isFinsh", false));
+        }
+        return done;
+    };
+    EXPECT_EQ(finished(), (std::vector<bool>{false, false, false, false}));
+    ASSERT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me))), 200);
+    client.ReadJson();
+    EXPECT_EQ(finished(), (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(RewardTest, InvitationCarriesTheDownloadLinkAndAQrCode) {
+    config.downloadLink = "https://example.com/get";
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-a");
+    Json reply = client.Request(1500, {{"userId", me}});
+    ASSERT_EQ(Status(reply), 200);
+    std::string link = reply["data"]["downloadLink"];
+    std::string qr = reply["data"]["qrCode"];
+    EXPECT_EQ(link.rfind("https://example.com/get?invitationCode=", 0), 0u) << link;
+    EXPECT_EQ(qr.rfind(server.HttpUrl() + "/qr/", 0), 0u) << qr;
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TestClient.h"
+#include "server/Server.h"
+
+namespace TorvikTest {
+
+// A fresh temporary directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "torvik-server-XXXXXX");
+        path = mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+// The real server on a free loopback port with its database in a temporary directory. Tests
+// adjust `config` before StartServer().
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config.dbPath = (dir.path / "server.sqlite").string();
+        config.threads = 2;
+        // Cheap hashes keep the tests quick; production uses libsodium's interactive cost.
+        config.passwordHash.opsLimit = 1;
+        config.passwordHash.memLimitKiB = 8 * 1024;
+        config.limits.requestsPerSecond = 1000;
+        config.limits.requestBurst = 1000;
+    }
+    void TearDown() override { server.Stop(); }
+
+    void StartServer() {
+        port = server.Start(config);
+        ASSERT_NE(port, 0);
+    }
+
+    TempDir dir;
+    TorvikServer::ServerConfig config;
+    TorvikServer::Server server;
+    uint16_t port = 0;
+};
+
+inline int Status(const Json& reply) {
+    return reply.value("status", -1);
+}
+inline int Code(const Json& reply) {
+    return reply.value("code", -1);
+}
+inline std::string Desc(const Json& reply) {
+    return reply.value("desc", std::string());
+}
+
+}  // namespace TorvikTest

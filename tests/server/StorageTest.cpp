@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ServerTestFixture.h"
+#include "server/Storage.h"
+
+using TorvikServer::CreateResult;
+using TorvikServer::GrantResult;
+using TorvikServer::Storage;
+using TorvikTest::TempDir;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Exec(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(storage.Open(path, error)) << error;
+    }
+    TempDir dir;
+    std::string path = (dir.path / "server.sqlite").string();
+    Storage storage;
+};
+
+}  // namespace
+
+TEST_F(StorageTest, FreshDatabaseHasTheCurrentSchemaInWalMode) {
+    EXPECT_EQ(storage.SchemaVersion(), Storage::kSchemaVersion);
+    storage.Close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(StorageTest, OneGuestAccountPerDevice) {
+    auto first = storage.GuestLogin("device-a");
+    auto again = storage.GuestLogin("device-a");
+    auto other = storage.GuestLogin("device-b");
+    ASSERT_TRUE(first && again && other);
+    EXPECT_EQ(first->id, again->id);
+    EXPECT_NE(first->id, other->id);
+    EXPECT_EQ(again->loginCount, 2);
+    EXPECT_EQ(first->nickname, "游客" + std::to_string(first->id));
+    EXPECT_EQ(first->accountState, "normal");
+    EXPECT_EQ(first->invitationCode.size(), 8u);
+    EXPECT_NE(first->invitationCode, other->invitationCode);
+    // Text that would change the SQL is only ever a value.
+    auto odd = storage.GuestLogin("x' OR '1'='1");
+    ASSERT_TRUE(odd);
+    EXPECT_NE(odd->id, first->id);
+    EXPECT_EQ(odd->unionid, "x' OR '1'='1");
+}
+
+TEST_F(StorageTest, NamesAreUniqueWhateverTheirCase) {
+    TorvikServer::AccountRecord created;
+    EXPECT_EQ(storage.CreateNamedAccount("Alice", "$hash", 0, created), CreateResult::Created);
+    TorvikServer::AccountRecord again;
+    EXPECT_EQ(storage.CreateNamedAccount("alice", "$other", 0, again), CreateResult::NameTaken);
+    auto found = storage.FindByLoginName("ALICE");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, created.id);
+    EXPECT_EQ(found->passwordHash, "$hash");
+    // A guest's device id is not a login name.
+    ASSERT_TRUE(storage.GuestLogin("bob"));
+    EXPECT_FALSE(storage.FindByLoginName("bob"));
+}
+
+TEST_F(StorageTest, AGrantIsMadeOncePerRewardedPlacement) {
+    auto account = storage.GuestLogin("device-a");
+    ASSERT_TRUE(account);
+    int64_t video = storage.IssuePlacement(3, account->id);
+    int64_t banner = storage.IssuePlacement(1, account->id);
+    ASSERT_GT(video, 0);
+    int64_t balance = -1;
+    EXPECT_EQ(storage.GrantReward(video, account->id, 0, 500, "t1", balance), GrantResult::Granted);
+    EXPECT_EQ(balance, 500);
+    EXPECT_EQ(storage.GrantReward(video, account->id, 0, 500, "t2", balance),
+              GrantResult::AlreadyRewarded);
+    EXPECT_EQ(storage.GrantReward(banner, account->id, 0, 500, "t3", balance),
+              GrantResult::NotRewardable);
+    EXPECT_EQ(storage.GrantReward(video + 100, account->id, 0, 500, "t4", balance),
+              GrantResult::UnknownPlacement);
+
+    auto ledger = storage.Ledger(account->id);
+    ASSERT_EQ(ledger.size(), 1u);
+    EXPECT_EQ(ledger[0].deltaMilli, 500);
+    EXPECT_EQ(ledger[0].balanceAfterMilli, 500);
+    EXPECT_EQ(ledger[0].placementId, video);
+    EXPECT_EQ(ledger[0].transId, "t1");
+    EXPECT_EQ(ledger[0].reason, "ad_reward");
+    EXPECT_EQ(storage.FindById(account->id)->balanceMilli, 500);
+    EXPECT_EQ(storage.Stats(account->id).adRewards, 1);
+}
+
+TEST(StorageMigration, UpgradesASchemaOneDatabaseKeepingItsAccounts) {
+    TempDir dir;
+    std::string path = (dir.path / "old.sqlite").string();
+    // The first released schema, with one player in it.
+    Exec(path, R"sql(
+        CREATE TABLE accounts (
+            id INTEGER PRIMARY KEY, login_type INTEGER NOT NULL,
+            unionid TEXT NOT NULL DEFAULT '', login_name TEXT COLLATE NOCASE, password_hash TEXT,
+            nickname TEXT NOT NULL DEFAULT '', invitation_code TEXT NOT NULL UNIQUE,
+            parent_id INTEGER NOT NULL DEFAULT 0, sex TEXT NOT NULL DEFAULT '',
+            account_state TEXT NOT NULL DEFAULT 'normal', created_at INTEGER NOT NULL);
+        CREATE UNIQUE INDEX accounts_login_name ON accounts(login_name)
+            WHERE login_name IS NOT NULL;
+        CREATE UNIQUE INDEX accounts_device ON accounts(login_type, unionid)
+            WHERE login_type IN (0, 2);
+        CREATE TABLE issued_placements (id INTEGER PRIMARY KEY, position INTEGER NOT NULL,
+            account_id INTEGER, issued_at INTEGER NOT NULL, rewarded_at INTEGER);
+        INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, created_at)
+            VALUES (42, 2, 'old-device', '老玩家', 'OLDCODE2', 1700000000);
+        PRAGMA user_version = 1;)sql");
+
+    testing::internal::CaptureStderr();
+    Storage storage;
+    std::string error;
+    ASSERT_TRUE(storage.Open(path, error)) << error;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(storage.SchemaVersion(), 2);
+    auto old = storage.GuestLogin("old-device");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->id, 42);
+    EXPECT_EQ(old->nickname, "老玩家");
+    EXPECT_EQ(old->balanceMilli, 0);
+    EXPECT_EQ(old->loginCount, 1);
+    int64_t placement = storage.IssuePlacement(3, 42);
+    int64_t balance = 0;
+    EXPECT_EQ(storage.GrantReward(placement, 42, 0, 250, "t", balance), GrantResult::Granted);
+    EXPECT_EQ(storage.Ledger(42).size(), 1u);
+}
+
+TEST(StorageMigration, RefusesWhatItCannotReadAndLeavesItUntouched) {
+    TempDir dir;
+    std::string newer = (dir.path / "newer.sqlite").string();
+    Exec(newer, "CREATE TABLE future (x); PRAGMA user_version = 99;");
+    std::string garbage = (dir.path / "garbage.sqlite").string();
+    std::ofstream(garbage, std::ios::binary) << std::string(8192, 'x');
+
+    for (const std::string& path : {newer, garbage}) {
+        std::string before = ReadFile(path);
+        Storage storage;
+        std::string error;
+        EXPECT_FALSE(storage.Open(path, error)) << path;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(ReadFile(path), before) << path;
+    }
+}
