@@ -1,6 +1,7 @@
 #include "platform/audio/AudioChannel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Engine {
 
@@ -71,6 +72,15 @@ void AudioChannel::Stop() {
 
 bool AudioChannel::IsPlaying() const {
     return system && hasMain && system->IsSounding(main);
+}
+
+double AudioChannel::Time() const {
+    if (!IsPlaying()) {
+        return 0.0;
+    }
+    const double elapsed = system->Clock() - main.start;
+    const double length = clip->Length();
+    return main.loop && length > 0.0 ? std::fmod(elapsed, length) : elapsed;
 }
 
 void AudioChannel::PlayOneShot(const AudioClipRef& shot, float volumeScale) {

@@ -31,6 +31,9 @@ public:
     // Whether the channel's own clip is sounding (also while output is paused). A clip that did
     // not load never sounds.
     bool IsPlaying() const;
+    // Seconds into the channel's own clip (within the current pass when looping); 0 when it is
+    // not sounding.
+    double Time() const;
 
     // Plays `clip` once at Volume() * volumeScale (capped at 1), alongside everything else.
     void PlayOneShot(const AudioClipRef& clip, float volumeScale = 1.0f);

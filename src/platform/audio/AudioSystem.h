@@ -35,6 +35,15 @@ public:
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
+    // The system the game plays through, one per process. The app makes it at start with
+    // CreateMain, which also advances its clock once per frame from the frame loop; Main makes
+    // one with default options (and says so) when the app did not. A second CreateMain keeps the
+    // first. DestroyMain closes it before SDL shuts down; channels still alive turn inert.
+    static AudioSystem& CreateMain(AudioOptions options = {});
+    static AudioSystem& Main();
+    static bool HasMain();
+    static void DestroyMain();
+
     bool IsSilent() const { return silent; }
 
     // "Audio/Screw/Pin" resolves to <content>/resources/Audio/Screw/Pin.wav, else .ogg. Cached by

@@ -1,0 +1,281 @@
+#include "platform/render/SoftwareRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Engine {
+namespace {
+
+constexpr int kSubBits = 4;  // vertices snap to 1/16 pixel
+constexpr int kSub = 1 << kSubBits;
+
+struct Rgba {
+    float r, g, b, a;  // 0..255
+};
+
+Rgba FromSDL(SDL_Color c) {
+    return {float(c.r), float(c.g), float(c.b), float(c.a)};
+}
+
+// x / 255 rounded, for x in 0..255*255.
+inline uint32_t Div255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// One colour over many pixels: premultiplied once, blended in integers.
+struct FlatSource {
+    uint32_t r, g, b, a, keep, opaque;
+    explicit FlatSource(SDL_Color c)
+        : r(c.r * c.a),
+          g(c.g * c.a),
+          b(c.b * c.a),
+          a(c.a),
+          keep(255u - c.a),
+          opaque(0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b) {}
+    void Over(uint32_t& dst) const {
+        if (a == 255) {
+            dst = opaque;
+            return;
+        }
+        uint32_t dr = (dst >> 16) & 255, dg = (dst >> 8) & 255, db = dst & 255, da = dst >> 24;
+        dst = ((a + Div255(da * keep)) << 24) | (Div255(r + dr * keep) << 16) |
+              (Div255(g + dg * keep) << 8) | Div255(b + db * keep);
+    }
+};
+
+inline void Blend(uint32_t& dst, float r, float g, float b, float a) {
+    if (a <= 0.5f)
+        return;
+    if (a >= 254.5f) {
+        dst = 0xFF000000u | (uint32_t(r + 0.5f) << 16) | (uint32_t(g + 0.5f) << 8) |
+              uint32_t(b + 0.5f);
+        return;
+    }
+    float t = a * (1.0f / 255.0f), k = 1.0f - t;
+    float dr = float((dst >> 16) & 255), dg = float((dst >> 8) & 255), db = float(dst & 255),
+          da = float(dst >> 24);
+    uint32_t outR = uint32_t(r * t + dr * k + 0.5f), outG = uint32_t(g * t + dg * k + 0.5f),
+             outB = uint32_t(b * t + db * k + 0.5f), outA = uint32_t(a + da * k + 0.5f);
+    dst = (std::min(outA, 255u) << 24) | (outR << 16) | (outG << 8) | outB;
+}
+
+inline Rgba Texel(const PixelImage& t, float u, float v, bool linear) {
+    auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, t.width - 1);
+        y = std::clamp(y, 0, t.height - 1);
+        const uint8_t* p = &t.rgba[(size_t(y) * t.width + x) * 4];
+        return Rgba{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+    };
+    float x = u * float(t.width), y = v * float(t.height);
+    if (!linear)
+        return at(int(std::floor(x)), int(std::floor(y)));
+    x -= 0.5f;
+    y -= 0.5f;
+    int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    float fx = x - float(x0), fy = y - float(y0);
+    Rgba p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
+    // Weight colour by alpha so transparent texels do not bleed their colour into edges.
+    float w00 = (1 - fx) * (1 - fy) * p00.a, w10 = fx * (1 - fy) * p10.a,
+          w01 = (1 - fx) * fy * p01.a, w11 = fx * fy * p11.a;
+    float a = w00 + w10 + w01 + w11;
+    if (a <= 0)
+        return {0, 0, 0, 0};
+    float inv = 1.0f / a;
+    return {(p00.r * w00 + p10.r * w10 + p01.r * w01 + p11.r * w11) * inv,
+            (p00.g * w00 + p10.g * w10 + p01.g * w01 + p11.g * w11) * inv,
+            (p00.b * w00 + p10.b * w10 + p01.b * w01 + p11.b * w11) * inv, a};
+}
+
+struct Edge {
+    int64_t a, b, c;  // E(x, y) = a*x + b*y + c in sub-pixel units; inside when E + bias >= 0
+    int64_t bias;
+    int64_t At(int64_t x, int64_t y) const { return a * x + b * y + c + bias; }
+};
+
+// Edge from p to q of a triangle wound so that its interior gives E >= 0. Ties on the edge
+// itself go to exactly one of the two triangles sharing it, decided by the edge's direction.
+Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy) {
+    Edge e;
+    e.a = -(qy - py);
+    e.b = qx - px;
+    e.c = -(e.a * px + e.b * py);
+    int64_t dx = qx - px, dy = qy - py;
+    e.bias = (dy > 0 || (dy == 0 && dx < 0)) ? 0 : -1;
+    return e;
+}
+
+}  // namespace
+
+void SoftwareRasterizer::Draw(const SDL_Rect& clip, const PixelImage* texture, bool linear,
+                              const SDL_Vertex* v, int vertexCount, const int* idx,
+                              int indexCount) {
+    SDL_Rect bounds{0, 0, target->w, target->h}, c;
+    if (!SDL_IntersectRect(&clip, &bounds, &c))
+        return;
+    if (texture && texture->Empty())
+        return;
+    for (int i = 0; i + 2 < indexCount; i += 3) {
+        int i0 = idx[i], i1 = idx[i + 1], i2 = idx[i + 2];
+        if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= vertexCount || i1 >= vertexCount ||
+            i2 >= vertexCount)
+            continue;
+        Triangle(c, texture, linear, v[i0], v[i1], v[i2]);
+    }
+}
+
+void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* texture, bool linear,
+                                  const SDL_Vertex& va, const SDL_Vertex& vb,
+                                  const SDL_Vertex& vc) {
+    auto snap = [](float f) -> int64_t {
+        if (!std::isfinite(f))
+            return INT32_MIN;
+        f = std::clamp(f, -1e6f, 1e6f) * kSub;
+        return int64_t(f + (f >= 0 ? 0.5f : -0.5f));
+    };
+    const SDL_Vertex* p[3] = {&va, &vb, &vc};
+    int64_t x[3], y[3];
+    for (int k = 0; k < 3; ++k) {
+        x[k] = snap(p[k]->position.x);
+        y[k] = snap(p[k]->position.y);
+        if (x[k] == INT32_MIN || y[k] == INT32_MIN)
+            return;
+    }
+    int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(p[1], p[2]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+        area = -area;
+    }
+    // E(s) = cross(q - p, s - p): with positive area every edge is >= 0 inside.
+    Edge e0 = MakeEdge(x[1], y[1], x[2], y[2]);  // weight of vertex 0
+    Edge e1 = MakeEdge(x[2], y[2], x[0], y[0]);  // weight of vertex 1
+    Edge e2 = MakeEdge(x[0], y[0], x[1], y[1]);  // weight of vertex 2
+    // Pixels whose centres (X * kSub + kSub / 2) lie within the triangle's extent.
+    auto firstCentre = [](int64_t v) { return -((-(v - kSub / 2)) >> kSubBits); };
+    auto lastCentre = [](int64_t v) { return (v - kSub / 2) >> kSubBits; };
+    int minX = int(std::max<int64_t>(clip.x, firstCentre(std::min({x[0], x[1], x[2]}))));
+    int maxX =
+        int(std::min<int64_t>(clip.x + clip.w - 1, lastCentre(std::max({x[0], x[1], x[2]}))));
+    int minY = int(std::max<int64_t>(clip.y, firstCentre(std::min({y[0], y[1], y[2]}))));
+    int maxY =
+        int(std::min<int64_t>(clip.y + clip.h - 1, lastCentre(std::max({y[0], y[1], y[2]}))));
+    if (minX > maxX || minY > maxY)
+        return;
+
+    bool flat = !texture && p[0]->color.r == p[1]->color.r && p[0]->color.g == p[1]->color.g &&
+                p[0]->color.b == p[1]->color.b && p[0]->color.a == p[1]->color.a &&
+                p[0]->color.r == p[2]->color.r && p[0]->color.g == p[2]->color.g &&
+                p[0]->color.b == p[2]->color.b && p[0]->color.a == p[2]->color.a;
+    if (flat && p[0]->color.a == 0)
+        return;
+    Rgba c0{}, c1{}, c2{};
+    if (!flat) {
+        c0 = FromSDL(p[0]->color);
+        c1 = FromSDL(p[1]->color);
+        c2 = FromSDL(p[2]->color);
+    }
+    const FlatSource flatSource(p[0]->color);
+    const float invArea = 1.0f / float(area);
+    const int pitch = target->pitch / 4;
+    uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
+
+    // Per edge, the column where it crosses each row is linear in the row: step it, then test
+    // the pixels of the span exactly (the float bounds are only widened by one pixel).
+    struct Crossing {
+        bool lower;  // the edge bounds the span from the left
+        bool horizontal;
+        double x, step;
+        const Edge* edge;
+    };
+    Crossing cross[3];
+    const Edge* edges[3] = {&e0, &e1, &e2};
+    const int64_t firstRow = int64_t(minY) * kSub + kSub / 2;
+    for (int k = 0; k < 3; ++k) {
+        const Edge& e = *edges[k];
+        Crossing& c = cross[k];
+        c.edge = &e;
+        c.horizontal = e.a == 0;
+        c.lower = e.a > 0;
+        if (!c.horizontal) {
+            double inv = 1.0 / double(e.a);
+            c.x = (-double(e.b * firstRow + e.c + e.bias) * inv - kSub / 2) / kSub;
+            c.step = -double(e.b) * inv;  // per row: b * kSub / (a * kSub)
+        }
+    }
+
+    for (int py = minY; py <= maxY; ++py) {
+        int64_t sy = int64_t(py) * kSub + kSub / 2;
+        double lo = minX, hi = maxX;
+        bool empty = false;
+        for (Crossing& c : cross) {
+            if (c.horizontal) {
+                empty |= c.edge->b * sy + c.edge->c + c.edge->bias < 0;
+                continue;
+            }
+            if (c.lower)
+                lo = std::max(lo, c.x);
+            else
+                hi = std::min(hi, c.x);
+            c.x += c.step;
+        }
+        if (empty || hi < lo - 1e-3)
+            continue;
+        // Crossings in double are exact to far below a pixel, so they settle the span unless
+        // an edge passes through a pixel centre: only such ties are tested exactly.
+        auto inside = [&](int px) {
+            int64_t sx = int64_t(px) * kSub + kSub / 2;
+            return (e0.At(sx, sy) | e1.At(sx, sy) | e2.At(sx, sy)) >= 0;
+        };
+        constexpr double kTie = 1e-6;
+        // lo >= minX >= 0 and hi > -1 here, so truncation stands in for ceil and floor.
+        double first = double(int64_t(lo)), last = hi < 0 ? -1.0 : double(int64_t(hi));
+        if (first < lo)
+            first += 1;
+        int x0 = int(first), x1 = int(last);
+        if (first - lo < kTie && x0 <= x1 && !inside(x0))
+            ++x0;
+        if (lo - (first - 1) < kTie && x0 - 1 >= minX && inside(x0 - 1))
+            --x0;
+        if (hi - last < kTie && x1 >= x0 && !inside(x1))
+            --x1;
+        if ((last + 1) - hi < kTie && x1 + 1 <= maxX && inside(x1 + 1))
+            ++x1;
+        x0 = std::max(x0, minX);
+        x1 = std::min(x1, maxX);
+        if (x0 > x1)
+            continue;
+        uint32_t* row = pixels + size_t(py) * pitch;
+        if (flat) {
+            for (int px = x0; px <= x1; ++px)
+                flatSource.Over(row[px]);
+            continue;
+        }
+        int64_t sx = int64_t(x0) * kSub + kSub / 2;
+        int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy);
+        const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub;
+        for (int px = x0; px <= x1; ++px, w0 += step0, w1 += step1) {
+            // Bias only decides ties; weights use the true edge values.
+            float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
+            float l2 = 1.0f - l0 - l1;
+            float r = c0.r * l0 + c1.r * l1 + c2.r * l2, g = c0.g * l0 + c1.g * l1 + c2.g * l2,
+                  b = c0.b * l0 + c1.b * l1 + c2.b * l2, a = c0.a * l0 + c1.a * l1 + c2.a * l2;
+            if (texture) {
+                float u = p[0]->tex_coord.x * l0 + p[1]->tex_coord.x * l1 + p[2]->tex_coord.x * l2;
+                float v = p[0]->tex_coord.y * l0 + p[1]->tex_coord.y * l1 + p[2]->tex_coord.y * l2;
+                Rgba t = Texel(*texture, u, v, linear);
+                r *= t.r * (1.0f / 255);
+                g *= t.g * (1.0f / 255);
+                b *= t.b * (1.0f / 255);
+                a *= t.a * (1.0f / 255);
+            }
+            Blend(row[px], r, g, b, a);
+        }
+    }
+}
+
+}  // namespace Engine

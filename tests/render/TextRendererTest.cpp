@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "RenderFixture.h"
+#include "platform/log/Log.h"
+#include "platform/render/TextRenderer.h"
+
+namespace Engine::Testing {
+namespace {
+
+class TextRendererTest : public RenderFixture {
+protected:
+    TextRenderer& text() { return renderer->Text(); }
+
+    // Pixels clearly off the background inside and outside a canvas rectangle.
+    std::pair<int, int> InkInsideOutside(const PixelImage& image, RectF canvasRect) {
+        Affine2D toPixels = device->CanvasToPixels();
+        Vec2 lo = toPixels.Apply(canvasRect.Min()), hi = toPixels.Apply(canvasRect.Max());
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (Near(image.At(x, y), kBackground, 30))
+                    continue;
+                bool in = x >= int(lo.x) - 1 && x <= int(hi.x) + 1 && y >= int(lo.y) - 1 &&
+                          y <= int(hi.y) + 1;
+                (in ? inside : outside)++;
+            }
+        }
+        return {inside, outside};
+    }
+};
+
+TEST_F(TextRendererTest, ChineseTitleDrawsInkOnlyWithinItsMeasuredRectangle) {
+    renderer->BeginFrame(kBackground);
+    TextStyle style;
+    style.size = 80;
+    TextLayout layout = text().Layout("第 1关", style, {200, 300, 700, 200});
+    ASSERT_EQ(layout.lines.size(), 1u);
+    EXPECT_GT(layout.bounds.w, 150);
+    EXPECT_GT(layout.bounds.h, 60);
+    text().Draw(*renderer, layout, Color::White());
+    PixelImage image = Finish();
+    auto [inside, outside] = InkInsideOutside(image, layout.bounds);
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(TextRendererTest, AlignsInTheBox) {
+    RectF box{100, 100, 800, 400};
+    TextStyle style;
+    style.size = 50;
+    style.align = TextAlign::Center;
+    style.vAlign = TextVAlign::Middle;
+    TextLayout centred = text().Layout("开始游戏", style, box);
+    EXPECT_NEAR(centred.bounds.Center().x, box.Center().x, 1);
+    EXPECT_NEAR(centred.bounds.Center().y, box.Center().y, 1);
+    style.align = TextAlign::Right;
+    style.vAlign = TextVAlign::Bottom;
+    TextLayout corner = text().Layout("开始游戏", style, box);
+    EXPECT_NEAR(corner.bounds.x + corner.bounds.w, box.x + box.w, 0.5f);
+    EXPECT_NEAR(corner.bounds.y + corner.bounds.h, box.y + box.h, 0.5f);
+    EXPECT_NEAR(corner.bounds.w, centred.bounds.w, 0.01f);
+}
+
+TEST_F(TextRendererTest, WrapsAtWordsAndBetweenChineseCharacters) {
+    TextStyle style;
+    style.size = 40;
+    RectF box{0, 0, 300, 1000};
+    TextLayout latin = text().Layout("the quick brown fox jumps over the lazy dog", style, box);
+    ASSERT_GT(latin.lines.size(), 1u);
+    for (const TextLayout::Line& line : latin.lines) {
+        EXPECT_LE(line.rect.w, box.w);
+        std::string_view part =
+            std::string_view(latin.text).substr(line.begin, line.end - line.begin);
+        EXPECT_NE(part.front(), ' ');
+        EXPECT_NE(part.back(), ' ');
+        // Whole words only: every line ends at a space or the end of the text.
+        EXPECT_TRUE(line.end == latin.text.size() || latin.text[line.end] == ' ') << part;
+    }
+    TextLayout chinese = text().Layout("请先同意隐私协议条款，然后登录游戏。", style, box);
+    ASSERT_GT(chinese.lines.size(), 1u);
+    for (size_t i = 1; i < chinese.lines.size(); ++i) {
+        EXPECT_GT(chinese.lines[i].rect.y, chinese.lines[i - 1].rect.y);
+        // No line starts with closing punctuation.
+        std::string_view rest = std::string_view(chinese.text).substr(chinese.lines[i].begin);
+        EXPECT_NE(rest.substr(0, 3), "，");
+        EXPECT_NE(rest.substr(0, 3), "。");
+    }
+    style.wrap = false;
+    EXPECT_EQ(text().Layout("one line\nand another", style, box).lines.size(), 2u);
+}
+
+TEST_F(TextRendererTest, SpanRectsLocateALinkInsideTheText) {
+    TextStyle style;
+    style.size = 40;
+    std::string s = "阅读并同意《用户协议》和《隐私政策》";
+    size_t b = s.find("《隐私政策》"), e = b + std::string("《隐私政策》").size();
+    TextLayout one = text().Layout(s, style, {0, 0, 2000, 200});
+    auto rects = text().SpanRects(one, b, e);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].x + rects[0].w, one.bounds.x + one.bounds.w, 0.5f);
+    EXPECT_NEAR(rects[0].w, text().MeasureText("《隐私政策》", 40).x, 3);
+    // Wrapped across two lines, the span gives one rectangle per line.
+    TextLayout wrapped = text().Layout(s, style, {0, 0, one.bounds.w - rects[0].w * 0.5f, 400});
+    ASSERT_EQ(wrapped.lines.size(), 2u);
+    EXPECT_EQ(text().SpanRects(wrapped, b, e).size(), 2u);
+    EXPECT_TRUE(text().SpanRects(wrapped, e, e).empty());
+}
+
+TEST_F(TextRendererTest, EachDistinctLineIsRenderedOnce) {
+    TextStyle style;
+    for (int frame = 0; frame < 3; ++frame) {
+        renderer->BeginFrame(kBackground);
+        text().Draw(*renderer, "余额 12.5", style, {0, 0, 1000, 100}, Color::White());
+        text().Draw(*renderer, "余额 12.5", style, {0, 200, 1000, 100}, Color::Rgba8(255, 0, 0));
+        renderer->EndFrame();
+    }
+    EXPECT_EQ(text().LinesRenderedTotal(), 1);
+    text().SetCacheCapacity(4, 1u << 24);
+    for (int i = 0; i < 20; ++i) {
+        renderer->BeginFrame(kBackground);
+        text().Draw(*renderer, "第 " + std::to_string(i) + "关", style, {0, 0, 1000, 100},
+                    Color::White());
+        renderer->EndFrame();
+    }
+    EXPECT_LE(text().CachedLines(), 4u);
+}
+
+TEST_F(TextRendererTest, TextInAWorldPassReadsUpright) {
+    Camera2D camera;
+    renderer->BeginFrame(kBackground);
+    renderer->BeginWorld(camera);
+    TextStyle style;
+    style.size = 0.8f;  // world units
+    TextLayout layout = text().Layout("第一\n第二", style, {-2, 0, 4, 2});
+    ASSERT_EQ(layout.lines.size(), 2u);
+    text().Draw(*renderer, layout, Color::White());
+    PixelImage image = Finish();
+    // The first line sits just below y = 0, the second below it.
+    auto inkRows = [&](float worldTop, float worldBottom) {
+        int ink = 0;
+        for (float y = worldBottom; y < worldTop; y += 0.02f) {
+            for (float x = -2; x < 2; x += 0.02f)
+                ink += !Near(AtWorld(image, camera, {x, y}), kBackground, 30);
+        }
+        return ink;
+    };
+    EXPECT_GT(inkRows(0, -layout.lines[0].rect.h), 50);
+    EXPECT_GT(inkRows(-layout.lines[1].rect.y, -layout.lines[1].rect.y - layout.lines[1].rect.h),
+              50);
+    EXPECT_EQ(inkRows(2, 0.05f), 0);
+}
+
+TEST(TextRendererFontTest, MissingFontLogsOnceAndDrawsNothing) {
+    RenderDeviceOptions options;
+    options.headless = true;
+    std::string error;
+    auto device = RenderDevice::Create(options, error);
+    ASSERT_TRUE(device) << error;
+    Renderer2D renderer(*device);
+    LogCapture log;
+    renderer.Text().SetFontPath("no/such/font.ttf");
+    renderer.BeginFrame(kBackground);
+    TextStyle style;
+    TextLayout layout = renderer.Text().Layout("第 1关", style, {0, 0, 500, 100});
+    EXPECT_TRUE(layout.lines.empty());
+    renderer.Text().Draw(renderer, "第 1关", style, {0, 0, 500, 100}, Color::White());
+    EXPECT_EQ(renderer.Text().MeasureText("abc", 40).x, 0);
+    renderer.EndFrame();
+    EXPECT_FALSE(renderer.Text().Available());
+    int errors = 0;
+    for (const auto& line : log.Lines())
+        errors += line.level == LogLevel::Error;
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(log.ContainsSubstring("no/such/font.ttf"));
+    PixelImage image;
+    ASSERT_TRUE(device->ReadPixels(image));
+    for (int y = 0; y < image.height; y += 7) {
+        for (int x = 0; x < image.width; x += 7)
+            ASSERT_TRUE(Near(image.At(x, y), kBackground));
+    }
+}
+
+}  // namespace
+}  // namespace Engine::Testing
