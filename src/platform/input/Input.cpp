@@ -19,6 +19,7 @@ struct State {
     bool down = false;
     bool up = false;
     Vec2 position;
+    bool consumed = false;  // the press belongs to the UI
     bool hooked = false;
 };
 
@@ -43,19 +44,35 @@ void EnsureHook() {
 }  // namespace
 
 bool Input::GetMouseButtonDown(int button) {
-    return button == 0 && S().down;
+    return button == 0 && S().down && !S().consumed;
 }
 bool Input::GetMouseButtonUp(int button) {
-    return button == 0 && S().up;
+    return button == 0 && S().up && !S().consumed;
 }
 bool Input::GetMouseButton(int button) {
-    return button == 0 && S().held;
+    return button == 0 && S().held && !S().consumed;
+}
+bool Input::PointerWentDown() {
+    return S().down;
+}
+bool Input::PointerWentUp() {
+    return S().up;
+}
+bool Input::PointerHeld() {
+    return S().held;
+}
+void Input::ConsumePointer() {
+    State& s = S();
+    s.consumed = s.down || s.held || s.up;
+}
+bool Input::IsPointerConsumed() {
+    return S().consumed;
 }
 Vec2 Input::mousePosition() {
     return S().position;
 }
 int Input::touchCount() {
-    return S().held ? 1 : 0;
+    return S().held && !S().consumed ? 1 : 0;
 }
 
 void Input::PointerDown(Vec2 screen) {
@@ -80,6 +97,9 @@ void Input::Tap(Vec2 screen) {
 
 void Input::BeginFrame() {
     State& s = S();
+    if (!s.held) {
+        s.consumed = false;  // the consumed press ended last frame
+    }
     s.down = s.up = false;
     std::vector<PointerEvent> events;
     events.swap(s.queue);

@@ -3,6 +3,11 @@
 // events as they come; the state a frame sees is settled once, at the start of the frame, so
 // "went down this frame" holds for exactly one frame. Tests inject pointer events the same way.
 // Positions are screen pixels with the origin at the top left.
+//
+// The UI looks at the pointer first (BeginFrame, after input settles). When a UI element takes a
+// press it consumes the pointer: game code then reads the press as if it never happened, from
+// the frame it went down until the frame after it went up, so a tap on a button never reaches
+// the puzzle beneath it. The Pointer* queries ignore consumption; they are the UI's view.
 #include "platform/engine/Math.h"
 
 namespace Engine {
@@ -14,6 +19,14 @@ public:
     static bool GetMouseButton(int button = 0);      // held
     static Vec2 mousePosition();
     static int touchCount();
+
+    // The same state whether or not the UI took the pointer.
+    static bool PointerWentDown();
+    static bool PointerWentUp();
+    static bool PointerHeld();
+    // Marks the current press as taken by the UI, until it is released.
+    static void ConsumePointer();
+    static bool IsPointerConsumed();
 
     // Event feed (window or test). Several events within one frame are all seen by that frame.
     static void PointerDown(Vec2 screen);

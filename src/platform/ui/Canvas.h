@@ -1,0 +1,42 @@
+#pragma once
+// The root of a UI tree. Its rectangle is the reference resolution (portrait 1080 x 1920 canvas
+// units), scaled uniformly to fit the screen, centred, with bars where the aspect ratios differ.
+// Canvases draw in order of sortingOrder (higher on top; equal ones in scene order), after the
+// world. A canvas below another canvas is part of that canvas's tree, not a root of its own.
+#include "platform/engine/Component.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/render/Geometry2D.h"
+
+namespace Engine {
+
+class Canvas : public Component {
+public:
+    static constexpr float kReferenceWidth = 1080;
+    static constexpr float kReferenceHeight = 1920;
+
+    Vec2 referenceResolution{kReferenceWidth, kReferenceHeight};
+    int sortingOrder = 0;
+
+    bool IsRoot() const;
+    // The root canvas of the UI tree holding `object`, or null when it is in none.
+    static Canvas* RootOf(const SceneObject& object);
+    Vec2 ReferenceSize() const;
+    // Screen pixels per canvas unit, and the canvas's rectangle on the screen (pixels).
+    float ScaleFactor() const;
+    RectF ScreenRect() const;
+    Vec2 ScreenToCanvas(Vec2 screen) const;
+    Vec2 CanvasToScreen(Vec2 canvas) const;
+
+    void OnCreate() override;
+
+    template <class F>
+    static void DescribeFields(F& f) {
+        f("referenceResolution", &Canvas::referenceResolution)("sortingOrder",
+                                                               &Canvas::sortingOrder);
+    }
+};
+
+// A uniform fit of a `content` sized area into `target`, centred: the letterbox.
+Affine2D FitCentred(Vec2 content, RectF target);
+
+}  // namespace Engine

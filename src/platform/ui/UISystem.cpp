@@ -1,0 +1,476 @@
+#include "platform/ui/UISystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/ContentLoader.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/engine/World.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/render/Renderer2D.h"
+#include "platform/render/TextRenderer.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectMask2D.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UIRect.h"
+
+namespace Engine {
+namespace {
+
+// After Input's own BeginFrame hook (order -100), before any game callback.
+constexpr int kPointerHookOrder = -90;
+
+RectF Bounds(const Affine2D& m, const RectF& r) {
+    const Vec2 c[4] = {m.Apply(r.Min()), m.Apply({r.x + r.w, r.y}), m.Apply(r.Max()),
+                       m.Apply({r.x, r.y + r.h})};
+    Vec2 lo = c[0], hi = c[0];
+    for (const Vec2& p : c) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+RectF Intersect(const RectF& a, const RectF& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// The nearest active, enabled component implementing I, from `object` up to its canvas root.
+template <class I>
+Component* FindHandler(SceneObject* object) {
+    for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
+        for (const auto& c : t->sceneObject().Components()) {
+            if (c->IsAlive() && c->IsActiveAndEnabled() && dynamic_cast<I*>(c.get())) {
+                return c.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+template <class I>
+I* As(const Ref<Component>& ref) {
+    Component* c = ref.Get();
+    return c && c->IsActiveAndEnabled() ? dynamic_cast<I*>(c) : nullptr;
+}
+
+}  // namespace
+
+UISystem& UISystem::Get() {
+    static UISystem system;
+    return system;
+}
+
+void UISystem::EnsureInstalled() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    const int id = World::Get().AddHook(FramePhase::BeginFrame, kPointerHookOrder,
+                                        [] { Get().ProcessPointer(); });
+    World::Get().AddResetListener([id] {
+        World::Get().RemoveHook(id);
+        Get().Reset();
+        installed = false;
+    });
+}
+
+void UISystem::Reset() {
+    press = Press{};
+    focused.Reset();
+    // The content root may change between worlds; device textures stay until DetachRenderer,
+    // since the device may still be drawing.
+    resourceSprites.clear();
+    missingResources.clear();
+}
+
+// ---- layout walk --------------------------------------------------------------------------
+
+std::vector<UISystem::Node> UISystem::CollectNodes() {
+    std::vector<Node> nodes;
+    std::vector<Canvas*> roots;
+    for (Canvas* c : World::FindAllOfType<Canvas>()) {
+        if (c->IsRoot()) {
+            roots.push_back(c);
+        }
+    }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : roots) {
+        const Vec2 size = c->ReferenceSize();
+        Walk(c->sceneObject(), {0, 0, size.x, size.y}, Affine2D::Identity(), c, false, {}, nodes);
+    }
+    return nodes;
+}
+
+void UISystem::Walk(SceneObject& o, const RectF& parentRect, const Affine2D& parentMatrix,
+                    Canvas* canvas, bool clipped, RectF clip, std::vector<Node>& out) {
+    if (!o.activeInHierarchy()) {
+        return;
+    }
+    RectF rect = parentRect;
+    Affine2D m = parentMatrix;
+    const bool isRoot = &canvas->sceneObject() == &o;
+    if (UIRect* r = o.GetComponent<UIRect>(); r && !isRoot) {
+        rect = r->LayoutIn(parentRect);
+        m = parentMatrix * r->LocalMatrix(rect);
+    }
+    for (Selectable* s : o.GetComponents<Selectable>()) {
+        if (s->IsActiveAndEnabled()) {
+            m = m * s->PressMatrix(rect);
+        }
+    }
+    for (const auto& c : o.Components()) {
+        if (auto* g = dynamic_cast<Graphic*>(c.get());
+            g && g->IsAlive() && g->IsActiveAndEnabled()) {
+            out.push_back({&o, g, canvas, rect, m, clipped, clip});
+        }
+    }
+    if (auto* mask = o.GetComponent<RectMask2D>(); mask && mask->IsActiveAndEnabled()) {
+        const RectF own = Bounds(m, rect);
+        clip = clipped ? Intersect(clip, own) : own;
+        clipped = true;
+    }
+    for (const auto& c : o.Components()) {
+        if (auto* layout = dynamic_cast<ILayoutGroup*>(c.get());
+            layout && c->IsActiveAndEnabled()) {
+            layout->ArrangeChildren(rect);
+        }
+    }
+    // Copied: a layout group or a drawn widget must not invalidate the walk.
+    const std::vector<Transform*> children = o.transform().Children();
+    for (Transform* child : children) {
+        Walk(child->sceneObject(), rect, m, canvas, clipped, clip, out);
+    }
+}
+
+// ---- hit tests ----------------------------------------------------------------------------
+
+std::vector<Graphic*> UISystem::RaycastAll(Vec2 screen) {
+    std::vector<Graphic*> hits;
+    const std::vector<Node> nodes = CollectNodes();
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (!it->graphic->raycastTarget) {
+            continue;
+        }
+        const Vec2 p = it->canvas->ScreenToCanvas(screen);
+        if (it->clipped && !it->clip.Contains(p)) {
+            continue;
+        }
+        if (it->graphic->HitLocal(it->matrix.Inverse().Apply(p), it->rect)) {
+            hits.push_back(it->graphic);
+        }
+    }
+    return hits;
+}
+
+Graphic* UISystem::Raycast(Vec2 screen) {
+    const std::vector<Graphic*> hits = RaycastAll(screen);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+SceneObject* UISystem::HitObject(Vec2 screen) {
+    Graphic* g = Raycast(screen);
+    return g ? &g->sceneObject() : nullptr;
+}
+
+bool UISystem::IsUnderPointer(const SceneObject& object, Vec2 screen) {
+    SceneObject* hit = HitObject(screen);
+    return hit && (hit == &object || hit->transform().IsChildOf(&object.transform()));
+}
+
+// ---- pointer routing ----------------------------------------------------------------------
+
+PointerEventData UISystem::EventAt(Vec2 screen, SceneObject* hit) const {
+    PointerEventData e;
+    e.position = screen;
+    e.pressPosition = press.pressPosition;
+    e.delta = screen - press.lastPosition;
+    e.pointerPress = press.pressed;
+    e.hitObject = hit;
+    e.canvas = press.canvas;
+    e.dragging = press.dragging;
+    return e;
+}
+
+void UISystem::ProcessPointer() {
+    const bool down = Input::PointerWentDown();
+    const bool up = Input::PointerWentUp();
+    const Vec2 pos = Input::mousePosition();
+    if (down && up && Input::PointerHeld()) {
+        // A release and a new press in one frame: the release ends the old press.
+        if (press.active) {
+            EndPress(pos);
+        }
+        BeginPress(pos);
+    } else {
+        if (down) {
+            CancelPress();
+            BeginPress(pos);
+        }
+        if (press.active) {
+            UpdateDrag(pos);
+        }
+        if (up && press.active) {
+            EndPress(pos);
+        }
+    }
+    if (press.active || (up && Input::IsPointerConsumed())) {
+        Input::ConsumePointer();
+    }
+    if (InputField* f = focused.Get(); f && !f->IsActiveAndEnabled()) {
+        SetFocus(nullptr);
+    }
+}
+
+void UISystem::BeginPress(Vec2 screen) {
+    SceneObject* hit = HitObject(screen);
+    InputField* field = focused.Get();
+    if (field && !(hit && (hit == &field->sceneObject() ||
+                           hit->transform().IsChildOf(&field->transform())))) {
+        SetFocus(nullptr);  // a press anywhere else ends editing
+    }
+    if (!hit) {
+        return;
+    }
+    press = Press{};
+    press.active = true;
+    press.pressed = hit;
+    press.pressPosition = press.lastPosition = screen;
+    press.canvas = Canvas::RootOf(*hit);
+    press.down = FindHandler<IPointerDownHandler>(hit);
+    press.click = FindHandler<IPointerClickHandler>(hit);
+    press.drag = FindHandler<IDragHandler>(hit);
+    Input::ConsumePointer();
+    if (auto* h = As<IPointerDownHandler>(press.down)) {
+        h->OnPointerDown(EventAt(screen, hit));
+    }
+}
+
+void UISystem::UpdateDrag(Vec2 screen) {
+    IDragHandler* drag = As<IDragHandler>(press.drag);
+    if (!drag) {
+        press.lastPosition = screen;
+        return;
+    }
+    if (!press.dragging) {
+        const float scale = std::max(1.0f, Screen::dpi() / 160.0f);
+        if (Vec2::Distance(screen, press.pressPosition) <= drag->DragThreshold() * scale ||
+            screen == press.lastPosition) {
+            return;
+        }
+        press.dragging = true;
+        drag->OnBeginDrag(EventAt(screen, press.pressed.Get()));
+    }
+    if (screen != press.lastPosition) {
+        drag->OnDrag(EventAt(screen, press.pressed.Get()));
+    }
+    press.lastPosition = screen;
+}
+
+void UISystem::EndPress(Vec2 screen) {
+    SceneObject* hit = HitObject(screen);
+    const PointerEventData e = EventAt(screen, hit);
+    if (auto* h = As<IPointerUpHandler>(press.down)) {
+        h->OnPointerUp(e);
+    }
+    if (press.dragging) {
+        if (auto* d = As<IDragHandler>(press.drag)) {
+            d->OnEndDrag(e);
+        }
+    } else if (auto* c = As<IPointerClickHandler>(press.click)) {
+        if (hit && FindHandler<IPointerClickHandler>(hit) == press.click.Get()) {
+            c->OnPointerClick(e);
+        }
+    }
+    press.active = false;
+}
+
+void UISystem::CancelPress() {
+    if (!press.active) {
+        return;
+    }
+    if (auto* h = As<IPointerUpHandler>(press.down)) {
+        h->OnPointerUp(EventAt(press.lastPosition, nullptr));
+    }
+    press = Press{};
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void UISystem::AttachRenderer(Renderer2D* r) {
+    if (r && device && &r->Device() != device) {
+        imageTextures.clear();  // the old device is still alive while its renderer is attached
+    }
+    renderer = r;
+    device = r ? &r->Device() : nullptr;
+}
+
+void UISystem::DetachRenderer() {
+    imageTextures.clear();
+    renderer = nullptr;
+    device = nullptr;
+}
+
+TextRenderer* UISystem::TextLayoutRenderer() {
+    return renderer ? &renderer->Text() : nullptr;
+}
+
+const Texture* UISystem::TextureOf(const Sprite& sprite) {
+    if (sprite.texture()) {
+        return sprite.texture().get();
+    }
+    const auto& image = sprite.image();
+    if (!image || !device) {
+        return nullptr;
+    }
+    auto it = imageTextures.find(image.get());
+    if (it != imageTextures.end() && it->second.image.lock() == image) {
+        return it->second.texture.get();
+    }
+    std::erase_if(imageTextures, [](const auto& kv) { return kv.second.image.expired(); });
+    auto made = Texture::FromImage(*device, *image);
+    if (!made) {
+        Log::Error("Cannot make a texture of a {0}x{1} image: {2}", image->width, image->height,
+                   made.error);
+        imageTextures[image.get()] = {image, nullptr};
+        return nullptr;
+    }
+    imageTextures[image.get()] = {image, *made.value};
+    return made.value->get();
+}
+
+Sprite::Ptr UISystem::SpriteFromResource(const std::string& path) {
+    if (auto it = resourceSprites.find(path); it != resourceSprites.end()) {
+        return it->second;
+    }
+    if (missingResources.contains(path)) {
+        return nullptr;
+    }
+    const std::string file = ContentLoader::ResourceFile(path, {".png", ".jpg", ".jpeg"});
+    if (file.empty()) {
+        Log::Error("UI sprite \"{0}\" not found", path);
+        missingResources[path] = true;
+        return nullptr;
+    }
+    auto image = LoadImageFile(file);
+    if (!image) {
+        Log::Error("UI sprite \"{0}\" cannot be read: {1}", path, image.error);
+        missingResources[path] = true;
+        return nullptr;
+    }
+    Sprite::Ptr sprite = Sprite::FromImage(std::move(*image.value));
+    resourceSprites[path] = sprite;
+    return sprite;
+}
+
+void UISystem::Draw(Renderer2D& r) {
+    AttachRenderer(&r);
+    const std::vector<Node> nodes = CollectNodes();
+    if (nodes.empty()) {
+        return;
+    }
+    r.BeginUI();
+    const Vec2 deviceCanvas = r.Device().CanvasSize();
+    const float pixelsPerDeviceUnit = r.PixelsPerUnit();
+    bool clipOn = false;
+    RectF clipNow;
+    Canvas* fitFor = nullptr;
+    Affine2D fit;
+    for (const Node& n : nodes) {
+        if (n.canvas != fitFor) {
+            fitFor = n.canvas;
+            fit = FitCentred(n.canvas->ReferenceSize(), {0, 0, deviceCanvas.x, deviceCanvas.y});
+        }
+        if (n.clipped != clipOn || (n.clipped && !(n.clip == clipNow))) {
+            clipOn = n.clipped;
+            clipNow = n.clip;
+            if (clipOn) {
+                const RectF deviceClip = Bounds(fit, clipNow);
+                r.SetClipRect(&deviceClip);
+            } else {
+                r.SetClipRect(nullptr);
+            }
+        }
+        UIDrawContext ctx{r, *this, fit * n.matrix, n.rect, pixelsPerDeviceUnit * fit.a};
+        n.graphic->Draw(ctx);
+    }
+    if (clipOn) {
+        r.SetClipRect(nullptr);
+    }
+}
+
+// ---- text input ---------------------------------------------------------------------------
+
+InputField* UISystem::FocusedInput() const {
+    return focused.Get();
+}
+
+void UISystem::SetFocus(InputField* field) {
+    InputField* old = focused.Get();
+    if (old == field) {
+        return;
+    }
+    focused = field;
+    if (old) {
+        old->composition.clear();
+        old->Refresh();
+        old->onEndEdit.Invoke(old->value);
+    }
+    if (field) {
+        field->Refresh();
+    }
+    if (textInputHandler) {
+        RectF screenRect;
+        if (field) {
+            if (const UIRect* r = field->GetComponent<UIRect>()) {
+                if (const Canvas* c = Canvas::RootOf(field->sceneObject())) {
+                    const RectF cr = Bounds(r->CanvasMatrix(), r->CanvasRect());
+                    const Vec2 a = c->CanvasToScreen(cr.Min()), b = c->CanvasToScreen(cr.Max());
+                    screenRect = {a.x, a.y, b.x - a.x, b.y - a.y};
+                }
+            }
+        }
+        textInputHandler(field != nullptr, screenRect);
+    }
+}
+
+void UISystem::OnTextInput(std::string_view utf8) {
+    if (InputField* f = focused.Get(); f && f->interactable && f->IsActiveAndEnabled()) {
+        f->AppendText(utf8);
+    }
+}
+
+void UISystem::OnTextEditing(std::string_view composition) {
+    if (InputField* f = focused.Get(); f && f->interactable && f->IsActiveAndEnabled()) {
+        f->SetComposition(composition);
+    }
+}
+
+void UISystem::OnKey(UIKey key) {
+    InputField* f = focused.Get();
+    if (!f || !f->interactable || !f->IsActiveAndEnabled()) {
+        return;
+    }
+    switch (key) {
+        case UIKey::Backspace:
+            f->Backspace();
+            break;
+        case UIKey::Enter:
+            f->Submit();
+            break;
+        case UIKey::Escape:
+            SetFocus(nullptr);
+            break;
+    }
+}
+
+}  // namespace Engine
