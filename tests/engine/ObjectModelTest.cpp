@@ -57,12 +57,13 @@ TEST_F(ObjectModel, LifecycleOrderForActiveAndInactiveObjects) {
     hidden->SetActive(false);
     hidden->AddComponent<Recorder>();
     World::Get().Frame(1.0 / 60);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"r:create", "a:update"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a:update"}));  // waits for its activation
     Calls().clear();
 
     hidden->SetActive(true);
     World::Get().Frame(1.0 / 60);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"r:activate", "r:start", "a:update", "r:update"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"r:create", "r:activate", "r:start", "a:update",
+                                                  "r:update"}));
 }
 
 TEST_F(ObjectModel, ActivationFollowsTheHierarchy) {

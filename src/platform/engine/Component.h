@@ -1,7 +1,8 @@
 #pragma once
 // A behaviour attached to a scene object. The engine calls the lifecycle hooks in this order:
-//   OnCreate     when the component is created (for a loaded template: after every component of
-//                the whole instance exists and every field is set), also on inactive objects;
+//   OnCreate     once, when the component is created on an active object, or at its object's
+//                first activation (for a loaded template: after every component of the whole
+//                instance exists and every field is set); also when the component is disabled;
 //   OnActivate   each time it becomes active and enabled;
 //   OnStart      once, just before its first frame (queued, flushed before the frame's updates);
 //   OnUpdate     every frame;  OnFixedStep  every physics step;

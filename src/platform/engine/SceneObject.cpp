@@ -63,12 +63,12 @@ void SceneObject::ComputeHierarchyActive(bool parentActive, bool notify) {
         World& world = World::Get();
         for (size_t i = 0; i < components.size(); ++i) {
             Component* c = components[i].get();
-            if (!c->IsAlive() || !c->created) {
+            if (!c->IsAlive()) {
                 continue;
             }
-            if (now && c->enabled()) {
-                world.NotifyActivated(c);
-            } else if (!now) {
+            if (now) {
+                world.NotifyActivated(c);  // also the creation step, on the first activation
+            } else {
                 world.NotifyDeactivated(c);
             }
             if (hierarchyActive != now || !IsAlive()) {
@@ -108,10 +108,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     if (inLoadBatch) {
         return;  // the loader runs the hooks once the whole instance exists
     }
-    world.RunCreate(c);
-    if (c->IsActiveAndEnabled()) {
-        world.NotifyActivated(c);
-    }
+    world.NotifyActivated(c);
 }
 
 }  // namespace Engine

@@ -163,7 +163,9 @@ void World::RegisterComponent(Component* c) {
 }
 
 void World::RunCreate(Component* c) {
-    if (c->created || !c->IsAlive()) {
+    // An inactive object's components wait for its first activation, so a single-instance
+    // component on a switched-off object does not look for itself among the active ones.
+    if (c->created || !c->IsAlive() || !c->owner->hierarchyActive || c->owner->inLoadBatch) {
         return;
     }
     c->created = true;
@@ -171,6 +173,7 @@ void World::RunCreate(Component* c) {
 }
 
 void World::NotifyActivated(Component* c) {
+    RunCreate(c);
     if (c->activeCalled || !c->IsActiveAndEnabled()) {
         return;
     }
@@ -231,7 +234,7 @@ void World::FinishBatch(const std::vector<SceneObject*>& roots) {
         }
         for (size_t i = 0; i < o->components.size(); ++i) {
             Component* c = o->components[i].get();
-            if (c->IsAlive() && c->enabled()) {
+            if (c->IsAlive()) {
                 NotifyActivated(c);
             }
         }

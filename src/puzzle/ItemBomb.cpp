@@ -1,0 +1,47 @@
+#include "puzzle/ItemBomb.h"
+
+#include "core/Config.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/graphics/ParticleBurst.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Physics2D.h"
+#include "puzzle/AudioManager.h"
+#include "puzzle/BombStorage.h"
+#include "puzzle/Plate.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::ItemBomb)
+
+namespace Torvik {
+
+Engine::Routine ItemBomb::LoopCheck() {
+    return CheckLoop([this](Engine::Vec2 world) { return Probe(world); });
+}
+
+bool ItemBomb::Probe(Engine::Vec2 world) {
+    const auto mask = static_cast<uint32_t>(Config::Screw::ScrewLayerMask());
+    for (Engine::Collider2D* c : Engine::Physics2D::OverlapPointAll(world, mask)) {
+        if (Plate* plate = c->sceneObject().GetComponent<Plate>()) {
+            plate->GetBomb();
+            Explode();
+            Used();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ItemBomb::Explode() {
+    if (BombStorage* storage = BombStorage::Instance.Get()) {
+        if (Engine::SceneObject* effect = storage->GetBomb()) {
+            effect->transform().SetPosition(transform().position());
+            if (auto* burst = effect->GetComponentInChildren<Engine::ParticleBurst>()) {
+                burst->Play();
+            }
+            storage->ReturnBomb(effect, 1.0f);
+        }
+    }
+    AudioManager::Instance()->PlaySound(Audio::Bomb);
+}
+
+}  // namespace Torvik

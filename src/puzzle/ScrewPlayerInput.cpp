@@ -1,0 +1,213 @@
+#include "puzzle/ScrewPlayerInput.h"
+
+#include <string>
+
+#include "core/Config.h"
+#include "core/EventConst.h"
+#include "core/MsgSystem.h"
+#include "core/TypeManager.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Physics2D.h"
+#include "puzzle/BoardScrewHole.h"
+#include "puzzle/Plate.h"
+#include "puzzle/PlateScrewHole.h"
+#include "puzzle/Screw.h"
+#include "puzzle/TorvikManager.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::ScrewPlayerInput)
+
+namespace Torvik {
+namespace {
+
+// Positions reach the rule through chains of transforms; this absorbs their float noise.
+constexpr float kAlignSlack = 1e-5f;
+
+BoardScrewHole* BoardHoleOf(Engine::Collider2D* c) {
+    return c ? c->sceneObject().GetComponent<BoardScrewHole>() : nullptr;
+}
+
+Screw* ScrewOfTapCollider(Engine::Collider2D* c) {
+    if (!c) {
+        return nullptr;
+    }
+    Engine::Transform* parent = c->transform().parent();
+    return parent ? parent->sceneObject().GetComponent<Screw>() : nullptr;
+}
+
+}  // namespace
+
+void ScrewPlayerInput::OnUpdate() {
+    InputHandle();
+}
+
+void ScrewPlayerInput::InputHandle() {
+    if (!Engine::Input::GetMouseButtonDown(0) || !canInput) {
+        return;
+    }
+    Engine::Camera* camera = mainCamera ? mainCamera.Get() : Engine::Camera::main();
+    if (!camera) {
+        return;
+    }
+    OnTap(camera->ScreenToWorldPoint(Engine::Input::mousePosition()).xy());
+}
+
+void ScrewPlayerInput::OnTap(Engine::Vec2 point) {
+    if (TorvikManager::Instance()->gameState != TypeManager::GameState::Playing) {
+        return;
+    }
+    GetAdLocked(point);
+    if (!currentScrew) {
+        Pick(point);
+    } else {
+        Pin(point);
+    }
+}
+
+void ScrewPlayerInput::WaitForUnlockReward(BoardScrewHole& hole) {
+    Engine::Ref<BoardScrewHole> ref = &hole;
+    // Owned by the hole: once the hole is gone the listener does nothing.
+    MsgSystem::AddListener(std::to_string(EventConst::LOCALEVENT_SETREWARD_UNLOCKSCREWHOLE),
+                           MsgListener::Lambda(&hole, "UnlockScrewHole", [ref]() {
+                               if (BoardScrewHole* h = ref.Get()) {
+                                   h->UnlockAds();
+                                   h->Unlock();
+                               }
+                           }));
+}
+
+void ScrewPlayerInput::GetAdLocked(Engine::Vec2 point) {
+    Engine::Log::Info("GetAdLocked");
+    BoardScrewHole* hole = nullptr;
+    for (Engine::Collider2D* c :
+         Engine::Physics2D::OverlapPointAll(point, Config::Screw::HoleLayerMask)) {
+        if ((hole = BoardHoleOf(c))) {
+            break;
+        }
+    }
+    if (!hole || hole->isLockAll() || (!hole->adsLocked && !hole->isLocked)) {
+        return;
+    }
+    Engine::Log::Info("start request ad");
+    WaitForUnlockReward(*hole);
+}
+
+void ScrewPlayerInput::Pick(Engine::Vec2 point) {
+    Engine::Collider2D* tapped =
+        Engine::Physics2D::OverlapPoint(point, Engine::Physics2D::GetMask({"InputPlayer"}));
+    Screw* screw = ScrewOfTapCollider(tapped);
+    if (!screw) {
+        return;
+    }
+    BoardScrewHole* hole = screw->boardScrewHole.Get();
+    if (hole && (hole->isLocked || hole->isLockAll())) {
+        return;
+    }
+    currentScrew = screw;
+    screw->PlayAnimUnPin();
+}
+
+void ScrewPlayerInput::Pin(Engine::Vec2 point) {
+    Engine::Log::Info("Pin");
+    PendingPin pending;
+    for (Engine::Collider2D* c :
+         Engine::Physics2D::OverlapPointAll(point, Config::Screw::HoleLayerMask)) {
+        Engine::Log::Info("foreach Click item has BoardScrewHole {0}", c->sceneObject().name());
+        if (BoardScrewHole* hole = BoardHoleOf(c)) {
+            pending.holeC = hole;
+            break;
+        }
+    }
+    BoardScrewHole* tapped = pending.holeC.Get();
+    if (!tapped) {
+        return;
+    }
+    Engine::Log::Info("Click item has BoardScrewHole");
+    const Engine::Vec2 center = tapped->transform().position().xy();
+    if (tapped->isLockAll()) {
+        return;
+    }
+    if (tapped->adsLocked || tapped->isLocked) {
+        tapped->UnlockAds();
+        WaitForUnlockReward(*tapped);
+    }
+
+    Screw* screw = currentScrew.Get();
+    const float radius = 0.125f * tapped->transform().lossyScale().x;
+    int holeCount = 0;
+    int plateCount = 0;
+    for (Engine::Collider2D* c : Engine::Physics2D::OverlapCircleAll(center, radius)) {
+        Engine::SceneObject& o = c->sceneObject();
+        if (IHole* anyHole = o.GetComponent<IHole>()) {
+            if (auto* boardHole = dynamic_cast<BoardScrewHole*>(anyHole)) {
+                pending.boardScrewHole = boardHole;
+                if (screw->boardScrewHole == boardHole) {
+                    // Put back where it is.
+                    if (!boardHole->isLockAll()) {
+                        screw->PlayAnimPin();
+                        currentScrew.Reset();
+                    }
+                    return;
+                }
+                if (boardHole->hasCrew) {
+                    RePick(screw, point);
+                    return;
+                }
+            } else {
+                pending.plateScrewHoles.emplace_back(static_cast<PlateScrewHole*>(anyHole));
+            }
+            ++holeCount;
+        } else if (o.GetComponent<Plate>()) {
+            ++plateCount;
+        }
+    }
+
+    BoardScrewHole* target = pending.boardScrewHole.Get();
+    if (!target) {
+        return;
+    }
+    // Besides the board hole, every plate at the spot must bring exactly one hole of its own.
+    if (holeCount != plateCount + 1) {
+        return;
+    }
+    const Engine::Vec2 targetPos = target->transform().position().xy();
+    for (auto& plateHole : pending.plateScrewHoles) {
+        const float off = Engine::Vec2::Distance(plateHole->transform().position().xy(), targetPos);
+        if (off > alignDistance + kAlignSlack) {
+            return;
+        }
+    }
+    if (target->hasCrew || target->isLockAll() || target->adsLocked || target->isLocked) {
+        return;
+    }
+    OnPin(pending);
+}
+
+void ScrewPlayerInput::OnPin(PendingPin& pending) {
+    Screw* screw = currentScrew.Get();
+    BoardScrewHole* target = pending.boardScrewHole.Get();
+    screw->UnPin(false);
+    screw->Pin(target, pending.plateScrewHoles);
+    screw->PlayAnimPin();
+    target->Pin(screw);
+    for (auto& plateHole : pending.plateScrewHoles) {
+        if (plateHole) {
+            plateHole->Pin(screw);
+        }
+    }
+    currentScrew.Reset();
+}
+
+void ScrewPlayerInput::RePick(Screw* lastPickScrew, Engine::Vec2 point) {
+    Engine::Ref<Screw> last = lastPickScrew;
+    currentScrew.Reset();
+    Pick(point);
+    if (currentScrew && last) {
+        last->PlayAnimPin();
+    }
+}
+
+}  // namespace Torvik
