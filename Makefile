@@ -1,31 +1,42 @@
 # make play: install what is missing, build, start the game.
 # make test: install what is missing, build, run every test (plain and sanitizer builds).
-JOBS ?= $(shell nproc)
+# One compile job per core, but no more than the memory holds (the heaviest files take ~1.5 GB).
+JOBS ?= $(shell cores=$$(nproc); mem=$$(awk '/MemAvailable/ {print int($$2 / 1500000)}' /proc/meminfo); \
+          [ "$$mem" -lt 1 ] && mem=1; [ "$$mem" -lt "$$cores" ] && echo $$mem || echo $$cores)
 BUILD ?= build
+TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 PLAY_ARGS ?=
 
-.PHONY: all deps build build-asan play test test-plain test-asan bench format clean
+.PHONY: all deps build build-test build-asan play test test-plain test-asan bench format clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+# The game and the benchmarks, optimised.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
+
+# Tests build unoptimised and without debug information: they compile in half the time and run
+# in seconds either way.
+build-test: deps
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 >/dev/null
+	@cmake --build $(TEST_BUILD) -j$(JOBS) --target torvik_tests
 
 # The sanitizer build makes only the tests and what they run.
 build-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTORVIK_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	  -DTORVIK_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS) --target torvik_tests
 
 play: build
 	@scripts/play $(BUILD) $(PLAY_ARGS)
 
-test-plain: build
-	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+test-plain: build-test
+	@cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test-asan: build-asan
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
@@ -39,4 +50,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD)

@@ -1,0 +1,116 @@
+#include "app/TapScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace Torvik {
+
+namespace {
+bool ParseNumber(const std::string& s, float& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+bool ParseFrame(const std::string& s, long& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && out >= 0;
+}
+}  // namespace
+
+TapScript TapScript::Parse(const std::string& text, std::vector<std::string>* errors) {
+    TapScript script;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        if (errors) {
+            errors->push_back("line " + std::to_string(number) + ": " + why + ": " + line);
+        }
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        if (w.empty() || w[0][0] == '#') {
+            continue;
+        }
+        TapCommand c;
+        c.line = number;
+        if (w.size() < 3 || w[0] != "at" || !ParseFrame(w[1], c.frame)) {
+            fail("expected \"at FRAME command\"");
+            continue;
+        }
+        const std::string& cmd = w[2];
+        if (cmd == "tap" || cmd == "tapworld") {
+            c.kind = cmd == "tap" ? TapCommand::Tap : TapCommand::TapWorld;
+            if (w.size() != 5 || !ParseNumber(w[3], c.x) || !ParseNumber(w[4], c.y)) {
+                fail("expected \"" + cmd + " X Y\"");
+                continue;
+            }
+        } else if (cmd == "shot") {
+            c.kind = TapCommand::Shot;
+            if (w.size() != 4) {
+                fail("expected \"shot FILE.png\"");
+                continue;
+            }
+            c.file = w[3];
+        } else if (cmd == "quit") {
+            c.kind = TapCommand::Quit;
+            if (w.size() != 3) {
+                fail("expected \"quit\"");
+                continue;
+            }
+        } else {
+            fail("unknown command \"" + cmd + "\"");
+            continue;
+        }
+        script.commands.push_back(c);
+    }
+    std::stable_sort(script.commands.begin(), script.commands.end(),
+                     [](const TapCommand& a, const TapCommand& b) { return a.frame < b.frame; });
+    return script;
+}
+
+bool TapScript::Load(const std::string& path, TapScript* out, std::vector<std::string>* errors) {
+    std::ifstream in(path);
+    if (!in) {
+        if (errors) {
+            errors->push_back(path + ": cannot be read");
+        }
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    *out = Parse(text.str(), errors);
+    return true;
+}
+
+long TapScript::LastFrame() const {
+    long last = 0;
+    for (const TapCommand& c : commands) {
+        if (c.kind == TapCommand::Quit) {
+            return c.frame;
+        }
+        last = std::max(last, c.frame);
+    }
+    return last;
+}
+
+std::vector<TapCommand> TapScript::At(long frame) const {
+    std::vector<TapCommand> out;
+    for (const TapCommand& c : commands) {
+        if (c.frame == frame) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace Torvik

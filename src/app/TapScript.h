@@ -1,0 +1,39 @@
+#pragma once
+// A tap script drives the game from a file, one command per line:
+//   at FRAME tap X Y         a tap at reference-resolution pixels (1080 x 1920, origin top left)
+//   at FRAME tapworld X Y    a tap at a world point, through the main camera
+//   at FRAME shot FILE.png   a screenshot after that frame is drawn
+//   at FRAME quit            stop after that frame
+// Blank lines and lines starting with '#' are ignored. Commands run in frame order; several may
+// share a frame.
+#include <string>
+#include <vector>
+
+namespace Torvik {
+
+struct TapCommand {
+    enum Kind { Tap, TapWorld, Shot, Quit } kind = Tap;
+    long frame = 0;
+    float x = 0, y = 0;
+    std::string file;
+    int line = 0;
+};
+
+class TapScript {
+public:
+    // Parses the text; lines that do not parse are reported in `errors` with their line number
+    // and left out.
+    static TapScript Parse(const std::string& text, std::vector<std::string>* errors);
+    static bool Load(const std::string& path, TapScript* out, std::vector<std::string>* errors);
+
+    const std::vector<TapCommand>& Commands() const { return commands; }
+    // The frame after which nothing is left to do (the quit frame, else the last command).
+    long LastFrame() const;
+    // Commands of one frame, in file order.
+    std::vector<TapCommand> At(long frame) const;
+
+private:
+    std::vector<TapCommand> commands;
+};
+
+}  // namespace Torvik
