@@ -2,8 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "app/CommandLine.h"
+#include "app/GameLoop.h"
+#include "core/SceneConfig.h"
+#include "net/GameManager.h"
 #include "platform/device/Device.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
@@ -11,10 +15,15 @@
 #include "platform/network/NetworkPump.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/settings/SettingsStore.h"
+#include "server/Server.h"
 
 namespace Torvik {
 
 namespace {
+
+// The game server linked into the client, for runs without --server.
+std::unique_ptr<TorvikServer::Server> embeddedServer;
+int networkHook = 0;
 
 int Validate() {
     const auto errors = Engine::ContentLoader::ValidateAll();
@@ -46,8 +55,57 @@ bool App::Init(const CommandLine& cl) {
 
     Engine::World& world = Engine::World::Get();
     Engine::ContentLoader::InstallSceneLoader();
-    world.AddHook(Engine::FramePhase::BeginFrame, -50, [] { Engine::NetworkPump::PollAll(); });
+    if (networkHook == 0) {
+        networkHook = world.AddHook(Engine::FramePhase::BeginFrame, -50,
+                                    [] { Engine::NetworkPump::PollAll(); });
+    }
+    StartServerLink(cl, dataDir);
     return true;
+}
+
+void App::StartServerLink(const CommandLine& cl, const std::string& dataDir) {
+    GameManager::SetWebSocketOverride(cl.server);
+    if (!cl.server.empty() || cl.offline) {
+        return;
+    }
+    TorvikServer::ServerConfig config;
+    config.bindAddress = "127.0.0.1";
+    config.port = 0;
+    config.dbPath = dataDir + "/torvik-server.sqlite";
+    embeddedServer = std::make_unique<TorvikServer::Server>();
+    if (embeddedServer->Start(config) == 0) {
+        // Without a server the game stays in its start-up scene; the link logs its failure.
+        Engine::Log::Error("The embedded server cannot start");
+        embeddedServer.reset();
+        return;
+    }
+    GameManager::SetWebSocketOverride(embeddedServer->WebSocketUrl());
+    Engine::Log::Info("Embedded server: {0}", embeddedServer->WebSocketUrl());
+}
+
+std::string App::EmbeddedServerUrl() {
+    return embeddedServer ? embeddedServer->WebSocketUrl() : std::string();
+}
+
+bool App::Boot(const CommandLine& cl) {
+    if (!Init(cl)) {
+        return false;
+    }
+    if (!cl.scene.empty()) {
+        Engine::World::Get().LoadScene(cl.scene);
+    } else {
+        Engine::World::Get().LoadScene(SceneConfig::spl);
+    }
+    return true;
+}
+
+void App::Shutdown() {
+    Engine::World::Get().Reset();
+    if (embeddedServer) {
+        embeddedServer->Stop();
+        embeddedServer.reset();
+    }
+    GameManager::SetWebSocketOverride("");
 }
 
 int App::RunHeadless(const CommandLine& cl) {
@@ -59,9 +117,9 @@ int App::RunHeadless(const CommandLine& cl) {
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("torvik: ran %d frames (%.1f s of game time) in %.1f ms; scene \"%s\", %d objects\n",
-                frames, frames / 60.0, ms, world.ActiveScene().name().c_str(),
-                world.ObjectCount());
+    std::printf(
+        "torvik: ran %d frames (%.1f s of game time) in %.1f ms; scene \"%s\", %d objects\n",
+        frames, frames / 60.0, ms, world.ActiveScene().name().c_str(), world.ObjectCount());
     return 0;
 }
 
@@ -86,15 +144,12 @@ int App::Main(int argc, char** argv) {
                                       Engine::ProjectSettings::FileName);
         return Validate();
     }
-    if (!Init(cl)) {
+    if (!Boot(cl)) {
         return 1;
     }
-    if (!cl.scene.empty()) {
-        Engine::World::Get().LoadScene(cl.scene);
-    } else if (Engine::ContentLoader::SceneExists("Boot")) {
-        Engine::World::Get().LoadScene("Boot");
-    }
-    return RunHeadless(cl);
+    const int result = GameLoop::Run(cl);
+    Shutdown();
+    return result;
 }
 
 }  // namespace Torvik

@@ -15,7 +15,8 @@
 
 namespace Torvik {
 
-std::string LevelCheck::PathBelow(const Engine::SceneObject& root, const Engine::SceneObject& object) {
+std::string LevelCheck::PathBelow(const Engine::SceneObject& root,
+                                  const Engine::SceneObject& object) {
     std::vector<std::string_view> names;
     for (const Engine::Transform* t = &object.transform(); t && &t->sceneObject() != &root;
          t = t->parent()) {
@@ -27,6 +28,23 @@ std::string LevelCheck::PathBelow(const Engine::SceneObject& root, const Engine:
     std::reverse(names.begin(), names.end());
     return fmt::format("{}", fmt::join(names, "/"));
 }
+
+namespace {
+
+// The joints a screw holds its plates with: its list, or its object's before the screw was created
+// (a template checked without running it).
+std::vector<Engine::HingeJoint2D*> JointsOf(const Screw& screw) {
+    std::vector<Engine::HingeJoint2D*> joints;
+    for (const auto& j : screw.hingeJoint2Ds) {
+        joints.push_back(j.Get());
+    }
+    if (joints.empty()) {
+        joints = screw.sceneObject().GetComponents<Engine::HingeJoint2D>();
+    }
+    return joints;
+}
+
+}  // namespace
 
 std::vector<std::string> LevelCheck::Check(const Engine::SceneObject& level,
                                            std::string_view label) {
@@ -57,8 +75,9 @@ std::vector<std::string> LevelCheck::Check(const Engine::SceneObject& level,
         if (Engine::Vec2::Distance(screw->transform().position().xy(), at) > 1e-4f) {
             problem("it does not stand on its board hole");
         }
-        if (screw->hingeJoint2Ds.size() != screw->plateScrewHoles.size()) {
-            problem(fmt::format("{0} hinge joints for {1} plate holes", screw->hingeJoint2Ds.size(),
+        const std::vector<Engine::HingeJoint2D*> joints = JointsOf(*screw);
+        if (joints.size() != screw->plateScrewHoles.size()) {
+            problem(fmt::format("{0} hinge joints for {1} plate holes", joints.size(),
                                 screw->plateScrewHoles.size()));
         }
         for (size_t i = 0; i < screw->plateScrewHoles.size(); ++i) {
@@ -79,8 +98,8 @@ std::vector<std::string> LevelCheck::Check(const Engine::SceneObject& level,
             if (off > ScrewPlayerInput::alignDistance + 1e-5f) {
                 problem(fmt::format("plate hole {0} lies {1:.3f} from the board hole", name, off));
             }
-            if (i < screw->hingeJoint2Ds.size()) {
-                Engine::HingeJoint2D* joint = screw->hingeJoint2Ds[i].Get();
+            if (i < joints.size()) {
+                Engine::HingeJoint2D* joint = joints[i];
                 if (!joint || joint->connectedBody.Get() != plateHole->plate->Rigidbody2D()) {
                     problem("hinge joint " + std::to_string(i) +
                             " is not connected to the plate of " + name);
@@ -92,11 +111,13 @@ std::vector<std::string> LevelCheck::Check(const Engine::SceneObject& level,
     for (PlateScrewHole* hole : level.GetComponentsInChildren<PlateScrewHole>(true)) {
         const Screw* screw = hole->currentScrew.Get();
         if (hole->hasCrew && !screw) {
-            problems.push_back(fmt::format("{0}: {1}: marked taken but names no screw", label, path(*hole)));
-        } else if (screw && std::none_of(screw->plateScrewHoles.begin(), screw->plateScrewHoles.end(),
-                                         [&](const auto& r) { return r.Get() == hole; })) {
-            problems.push_back(fmt::format("{0}: {1}: names {2}, which does not pass through it", label,
-                                           path(*hole), path(*screw)));
+            problems.push_back(
+                fmt::format("{0}: {1}: marked taken but names no screw", label, path(*hole)));
+        } else if (screw &&
+                   std::none_of(screw->plateScrewHoles.begin(), screw->plateScrewHoles.end(),
+                                [&](const auto& r) { return r.Get() == hole; })) {
+            problems.push_back(fmt::format("{0}: {1}: names {2}, which does not pass through it",
+                                           label, path(*hole), path(*screw)));
         }
     }
     for (BoardScrewHole* hole : level.GetComponentsInChildren<BoardScrewHole>(true)) {

@@ -17,7 +17,8 @@ namespace Torvik {
 struct LevelCheck {
     static std::vector<std::string> Check(const Engine::SceneObject& level, std::string_view label);
     // The path of `object` below `root`; "." for the root itself.
-    static std::string PathBelow(const Engine::SceneObject& root, const Engine::SceneObject& object);
+    static std::string PathBelow(const Engine::SceneObject& root,
+                                 const Engine::SceneObject& object);
 };
 
 }  // namespace Torvik

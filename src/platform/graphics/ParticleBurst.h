@@ -14,11 +14,11 @@ public:
     int count = 24;
     float lifetime = 0.6f;
     float speedMin = 2, speedMax = 5;
-    float sizeStart = 0.25f, sizeEnd = 0.02f;
+    float sizeStart = 0.25f, sizeEnd = 0.02f;  // diameters
     Color colorStart = Color::Rgba8(255, 220, 120);
     Color colorEnd = Color::Rgba8(255, 80, 40, 0);
     float gravity = -4;
-    std::string sortingLayerName = "Effects";
+    std::string sortingLayerName = "Effect";
     int sortingOrder = 0;
     bool playOnActivate = true;
     bool destroyWhenDone = false;

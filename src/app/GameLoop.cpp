@@ -1,0 +1,128 @@
+#include "app/GameLoop.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/TapScript.h"
+#include "platform/engine/World.h"
+#include "platform/input/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/window/Window.h"
+
+namespace Torvik {
+
+int GameLoop::Run(const CommandLine& cl) {
+    Engine::WindowOptions options;
+    options.headless = cl.headless;
+    std::string error;
+    std::unique_ptr<Engine::Window> window = Engine::Window::Open(options, error);
+    if (!window) {
+        Engine::Log::Error("The window cannot be opened: {0}", error);
+        return 1;
+    }
+    if (!cl.script.empty()) {
+        return RunScriptFile(*window, cl.script);
+    }
+    if (cl.headless || cl.frames >= 0) {
+        return RunFrames(*window, cl.frames >= 0 ? cl.frames : kDefaultHeadlessFrames);
+    }
+    return RunInteractive(*window);
+}
+
+int GameLoop::RunInteractive(Engine::Window& window) {
+    Engine::World& world = Engine::World::Get();
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    uint64_t last = SDL_GetPerformanceCounter();
+    while (window.PollEvents()) {
+        const uint64_t now = SDL_GetPerformanceCounter();
+        world.Frame(double(now - last) / frequency);
+        last = now;
+        window.Present();
+    }
+    return 0;
+}
+
+int GameLoop::RunFrames(Engine::Window& window, int frames) {
+    Engine::World& world = Engine::World::Get();
+    const auto start = std::chrono::steady_clock::now();
+    int ran = 0;
+    for (; ran < frames && window.PollEvents(); ++ran) {
+        world.Frame(kFixedDelta);
+        window.Present();
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf(
+        "torvik: ran %d frames (%.1f s of game time) in %.1f ms; scene \"%s\", %d objects\n", ran,
+        ran * kFixedDelta, ms, world.ActiveScene().name().c_str(), world.ObjectCount());
+    return 0;
+}
+
+int GameLoop::RunScriptFile(Engine::Window& window, const std::string& path) {
+    TapScript script;
+    std::vector<std::string> errors;
+    if (!TapScript::Load(path, &script, &errors)) {
+        for (const std::string& e : errors) {
+            Engine::Log::Error("Tap script {0}", e);
+        }
+        return 2;
+    }
+    for (const std::string& e : errors) {
+        Engine::Log::Error("Tap script {0}, {1}", path, e);
+    }
+    const int result = RunScript(window, script);
+    return errors.empty() ? result : 1;
+}
+
+int GameLoop::RunScript(Engine::Window& window, const TapScript& script) {
+    Engine::World& world = Engine::World::Get();
+    const std::vector<TapCommand>& commands = script.Commands();  // in frame order
+    const long last = script.LastFrame();
+    int result = 0;
+    size_t next = 0;
+    for (long frame = 0; frame <= last; ++frame) {
+        if (!window.PollEvents()) {
+            Engine::Log::Info("Tap script stopped at frame {0}: the window was closed", frame);
+            return result;
+        }
+        size_t end = next;
+        while (end < commands.size() && commands[end].frame == frame) {
+            ++end;
+        }
+        for (size_t i = next; i < end; ++i) {
+            const TapCommand& c = commands[i];
+            if (c.kind == TapCommand::Tap) {
+                Engine::Input::Tap(window.CanvasToScreen({c.x, c.y}));
+            } else if (c.kind == TapCommand::TapWorld) {
+                if (Engine::Camera* camera = Engine::Camera::main()) {
+                    Engine::Input::Tap(camera->WorldToScreenPoint({c.x, c.y, 0}));
+                } else {
+                    Engine::Log::Error("Tap script line {0}: no camera for tapworld", c.line);
+                    result = 1;
+                }
+            }
+        }
+        world.Frame(kFixedDelta);
+        bool quit = false;
+        for (size_t i = next; i < end; ++i) {
+            const TapCommand& c = commands[i];
+            if (c.kind == TapCommand::Shot && !window.SaveScreenshot(c.file)) {
+                result = 1;
+            }
+            quit = quit || c.kind == TapCommand::Quit;
+        }
+        window.Present();
+        next = end;
+        if (quit) {
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace Torvik

@@ -1,0 +1,64 @@
+#pragma once
+// The first game logic to run: it sits in the start-up scene, keeps its object (and with it the
+// notice panel at "Canvas/Notice") for the whole run, fills GameData, opens the server link and
+// waits. The link's open event moves start-up on: "10000" asks for the banner and interstitial
+// placements, "120022" loads "MainScene". Without a link the game stays where it is.
+//
+//   GameManager::Instance()->ShowStringNotice("注册成功");
+#include <string>
+
+#include "core/SingletonComponent.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Math.h"
+
+namespace Torvik {
+
+class GameManager : public SingletonComponent<GameManager> {
+public:
+    static constexpr const char* kMainScene = "MainScene";
+    static constexpr float kNoticeEndY = 20;
+    static constexpr float kNoticeSeconds = 0.5f;
+
+    // Server settings of the scene object; WebSocket is the game server's WebSocket address.
+    std::string ServerURL;
+    std::string ServerPort;
+    std::string GameVersion;
+    std::string Server;
+    std::string WebSocket;
+
+    Engine::Ref<Engine::SceneObject> mNoticePanel;
+    Engine::Vec3 mStartPosition;
+
+    // An address that replaces the scene's WebSocket setting at launch (the embedded server, or
+    // --server); empty keeps the scene's.
+    static void SetWebSocketOverride(std::string url) { webSocketOverride = std::move(url); }
+    static const std::string& WebSocketOverride() { return webSocketOverride; }
+
+    void OnStart() override;
+    void OnDestroyed() override;
+
+    void ShowStringNotice(const std::string& showText);
+    void LoadScene();
+    void LoadScene(const std::string& sceneName);
+    std::string GetDeviceID();
+    void InitNet();
+    void Index();
+    void InitSDK();
+
+    template <class F>
+    static void DescribeFields(F& f) {
+        f("ServerURL", &GameManager::ServerURL)("ServerPort", &GameManager::ServerPort)(
+            "GameVersion", &GameManager::GameVersion)("Server", &GameManager::Server)(
+            "WebSocket", &GameManager::WebSocket);
+    }
+
+private:
+    Engine::Routine NoticeRoutine();
+    // Asks for one ad placement with no reward attached.
+    static void RequestPlacement(int position);
+
+    bool launched = false;
+    static inline std::string webSocketOverride;
+};
+
+}  // namespace Torvik

@@ -1,0 +1,107 @@
+#include "rewards/InvitePanel.h"
+
+#include <fmt/format.h>
+
+#include <span>
+
+#include "core/EventConst.h"
+#include "core/MsgSystem.h"
+#include "platform/device/Device.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/log/Log.h"
+#include "platform/render/Image.h"
+#include "platform/ui/Sprite.h"
+#include "rewards/RewardsText.h"
+
+namespace Torvik {
+
+namespace {
+const std::string kQrKey = std::to_string(EventConst::GETQRCODE);
+}
+
+void InvitePanel::OnStart() {
+    if (Engine::Button* back = Back.Get()) {
+        back->onClick.AddListener(this, &InvitePanel::Hide);
+    }
+    MsgSystem::AddListener(kQrKey, MSG_LISTENER(this, &InvitePanel::StartDown));
+}
+
+void InvitePanel::OnActivate() {
+    if (pendingQr) {
+        std::string url = std::move(*pendingQr);
+        pendingQr.reset();
+        StartRoutine(GetRequest(std::move(url)));
+    }
+}
+
+void InvitePanel::OnDestroyed() {
+    MsgSystem::RemoveListener(kQrKey, MSG_LISTENER(this, &InvitePanel::StartDown));
+}
+
+void InvitePanel::Hide() {
+    StopAllRoutines();  // a download in progress stops with its routine
+    pendingQr.reset();
+    sceneObject().SetActive(false);
+}
+
+void InvitePanel::StartDown(const QRURL& qr) {
+    downloadStr = qr.downloadLink;
+    if (Engine::Text* link = downloadUrl.Get()) {
+        link->text = fmt::format("<link=\"{0}\">{1}</link>", qr.downloadLink, qr.downloadLink);
+    }
+    // Routines run only on an active panel; a hidden one fetches when it is shown again.
+    if (IsActiveAndEnabled()) {
+        StartRoutine(GetRequest(qr.qrCode));
+    } else {
+        pendingQr = qr.qrCode;
+    }
+}
+
+Engine::Routine InvitePanel::GetRequest(std::string url) {
+    // The request belongs to this routine: it is cancelled when the routine ends early.
+    Engine::HttpRequest request = http.Get(url);
+    co_await Engine::WaitUntil([&request] { return request.IsDone(); });
+    const Engine::HttpResult& result = request.Result();
+    if (result.connectionError) {
+        Engine::Log::Error(result.error);
+        co_return;
+    }
+    if (!result.ok) {
+        Engine::Log::Error("QR code download from {0} failed: {1}", url, result.error);
+    } else {
+        const auto bytes =
+            std::span(reinterpret_cast<const uint8_t*>(result.body.data()), result.body.size());
+        Engine::LoadResult<Engine::PixelImage> decoded = Engine::DecodeImage(bytes);
+        if (!decoded) {
+            Engine::Log::Error("QR code from {0} is not a picture: {1}", url, decoded.error);
+        } else if (Engine::Image* target = image.Get()) {
+            target->SetSprite(Engine::Sprite::FromImage(std::move(*decoded.value)));
+        }
+    }
+    Engine::Log::Info(RewardsText::BodyAsText(result.body, kLoggedBodyLimit));
+}
+
+void InvitePanel::OnPointerClick(const Engine::PointerEventData& event) {
+    if (std::string failure = OpenLinkAt(event.position); !failure.empty()) {
+        Engine::Log::Info("e:" + failure);
+    }
+}
+
+std::string InvitePanel::OpenLinkAt(Engine::Vec2 screen) {
+    const Engine::Text* link = downloadUrl.Get();
+    if (!link) {
+        return "the download link text is missing";
+    }
+    const std::optional<std::string> id = link->LinkAt(screen);
+    if (!id) {
+        return "no link under the pointer";
+    }
+    if (!id->empty()) {
+        Engine::Device::OpenURL(downloadStr);
+    }
+    return {};
+}
+
+}  // namespace Torvik
+
+ENGINE_REGISTER_COMPONENT(Torvik::InvitePanel)

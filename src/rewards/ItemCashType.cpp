@@ -1,0 +1,3 @@
+#include "rewards/ItemCashType.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::ItemCashType)

@@ -1,0 +1,9 @@
+#pragma once
+// A cash-out method entry of the scenes; no behaviour.
+#include "platform/engine/ComponentRegistry.h"
+
+namespace Torvik {
+
+class ItemCashType : public Engine::Component {};
+
+}  // namespace Torvik

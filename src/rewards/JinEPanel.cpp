@@ -1,0 +1,3 @@
+#include "rewards/JinEPanel.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::JinEPanel)

@@ -1,0 +1,3 @@
+#include "rewards/btn_Qian.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::btn_Qian)

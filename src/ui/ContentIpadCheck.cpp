@@ -1,0 +1,3 @@
+#include "ui/ContentIpadCheck.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::ContentIpadCheck)

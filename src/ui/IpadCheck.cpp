@@ -1,0 +1,3 @@
+#include "ui/IpadCheck.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::IpadCheck)

@@ -1,0 +1,54 @@
+#include "ui/LevelChoicePanel.h"
+
+#include "core/DataManager.h"
+#include "platform/engine/ContentLoader.h"
+#include "platform/engine/Transform.h"
+#include "platform/log/Log.h"
+#include "ui/LevelChoiceitem.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::LevelChoicePanel)
+
+namespace Torvik {
+
+void LevelChoicePanel::OnStart() {
+    if (obj_Btn_BackMenu) {
+        obj_Btn_BackMenu->onClick.AddListener(this, &LevelChoicePanel::BackToMenu);
+    }
+}
+
+void LevelChoicePanel::BackToMenu() {
+    sceneObject().SetActive(false);
+    if (obj_MainPanel) {
+        obj_MainPanel->SetActive(true);
+    }
+}
+
+void LevelChoicePanel::Show() {
+    Engine::Log::Info("DataManager.levelUnlock_TK" + std::to_string(DataManager::levelUnlock_TK()));
+    Engine::Transform* root = pos_itemRoot.Get();
+    if (!root) {
+        return;
+    }
+    const int count = static_cast<int>(DataManager::levelConfigs()->dataLevels.size());
+    const bool reuse = root->childCount() > 0;
+    if (!reuse && obj_LevelChoiceitem.empty()) {
+        return;
+    }
+    for (int n = 1; n <= count; ++n) {
+        Engine::SceneObject* entry = nullptr;
+        if (n - 1 < root->childCount()) {
+            entry = &root->GetChild(n - 1)->sceneObject();
+        } else if (!obj_LevelChoiceitem.empty()) {
+            // Also when the level list has grown since the items were made.
+            entry = Engine::ContentLoader::Instantiate(obj_LevelChoiceitem.path, root);
+        }
+        auto* item = entry ? entry->GetComponent<LevelChoiceitem>() : nullptr;
+        if (!item) {
+            Engine::Log::Error("LevelChoicePanel: entry {0} has no LevelChoiceitem", n);
+            return;
+        }
+        item->Show(n, &sceneObject(), obj_TK_GameplayMenu.Get(), obj_TorvikManager.Get());
+    }
+}
+
+}  // namespace Torvik

@@ -1,0 +1,20 @@
+#include "ui/SafeAreaCheck.h"
+
+#include "platform/ui/SafeArea.h"
+#include "platform/ui/UIRect.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::SafeAreaCheck)
+
+namespace Torvik {
+
+void SafeAreaCheck::OnStart() {
+    const Engine::RectF safe = Engine::SafeArea::ScreenRect();  // origin at the bottom left
+    if (safe.y <= 0) {
+        return;
+    }
+    if (auto* rect = GetComponent<Engine::UIRect>()) {
+        rect->SetOffsetMax({rect->offsetMax().x, -kTopPerBottomInset * safe.y});
+    }
+}
+
+}  // namespace Torvik

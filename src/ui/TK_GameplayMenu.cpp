@@ -1,0 +1,94 @@
+#include "ui/TK_GameplayMenu.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "core/DataManager.h"
+#include "core/EventConst.h"
+#include "core/MsgSystem.h"
+#include "core/TypeManager.h"
+#include "platform/engine/World.h"
+#include "platform/log/Log.h"
+#include "puzzle/TorvikManager.h"
+
+ENGINE_REGISTER_COMPONENT(Torvik::TK_GameplayMenu)
+
+namespace Torvik {
+
+namespace {
+const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_SKIPLEVEL);
+}
+
+void TK_GameplayMenu::OnActivate() {
+    ShowLevelTitle();
+    // The scene switches the manager on before this menu, so the single instance is the active one.
+    TorvikManager::Instance()->actionLoadLevel.Add(this, [this] { ShowLevelTitle(); });
+    subscribed = true;
+}
+
+void TK_GameplayMenu::OnDeactivate() {
+    // Asking for the instance here could make a new manager while the scene is torn down.
+    if (subscribed && TorvikManager::Exists()) {
+        TorvikManager::Instance()->actionLoadLevel.Remove(this);
+    }
+    subscribed = false;
+}
+
+void TK_GameplayMenu::OnStart() {
+    if (btnNext) {
+        btnNext->onClick.AddListener(this, &TK_GameplayMenu::OnNext);
+    }
+    if (btnReset) {
+        btnReset->onClick.AddListener(this, &TK_GameplayMenu::OnReset);
+    }
+    if (btnSetting) {
+        btnSetting->onClick.AddListener(this, &TK_GameplayMenu::OnSetting);
+    }
+    MsgSystem::AddListener(kSkipLevelKey, MSG_LISTENER(this, &TK_GameplayMenu::OnNext));
+}
+
+void TK_GameplayMenu::OnDestroyed() {
+    MsgSystem::RemoveListener(kSkipLevelKey, MSG_LISTENER(this, &TK_GameplayMenu::OnNext));
+}
+
+void TK_GameplayMenu::ShowLevelTitle() {
+    if (levelText) {
+        levelText->text = fmt::format("第 {0}关", DataManager::indexLevel_TK() + 1);
+    }
+}
+
+void TK_GameplayMenu::OnNext() {
+    Engine::Log::Info("start next");
+    TorvikManager::Instance()->ChangeGameState(TypeManager::GameState::Win);
+}
+
+void TK_GameplayMenu::OnNextShowAD() {
+    // Ad type 3 is a rewarded video; reward type 1 skips the level.
+    MsgSystem::Dispatch(std::to_string(EventConst::LOCALEVENT_INITAD), 3, 1);
+}
+
+void TK_GameplayMenu::OnReset() {
+    TorvikManager::Instance()->ReloadLevel();
+}
+
+void TK_GameplayMenu::OnSetting() {
+    Engine::Log::Info("返回");
+    sceneObject().SetActive(false);
+    if (objMainPanel) {
+        objMainPanel->SetActive(true);
+    }
+    if (objTorvikManager) {
+        objTorvikManager->SetActive(false);
+    }
+    if (Engine::SceneObject* controller = objLevelController.Get()) {
+        // A copy: destruction takes effect at the end of the frame, but the list may change.
+        const std::vector<Engine::Transform*> children = controller->transform().Children();
+        for (Engine::Transform* child : children) {
+            Engine::Log::Info("Destroy" + child->sceneObject().name());
+            Engine::World::Destroy(&child->sceneObject());
+        }
+    }
+}
+
+}  // namespace Torvik

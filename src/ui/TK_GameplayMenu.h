@@ -1,0 +1,52 @@
+#pragma once
+// The in-level menu: the level title and the back, skip and restart buttons. It keeps no state;
+// everything goes through TorvikManager and the saved progress. The title follows every level
+// load while the menu is visible. The skip-level reward ("120100") reaches OnNext from the
+// menu's first activation until its destruction, also while the menu is hidden.
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+namespace Torvik {
+
+class TK_GameplayMenu : public Engine::Component {
+public:
+    Engine::Ref<Engine::Button> btnSetting;  // back to the main menu
+    Engine::Ref<Engine::Button> btnNext;     // skip to the next level
+    Engine::Ref<Engine::Button> btnReset;    // restart the level
+    Engine::Ref<Engine::Text> levelText;
+    Engine::Ref<Engine::SceneObject> objMainPanel;
+    Engine::Ref<Engine::SceneObject> objLevelController;
+    Engine::Ref<Engine::SceneObject> objTorvikManager;
+
+    // "第 {0}关" with the saved level index + 1.
+    void ShowLevelTitle();
+    void OnNext();
+    // Asks for a rewarded video whose reward skips the level; no button calls it by default.
+    void OnNextShowAD();
+    void OnReset();
+    void OnSetting();
+    void OnClickShopTheme() {}
+    void OnClickRemoveAds() {}
+    void OnListLevel() {}
+
+    void OnActivate() override;
+    void OnStart() override;
+    void OnDeactivate() override;
+    void OnDestroyed() override;
+
+    template <class F>
+    static void DescribeFields(F& f) {
+        f("btnSetting", &TK_GameplayMenu::btnSetting)("btnNext", &TK_GameplayMenu::btnNext)(
+            "btnReset", &TK_GameplayMenu::btnReset)("levelText", &TK_GameplayMenu::levelText)(
+            "objMainPanel", &TK_GameplayMenu::objMainPanel)("objLevelController",
+                                                            &TK_GameplayMenu::objLevelController)(
+            "objTorvikManager", &TK_GameplayMenu::objTorvikManager);
+    }
+
+private:
+    bool subscribed = false;  // to the manager's level-load notification
+};
+
+}  // namespace Torvik

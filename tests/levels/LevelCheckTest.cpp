@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+#include "GameplayFixture.h"
+#include "puzzle/LevelCheck.h"
+
+using namespace LevelTests;
+
+namespace {
+
+nlohmann::json ReadTemplate(const std::string& name) {
+    std::ifstream in(std::string(TORVIK_CONTENT_DIR) + "/resources/ScrewNewLevelPrefab/" + name +
+                     ".json");
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+nlohmann::json* Child(nlohmann::json& object, const std::string& name) {
+    for (auto& c : object["children"]) {
+        if (c["name"] == name) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+nlohmann::json* Component(nlohmann::json& object, const std::string& type) {
+    for (auto& c : object["components"]) {
+        if (c["type"] == type) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> CheckEntry(const nlohmann::json& entry) {
+    std::vector<std::string> errors;
+    Engine::SceneObject* root =
+        Engine::ContentLoader::InstantiateJson(entry, "fixture", nullptr, &errors, false);
+    EXPECT_NE(root, nullptr) << (errors.empty() ? "" : errors.front());
+    return root ? Torvik::LevelCheck::Check(*root, "Level 1") : errors;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+    for (const auto& l : lines) {
+        if (l.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class LevelCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::World::Get().Reset();
+        Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
+    }
+    void TearDown() override { Engine::World::Get().Reset(); }
+};
+
+TEST_F(LevelCheckTest, ShippedLevelsKeepThePinnedScrewInvariant) {
+    for (int n = 1; n <= 8; ++n) {
+        const std::string name = fmt::format("Level {}", n);
+        Engine::SceneObject* level =
+            Engine::ContentLoader::Instantiate("ScrewNewLevelPrefab/" + name);
+        ASSERT_NE(level, nullptr) << name;
+        EXPECT_EQ(Torvik::LevelCheck::Check(*level, name), std::vector<std::string>{}) << name;
+        Engine::World::DestroyImmediate(level);
+    }
+}
+
+TEST_F(LevelCheckTest, NamesTheLevelAndObjectOfABrokenTemplate) {
+    const nlohmann::json good = ReadTemplate("Level 1");
+    ASSERT_FALSE(good.is_discarded());
+    ASSERT_TRUE(CheckEntry(good).empty());
+
+    struct Case {
+        const char* what;
+        std::function<void(nlohmann::json&)> breakIt;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a plate hole 0.08 off its board hole",
+         [](nlohmann::json& t) {
+             nlohmann::json* hole = Child(*Child(*Child(t, "plateLayer1"), "Plate 1"), "Hole a");
+             (*hole)["position"][0] = (*hole)["position"][0].get<float>() + 0.08f;
+         },
+         "Level 1: ScrewHolder/Screw 1: plate hole plateLayer1/Plate 1/Hole a lies 0.080 from the "
+         "board hole"},
+        {"a screw without its hinge joint",
+         [](nlohmann::json& t) {
+             auto& comps = (*Child(*Child(t, "ScrewHolder"), "Screw 2"))["components"];
+             comps.erase(comps.size() - 1);
+         },
+         "Level 1: ScrewHolder/Screw 2: 0 hinge joints for 1 plate holes"},
+        {"a board hole not marked taken",
+         [](nlohmann::json& t) {
+             (*Component(*Child(*Child(t, "ScrewHoleHolder"), "Hole a"),
+                         "BoardScrewHole"))["hasCrew"] = false;
+         },
+         "Level 1: ScrewHolder/Screw 1: its board hole ScrewHoleHolder/Hole a is not marked as "
+         "taken"},
+        {"a free board hole marked taken",
+         [](nlohmann::json& t) {
+             (*Component(*Child(*Child(t, "ScrewHoleHolder"), "Hole c"),
+                         "BoardScrewHole"))["hasCrew"] = true;
+         },
+         "Level 1: ScrewHoleHolder/Hole c: marked taken but no screw sits in it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json broken = good;
+        c.breakIt(broken);
+        const auto lines = CheckEntry(broken);
+        EXPECT_TRUE(HasLine(lines, c.expected)) << (lines.empty() ? "no lines" : lines.front());
+        Engine::World::Get().Reset();
+    }
+}
+
+TEST_F(LevelCheckTest, TheLevelLoaderReportsABrokenTemplate) {
+    // A content folder of its own holding a broken "Level 1".
+    TempDir content;
+    nlohmann::json broken = ReadTemplate("Level 1");
+    nlohmann::json* hole = Child(*Child(*Child(broken, "plateLayer1"), "Plate 1"), "Hole b");
+    (*hole)["position"][1] = (*hole)["position"][1].get<float>() - 0.2f;
+    std::filesystem::create_directories(content.path / "resources" / "ScrewNewLevelPrefab");
+    WriteFile(content.File("resources/ScrewNewLevelPrefab/Level 1.json"), broken.dump());
+
+    Engine::LogCapture log;
+    TempDir data;
+    Gameplay g = StartGameplay(data.Str());  // plays the shipped level 1 first
+    Engine::ContentLoader::SetContentRoot(content.Str());
+    Engine::ContentLoader::ClearCache();
+    g.manager->ReloadLevel();
+    EXPECT_TRUE(log.ContainsSubstring(
+        "Level 1: ScrewHolder/Screw 2: plate hole plateLayer1/Plate 1/Hole b lies 0.200"))
+        << "the loader names the level and the object";
+    StopGameplay();
+    Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
+    Engine::ContentLoader::ClearCache();
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#pragma once
+// The client on a fresh data directory against the real game server on a loopback port, driven
+// frame by frame. Scene loads are recorded; a gameplay scene the content does not have yet is
+// built empty, so a login can be followed to its end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/MsgSystem.h"
+#include "net/GameManager.h"
+#include "net/UserData.h"
+#include "net/WebSocketHelper.h"
+#include "platform/device/Device.h"
+#include "platform/engine/ContentLoader.h"
+#include "platform/engine/World.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/network/NetworkPump.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UIRect.h"
+#include "server/Server.h"
+
+namespace NetTest {
+
+namespace fs = std::filesystem;
+
+inline void ClearUserData() {
+    using Torvik::UserData;
+    for (auto* f :
+         {&UserData::accountState, &UserData::avatar, &UserData::invitationCode,
+          &UserData::loginName, &UserData::loginState, &UserData::nickname, &UserData::password,
+          &UserData::proxyFlag, &UserData::sex, &UserData::unionid}) {
+        f->RemoveAllListeners();
+        f->SetValue(std::nullopt);
+    }
+    for (auto* f : {&UserData::activateFlag, &UserData::isDeleted, &UserData::parentId,
+                    &UserData::loginType}) {
+        f->RemoveAllListeners();
+        f->SetValue(0);
+    }
+    UserData::balance.RemoveAllListeners();
+    UserData::balance.SetValue(0);
+    UserData::id.RemoveAllListeners();
+    UserData::id.SetValue(0);
+}
+
+class NetFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Log::SetQuiet(true);
+        std::string pattern = (fs::temp_directory_path() / "torvik-net-XXXXXX").string();
+        dataDir = mkdtemp(pattern.data());
+        Engine::Device::SetDataDirectory(dataDir);
+        Engine::SettingsStore::Get().Open(dataDir.string());
+        Engine::Device::SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
+        Engine::Screen::SetSize(1080, 1920);
+
+        Engine::World& world = Engine::World::Get();
+        world.Reset();
+        static int pumpHook = 0;  // installed once, as the app does
+        if (pumpHook == 0) {
+            pumpHook = world.AddHook(Engine::FramePhase::BeginFrame, -50,
+                                     [] { Engine::NetworkPump::PollAll(); });
+        }
+        world.SetSceneBuilder([this](const std::string& name) -> Engine::World::Builder {
+            requestedScenes.push_back(name);
+            if (!Engine::ContentLoader::SceneExists(name)) {
+                return [](Engine::Scene&) { return true; };
+            }
+            std::string error;
+            auto build = Engine::ContentLoader::PrepareScene(name, &error);
+            EXPECT_TRUE(build) << error;
+            return build;
+        });
+        Torvik::MsgSystem::RemoveAllListener();
+        ClearUserData();
+    }
+
+    void TearDown() override {
+        Engine::World::Get().Reset();
+        Engine::World::Get().SetSceneBuilder(nullptr);
+        Torvik::MsgSystem::RemoveAllListener();
+        Torvik::GameManager::SetWebSocketOverride("");
+        if (server) {
+            server->Stop();
+        }
+        Engine::Device::SetUrlOpener(nullptr);
+        Engine::SettingsStore::Get().Close();
+        Engine::Device::SetDataDirectory({});
+        std::error_code ec;
+        fs::remove_all(dataDir, ec);
+    }
+
+    // Starts the real server with its database in the data directory.
+    std::string StartServer() {
+        TorvikServer::ServerConfig config;
+        config.dbPath = (dataDir / "torvik-server.sqlite").string();
+        config.passwordHash.memLimitKiB = 8 * 1024;  // registration stays quick in tests
+        config.passwordHash.opsLimit = 1;
+        server = std::make_unique<TorvikServer::Server>();
+        EXPECT_NE(server->Start(config), 0);
+        return server->WebSocketUrl();
+    }
+
+    // The game as launched: the start-up scene, with the link pointed at `url`.
+    void Launch(const std::string& url) {
+        Torvik::GameManager::SetWebSocketOverride(url);
+        Engine::World::Get().LoadScene("Spl");
+        Frame();
+    }
+
+    static void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            Engine::World::Get().Frame(1.0 / 60.0);
+        }
+    }
+
+    // Frames (with a little real time for the network) until `done` holds; false on time-out.
+    static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    static bool InScene(const char* name) {
+        return Engine::World::Get().ActiveScene().name() == name;
+    }
+
+    // An object of the active scene by path from a root ("Canvas/LoginPanel"), active or not.
+    static Engine::SceneObject* Find(std::string_view path) {
+        const auto slash = path.find('/');
+        const std::string_view root = path.substr(0, slash);
+        for (const auto& o : Engine::World::Get().ActiveScene().Roots()) {
+            if (o->name() == root) {
+                if (slash == std::string_view::npos) {
+                    return o.get();
+                }
+                Engine::Transform* t = o->transform().Find(path.substr(slash + 1));
+                return t ? &t->sceneObject() : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    // A real tap on the middle of a UI element: down in one frame, up in the next.
+    static void Tap(Engine::SceneObject* object) {
+        ASSERT_NE(object, nullptr);
+        auto* rect = object->GetComponent<Engine::UIRect>();
+        ASSERT_NE(rect, nullptr);
+        Engine::Canvas* canvas = Engine::Canvas::RootOf(*object);
+        ASSERT_NE(canvas, nullptr);
+        const Engine::RectF r = rect->CanvasRect();
+        TapAt(canvas->CanvasToScreen({r.x + r.w / 2, r.y + r.h / 2}));
+    }
+    static void TapAt(Engine::Vec2 screen) {
+        Engine::Input::Tap(screen);
+        Frame(2);
+    }
+
+    // Lines of requests sent with this code.
+    int SentCount(int code) const {
+        int n = 0;
+        for (const auto& line : log.Lines()) {
+            if (line.text.rfind("sendjson:", 0) == 0 &&
+                line.text.find("\"code\": " + std::to_string(code) + ",") != std::string::npos) {
+                ++n;
+            }
+        }
+        return n;
+    }
+    int FirstLineWith(std::string_view part, int from = 0) const {
+        const auto lines = log.Lines();
+        for (int i = from; i < int(lines.size()); ++i) {
+            if (lines[i].text.find(part) != std::string::npos) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    bool AnyLineContains(std::string_view part) const { return FirstLineWith(part) >= 0; }
+
+    Engine::LogCapture log;
+    fs::path dataDir;
+    std::unique_ptr<TorvikServer::Server> server;
+    std::vector<std::string> requestedScenes;
+    std::vector<std::string> opened;
+};
+
+// A scene object kept across loads, to own test listeners on the bus.
+inline Engine::SceneObject* MakeProbe() {
+    Engine::SceneObject* probe = Engine::SceneObject::Create("Probe");
+    Engine::World::DontDestroyOnLoad(probe);
+    return probe;
+}
+
+}  // namespace NetTest

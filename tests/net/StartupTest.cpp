@@ -1,0 +1,136 @@
+// Start-up: the link opens, the two placements are asked for, then the login scene loads; without
+// a server the game stays on the start-up screen showing that it connects.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "NetFixture.h"
+#include "net/ConnectingIndicator.h"
+#include "net/GameData.h"
+#include "net/wire/ADPleasement.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Text.h"
+
+namespace NetTest {
+namespace {
+
+using Torvik::GameManager;
+using Torvik::MsgListener;
+using Torvik::MsgSystem;
+using Torvik::WebSocketHelper;
+
+// A loopback port nothing listens on.
+int ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class StartupTest : public NetFixture {};
+
+TEST_F(StartupTest, LinkOpensThenPlacementsThenMainScene) {
+    const std::string url = StartServer();
+    Engine::SceneObject* probe = MakeProbe();
+    std::vector<int> placements;
+    MsgSystem::AddListener(
+        "1601", MsgListener::Lambda(probe, "Placement", [&](const Torvik::ADPleasement& p) {
+            placements.push_back(p.position);
+        }));
+    Launch(url);
+    ASSERT_TRUE(InScene("Spl"));
+    EXPECT_EQ(Torvik::GameData::Unionid(), Engine::Device::DeviceId());
+    EXPECT_EQ(Torvik::GameData::WebSocketUrl(), url);
+
+    ASSERT_TRUE(RunUntil([] { return InScene("MainScene"); }));
+    // Both requests went out before the login scene was asked for, once each.
+    const int loaded = FirstLineWith("Scene loaded: MainScene");
+    const int banner = FirstLineWith("\"position\": 1");
+    const int inter = FirstLineWith("\"position\": 2");
+    ASSERT_GE(banner, 0);
+    ASSERT_GE(inter, 0);
+    EXPECT_LT(banner, inter);
+    EXPECT_LT(inter, loaded);
+    EXPECT_EQ(SentCount(1601), 2);
+    EXPECT_TRUE(AnyLineContains("Connected: " + url));
+    EXPECT_EQ(requestedScenes, (std::vector<std::string>{"Spl", "MainScene"}));
+
+    // The kept objects came along, and the link was filled from the scene's setting.
+    ASSERT_TRUE(WebSocketHelper::Exists());
+    ASSERT_TRUE(GameManager::Exists());
+    EXPECT_EQ(WebSocketHelper::Instance()->address, url);
+    EXPECT_TRUE(WebSocketHelper::Instance()->sceneObject().scene()->IsPersistent());
+    EXPECT_TRUE(GameManager::Instance()->sceneObject().scene()->IsPersistent());
+
+    // The server answered each placement with the record of that position.
+    ASSERT_TRUE(RunUntil([&] { return placements.size() == 2; }));
+    EXPECT_EQ(placements, (std::vector<int>{1, 2}));
+    Frame(30);
+    EXPECT_EQ(SentCount(1601), 2);
+}
+
+TEST_F(StartupTest, WithoutServerStaysOnStartupShowingConnecting) {
+    Launch("ws://127.0.0.1:" + std::to_string(ClosedPort()));
+    ASSERT_TRUE(RunUntil([&] { return AnyLineContains("Closed: StatusCode:"); }));
+    Frame(120);
+    EXPECT_TRUE(InScene("Spl"));
+    EXPECT_TRUE(AnyLineContains("Error: "));
+    EXPECT_EQ(SentCount(1601), 0);
+    EXPECT_EQ(requestedScenes, std::vector<std::string>{"Spl"});
+
+    Engine::SceneObject* bar = Find("Canvas/LoadingBar");
+    ASSERT_NE(bar, nullptr);
+    auto* indicator = bar->GetComponent<Torvik::ConnectingIndicator>();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FALSE(indicator->Connected());
+    const std::string status = indicator->mStatus->text;
+    EXPECT_EQ(status.rfind("正在连接服务器", 0), 0u) << status;
+    // The highlight keeps sweeping.
+    const float before = indicator->mSweep->anchorMin.x;
+    Frame(10);
+    EXPECT_NE(indicator->mSweep->anchorMin.x, before);
+}
+
+TEST_F(StartupTest, EmptyAddressStaysOnStartupWithTheFailureLogged) {
+    Launch("");
+    ASSERT_TRUE(RunUntil([&] { return AnyLineContains("Closed: StatusCode:"); }));
+    Frame(30);
+    EXPECT_TRUE(InScene("Spl"));
+    EXPECT_TRUE(AnyLineContains("Error: "));
+}
+
+TEST_F(StartupTest, NoticeGlidesFromItsStartAndHidesAfterTheFirstCallsHalfSecond) {
+    Launch("");
+    GameManager* manager = GameManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    Engine::SceneObject* notice = manager->mNoticePanel.Get();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->activeSelf());
+    const Engine::Vec3 start = manager->mStartPosition;
+
+    manager->ShowStringNotice("注册成功");
+    EXPECT_TRUE(notice->activeSelf());
+    auto* text = notice->GetComponentInChildren<Engine::Text>(true);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "注册成功");
+    Frame(15);  // a quarter second: half way up
+    const float halfWay = notice->transform().localPosition().y;
+    EXPECT_GT(halfWay, start.y);
+    EXPECT_LT(halfWay, GameManager::kNoticeEndY);
+
+    manager->ShowStringNotice(std::string("请先同意隐私协议条款"));
+    EXPECT_FLOAT_EQ(notice->transform().position().y, start.y);  // from the start again
+    EXPECT_EQ(text->text, std::string("请先同意隐私协议条款"));
+    Frame(16);  // the first call's half second has passed
+    EXPECT_FALSE(notice->activeSelf());
+    Frame(30);
+    EXPECT_FLOAT_EQ(notice->transform().localPosition().y, GameManager::kNoticeEndY);
+}
+
+}  // namespace
+}  // namespace NetTest
