@@ -1,5 +1,8 @@
 #include "app/App.h"
 
+#include "platform/audio/AudioSystem.h"
+#include "puzzle/LevelCheck.h"
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -26,6 +29,10 @@ std::unique_ptr<TorvikServer::Server> embeddedServer;
 int networkHook = 0;
 
 int Validate() {
+    Engine::ContentLoader::AddTemplateCheck(
+        "ScrewNewLevelPrefab/", [](const Engine::SceneObject& root, const std::string& path) {
+            return LevelCheck::Check(root, path);
+        });
     const auto errors = Engine::ContentLoader::ValidateAll();
     for (const auto& e : errors) {
         std::fprintf(stderr, "%s\n", e.c_str());
@@ -52,6 +59,7 @@ bool App::Init(const CommandLine& cl) {
     const std::string dataDir = Engine::Device::DataDirectory().string();
     Engine::SettingsStore::Get().Open(dataDir);
     Engine::Log::Info("Data directory: {0}", dataDir);
+    Engine::AudioSystem::CreateMain({.silent = cl.headless});
 
     Engine::World& world = Engine::World::Get();
     Engine::ContentLoader::InstallSceneLoader();
@@ -93,6 +101,8 @@ bool App::Boot(const CommandLine& cl) {
     }
     if (!cl.scene.empty()) {
         Engine::World::Get().LoadScene(cl.scene);
+    } else if (cl.offline) {
+        Engine::World::Get().LoadScene(SceneConfig::Torvik);  // no server: straight into play
     } else {
         Engine::World::Get().LoadScene(SceneConfig::spl);
     }
@@ -106,6 +116,7 @@ void App::Shutdown() {
         embeddedServer.reset();
     }
     GameManager::SetWebSocketOverride("");
+    Engine::AudioSystem::DestroyMain();
 }
 
 int App::RunHeadless(const CommandLine& cl) {

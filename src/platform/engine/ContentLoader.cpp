@@ -639,6 +639,17 @@ void ContentLoader::InstallSceneLoader() {
 
 // ---- validation ------------------------------------------------------------------------------
 
+namespace {
+std::vector<std::pair<std::string, ContentLoader::TemplateCheck>>& TemplateChecks() {
+    static std::vector<std::pair<std::string, ContentLoader::TemplateCheck>> checks;
+    return checks;
+}
+}  // namespace
+
+void ContentLoader::AddTemplateCheck(std::string prefix, TemplateCheck check) {
+    TemplateChecks().emplace_back(std::move(prefix), std::move(check));
+}
+
 std::vector<std::string> ContentLoader::ValidateAll() {
     std::vector<std::string> errors;
     std::error_code ec;
@@ -700,6 +711,15 @@ std::vector<std::string> ContentLoader::ValidateAll() {
         } else {
             std::vector<std::string> found;
             if (SceneObject* root = InstantiateJson(*doc, f.string(), nullptr, &found, false)) {
+                const fs::path rel = fs::relative(f, fs::path(Root()) / "resources", ec);
+                const std::string resourcePath = (rel.parent_path() / rel.stem()).generic_string();
+                for (const auto& [prefix, check] : TemplateChecks()) {
+                    if (resourcePath.rfind(prefix, 0) == 0) {
+                        for (const auto& e : check(*root, resourcePath)) {
+                            found.push_back(f.string() + ": " + e);
+                        }
+                    }
+                }
                 World::DestroyImmediate(root);
             }
             errors.insert(errors.end(), found.begin(), found.end());

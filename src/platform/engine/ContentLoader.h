@@ -58,6 +58,11 @@ public:
     // Loads every scene and template under the content root without running any game code;
     // returns one line per error.
     static std::vector<std::string> ValidateAll();
+    // A check the validator runs on each template whose resource path starts with `prefix`
+    // (the game's rules for its levels, say); it returns one line per problem.
+    using TemplateCheck =
+        std::function<std::vector<std::string>(const SceneObject& root, const std::string& path)>;
+    static void AddTemplateCheck(std::string prefix, TemplateCheck check);
 
     // A builder for the scene, or none with `error` set when its file cannot be read.
     static std::function<bool(Scene&)> PrepareScene(const std::string& name, std::string* error);
