@@ -1,0 +1,214 @@
+// Cash-out: the server-backed panel lists the server's amounts and takes the chosen one off the
+// balance shown, refusing more than the balance; the stand-alone panel works on its local sum.
+#include "RewardsFixture.h"
+#include "rewards/ItemTiXianLevel.h"
+#include "rewards/TiXianBtn_.h"
+#include "rewards/TiXianPanel.h"
+#include "rewards/UITiXianPanel.h"
+#include "rewards/btn_Qian_txt.h"
+
+namespace RewardsTest {
+namespace {
+
+using Torvik::UserData;
+
+class CashOutTest : public RewardsFixture {
+protected:
+    // Logs in, sets the balance and opens the panel until its amount list has arrived.
+    void OpenWithBalance(float balance) {
+        Login();
+        UserData::balance.SetValue(balance);
+        panelObject = Open("Prefabs/UITiXianPanel");
+        panel = panelObject->GetComponent<Torvik::UITiXianPanel>();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return panel->Items().size() == 6; }));
+        Frame();  // the new buttons are laid out
+    }
+    Engine::SceneObject* AmountButton(const std::string& label) const {
+        for (const auto& item : panel->Items()) {
+            if (item && item->GetNum() == label) {
+                return &item->sceneObject();
+            }
+        }
+        ADD_FAILURE() << "no amount button " << label;
+        return nullptr;
+    }
+    std::string BalanceText() const { return panel->txt_KeTiXianDeQian->text; }
+    void Confirm() { Tap(Child(panelObject, "Root/Viewport/Content/Zhong/btn_TiXian")); }
+
+    Engine::SceneObject* panelObject = nullptr;
+    Torvik::UITiXianPanel* panel = nullptr;
+};
+
+TEST_F(CashOutTest, ListsTheServersAmountsAndTakesTheChosenOneOffTheBalance) {
+    int balanceCalls = 0;
+    OpenWithBalance(12.5f);
+    UserData::balance.AddListener([&](float) { ++balanceCalls; });
+
+    EXPECT_EQ(SentCount(1302, "\"data\": null"), 1);
+    std::vector<std::string> labels;
+    for (const auto& item : panel->Items()) {
+        labels.push_back(item->GetNum());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"0.3", "0.5", "1", "5", "10", "50"}));
+    EXPECT_EQ(BalanceText(), "12.5");
+    EXPECT_TRUE(log.ContainsSubstring("get cash array:[{\"amount\":0.3,"));
+    EXPECT_LT(log.IndexOf("ShowPanel"), log.IndexOf("InitListItem"));
+    EXPECT_EQ(panel->mPanelData.Value()->mUserId, std::to_string(UserData::id.Value()));
+
+    Tap(AmountButton("5"));
+    EXPECT_EQ(panel->mCurrentGetLevel, "5");
+    EXPECT_EQ(AmountButton("5")->GetComponent<Engine::Image>()->color,
+              AmountButton("5")->GetComponent<Torvik::ItemTiXianLevel>()->selectedColor);
+    const Engine::PixelImage shot = Screenshot("UITiXianPanel");
+    Confirm();
+    EXPECT_TRUE(log.Contains("ShowBalance"));
+    EXPECT_EQ(BalanceText(), "7.5");
+    EXPECT_FLOAT_EQ(UserData::balance.Value(), 7.5f);
+    EXPECT_EQ(balanceCalls, 1);
+    EXPECT_EQ(SentCount(1302), 1);  // nothing goes to the server
+
+    // The screenshot shows the white card, the orange balance band and the chosen amount.
+    const SDL_Color card = PixelAt(shot, Child(panelObject, "Root/Viewport/Content/Zhong/Label"));
+    EXPECT_GT(card.r, 240);
+    EXPECT_GT(card.b, 240);
+    const SDL_Color band =
+        PixelAt(shot, Child(panelObject, "Root/Viewport/Content/Shang/Bg1/Coins"));
+    EXPECT_GT(band.r, 200);
+    EXPECT_LT(band.b, 120);
+}
+
+TEST_F(CashOutTest, AnAmountAboveTheBalanceIsRefusedWithANotice) {
+    OpenWithBalance(3);
+    Tap(AmountButton("5"));
+    Confirm();
+    EXPECT_EQ(NoticeText(), "可提现余额不足");
+    EXPECT_EQ(BalanceText(), "3");
+    EXPECT_FLOAT_EQ(UserData::balance.Value(), 3);
+    EXPECT_TRUE(log.Contains("Cash-out of 5 refused: the balance is 3"));
+    Screenshot("UITiXianPanel_refused");
+
+    // An amount within the balance still goes through, down to exactly nothing left.
+    Tap(AmountButton("1"));
+    Confirm();
+    Confirm();
+    Confirm();
+    EXPECT_EQ(BalanceText(), "0");
+    Confirm();
+    EXPECT_EQ(BalanceText(), "0");  // never below zero
+    EXPECT_FLOAT_EQ(UserData::balance.Value(), 0);
+}
+
+TEST_F(CashOutTest, ConfirmWithoutAChoiceCashesOutTheWholeBalance) {
+    OpenWithBalance(12.5f);
+    Confirm();
+    EXPECT_EQ(BalanceText(), "0");
+    EXPECT_FLOAT_EQ(UserData::balance.Value(), 0);
+    EXPECT_EQ(NoticeText(), "");
+}
+
+TEST_F(CashOutTest, ConfirmBeforeTheListArrivesDoesNothing) {
+    Login();
+    UserData::balance.SetValue(4);
+    Engine::SceneObject* object = Open("Prefabs/UITiXianPanel");
+    auto* tixian = object->GetComponent<Torvik::UITiXianPanel>();
+    ASSERT_EQ(SentCount(1302), 1);
+    ASSERT_FALSE(tixian->mPanelData.Value()->mUserBalance);  // the reply comes in a later frame
+    tixian->OnClickTiXian();
+    EXPECT_FLOAT_EQ(UserData::balance.Value(), 4);
+    EXPECT_FALSE(log.Contains("ShowBalance"));
+}
+
+TEST_F(CashOutTest, ClosingHidesThePanelAndShowingItAgainSendsNothingAndFollowsTheBalance) {
+    OpenWithBalance(12.5f);
+    Tap(Child(panelObject, "btn_TuiChu"));
+    EXPECT_FALSE(panelObject->activeSelf());
+    UserData::balance.SetValue(13);  // a gold reward while the panel was away
+    panelObject->SetActive(true);
+    Frame(3);
+    EXPECT_EQ(SentCount(1302), 1);
+    EXPECT_EQ(panel->Items().size(), 6u);
+    EXPECT_EQ(BalanceText(), "13");
+    Tap(AmountButton("10"));
+    Confirm();
+    EXPECT_FLOAT_EQ(UserData::balance.Value(), 3);
+}
+
+TEST_F(CashOutTest, AReplyWithoutAListLeavesThePanelWaiting) {
+    Login();
+    Engine::SceneObject* object = Open("Prefabs/UITiXianPanel");
+    auto* tixian = object->GetComponent<Torvik::UITiXianPanel>();
+    for (const char* reply :
+         {R"({"code":1302,"status":200,"desc":"","data":{"amount":1}})", "not json"}) {
+        Torvik::MsgSystem::Dispatch("1302", std::string(reply));
+    }
+    EXPECT_TRUE(tixian->Items().empty());
+    EXPECT_FALSE(tixian->mPanelData.Value()->mUserBalance);
+    EXPECT_TRUE(log.Contains("Cash list reply is not a JSON object: ignored"));
+}
+
+// ---- the stand-alone panel ---------------------------------------------------------------
+
+class StandAloneCashOutTest : public RewardsFixture {
+protected:
+    void SetUp() override {
+        RewardsFixture::SetUp();
+        panelObject = Open("Prefabs/TiXianPanel");
+        panel = panelObject->GetComponent<Torvik::TiXianPanel>();
+        ASSERT_NE(panel, nullptr);
+        Frame();
+    }
+    Engine::SceneObject* Button(const std::string& label) const {
+        for (auto* b : panelObject->GetComponentsInChildren<Torvik::TiXianBtn_>()) {
+            if (b->Btn_FanHui() == label) {
+                return &b->sceneObject();
+            }
+        }
+        ADD_FAILURE() << "no amount button " << label;
+        return nullptr;
+    }
+    void Withdraw(const std::string& label) {
+        Tap(Button(label));
+        Tap(Child(panelObject, "Root/Zhong/btn_TiXian"));
+    }
+    std::string Sum() const { return panel->KeTiXianDQian->text; }
+
+    Engine::SceneObject* panelObject = nullptr;
+    Torvik::TiXianPanel* panel = nullptr;
+};
+
+TEST_F(StandAloneCashOutTest, WithdrawsFromTheLocalSumAndRefusesWhatIsNotThere) {
+    EXPECT_EQ(Sum(), "10.0");
+    std::vector<std::string> labels;
+    for (auto* b : panelObject->GetComponentsInChildren<Torvik::TiXianBtn_>()) {
+        labels.push_back(b->Btn_FanHui());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"0.3", "0.8", "3", "5", "10", "全部"}));
+
+    Tap(Child(panelObject, "Root/Zhong/btn_TiXian"));
+    EXPECT_TRUE(log.Contains("请选择要体现的金额"));
+
+    Withdraw("0.3");
+    EXPECT_EQ(Sum(), "9.7");
+    EXPECT_TRUE(log.Contains("您此次提现了0.3元钱到支付宝"));
+    Screenshot("TiXianPanel");
+    Withdraw("10");
+    EXPECT_EQ(log.Count("钱不够"), 1);
+    EXPECT_EQ(Sum(), "9.7");
+    Withdraw("全部");
+    EXPECT_EQ(Sum(), "0.0");
+    Withdraw("全部");  // nothing left: an amount of 0
+    EXPECT_EQ(log.Count("钱不够"), 2);
+    EXPECT_EQ(Sum(), "0.0");
+}
+
+TEST_F(StandAloneCashOutTest, TheWholeSumCanBeTakenAsTenAndBackHidesThePanel) {
+    Withdraw("10");
+    EXPECT_EQ(Sum(), "0.0");
+    EXPECT_EQ(log.Count("钱不够"), 0);
+    Tap(Child(panelObject, "btn_TuiChu"));
+    EXPECT_FALSE(panelObject->activeSelf());
+}
+
+}  // namespace
+}  // namespace RewardsTest
