@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/TapScript.h"
 #include "platform/engine/World.h"
+#include "platform/host/HostSDK.h"
 #include "platform/input/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -25,13 +26,20 @@ int GameLoop::Run(const CommandLine& cl) {
         Engine::Log::Error("The window cannot be opened: {0}", error);
         return 1;
     }
+    // The host's recorder takes the drawn frames, read back before they are presented.
+    Engine::Window& w = *window;
+    Engine::HostSDK::SetFrameSource(
+        [&w](Engine::PixelImage& img) { return w.Device().ReadPixels(img); });
+    int result;
     if (!cl.script.empty()) {
-        return RunScriptFile(*window, cl.script);
+        result = RunScriptFile(*window, cl.script);
+    } else if (cl.headless || cl.frames >= 0) {
+        result = RunFrames(*window, cl.frames >= 0 ? cl.frames : kDefaultHeadlessFrames);
+    } else {
+        result = RunInteractive(*window);
     }
-    if (cl.headless || cl.frames >= 0) {
-        return RunFrames(*window, cl.frames >= 0 ? cl.frames : kDefaultHeadlessFrames);
-    }
-    return RunInteractive(*window);
+    Engine::HostSDK::SetFrameSource(nullptr);
+    return result;
 }
 
 int GameLoop::RunInteractive(Engine::Window& window) {

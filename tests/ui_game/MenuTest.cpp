@@ -155,7 +155,7 @@ TEST_F(Menus, FeatureButtonsOpenTheirPanelsAndSendTheirRequests) {
     EXPECT_EQ(SentRequest(log, 1500),
               nlohmann::json::parse(R"({"code":1500,"token":"","data":{"userId":77}})"));
     EXPECT_TRUE(Active("Canvas/MainPanel/erweima"));
-    Tap("Canvas/MainPanel/erweima/Card/Btn_Close");  // hidden on close, not destroyed
+    Tap("Canvas/MainPanel/erweima/btn_Back");  // hidden on close, not destroyed
     EXPECT_FALSE(Active("Canvas/MainPanel/erweima"));
     EXPECT_NE(Find("Canvas/MainPanel/erweima"), nullptr);
 
@@ -168,7 +168,8 @@ TEST_F(Menus, FeatureButtonsOpenTheirPanelsAndSendTheirRequests) {
 
     Tap("Canvas/MainPanel/SafeRoot/Features/Btn_SidebarReward");
     EXPECT_TRUE(Active("Canvas/MainPanel/SidebarGuidePanel"));
-    Tap("Canvas/MainPanel/SidebarGuidePanel/Card/Btn_Close");
+    Tap("Canvas/MainPanel/SidebarGuidePanel/Card/Btn_Back");
+    EXPECT_FALSE(Active("Canvas/MainPanel/SidebarGuidePanel"));
 
     Tap("Canvas/MainPanel/SafeRoot/Profile/Avatar");
     EXPECT_TRUE(Active("Canvas/MainPanel/SelfPanel"));
