@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "GameplayFixture.h"
 #include "LevelSolutions.h"
@@ -79,17 +81,27 @@ TEST_F(LevelPlay, PlaysLevelsOneToEightToVictoryByTaps) {
 
 TEST_F(LevelPlay, SavedProgressSurvivesARestart) {
     TempDir data;
-    {
+    // The first run is a process of its own: levels 1 and 2 won there, then it exits.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
         Gameplay g = StartGameplay(data.Str());
+        int failures = 0;
         for (int n = 1; n <= 2; ++n) {
             PlayToVictory(g, n);
-            ASSERT_EQ(g.manager->gameState, GameState::Win) << "level " << n;
+            failures += g.manager->gameState == GameState::Win ? 0 : 1;
             g.popup->SetActive(false);
             g.manager->ReloadLevel();
             Engine::World::Get().RunFrames(2, kFrame);
         }
-        StopGameplay();  // the world goes and the store is closed, as at the end of a run
+        StopGameplay();
+        _exit(failures == 0 ? 0 : 1);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the first run did not win levels 1 and 2";
+
     Gameplay again = StartGameplay(data.Str());
     ASSERT_NE(again.controller->CurrentLevel(), nullptr);
     EXPECT_EQ(again.controller->CurrentLevel()->name(), "Level 3");
