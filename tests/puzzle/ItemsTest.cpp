@@ -68,14 +68,14 @@ TEST_F(Items, AmountsLiveInTheSettingsStore) {
 }
 
 TEST_F(Items, BombItemBlastsThePlateUnderTheHeldPointerAndSpendsOne) {
-    const LevelSpec spec = MoveLevel();
-    WriteLevel("1", spec);
+    const LevelSpec layout = MoveLevel();
+    WriteLevel("1", layout);
     StartScene();
     AddItems();
     ItemManager::AddItem(Item::ItemType::Bomb, 3);
     items->SelectItem(Item::ItemType::Bomb);
     EXPECT_TRUE(bomb->active && items->isActiveItem);
-    Torvik::Plate* p1 = PlateAt(spec, "P1");
+    Torvik::Plate* p1 = PlateAt(layout, "P1");
 
     Engine::Input::PointerMove(camera->WorldToScreenPoint({0, 0.3f, 0}));
     Frame(5);          // over the plate, not pressed
@@ -107,8 +107,8 @@ TEST_F(Items, BombItemBlastsThePlateUnderTheHeldPointerAndSpendsOne) {
 }
 
 TEST_F(Items, ScrewdriverSpendsOneThenRemovesTheScrewUnderThePointer) {
-    const LevelSpec spec = MoveLevel();
-    WriteLevel("1", spec);
+    const LevelSpec layout = MoveLevel();
+    WriteLevel("1", layout);
     StartScene();
     AddItems();
     ItemManager::SetItemAmount(Item::ItemType::Screwdrivers, 2);
@@ -122,7 +122,7 @@ TEST_F(Items, ScrewdriverSpendsOneThenRemovesTheScrewUnderThePointer) {
     EXPECT_EQ(ItemManager::ItemCount(Item::ItemType::Screwdrivers), 1);
     EXPECT_FALSE(s1);
     EXPECT_FALSE(HoleAt("H1")->hasCrew);
-    EXPECT_FALSE(PlateHoleAt(spec, "P1/A")->hasCrew);
+    EXPECT_FALSE(PlateHoleAt(layout, "P1/A")->hasCrew);
     EXPECT_FALSE(driver->active);
 }
 
@@ -162,13 +162,13 @@ TEST_F(Items, EffectPoolGrowsWhenAllAreInUseAndReusesTheFirstReturned) {
 
 // P1 (layer 1) carries a bomb whose trigger lies on ScrewLayer2, where P2 overlaps it.
 TEST_F(Items, BoardBombBlastsTheFirstOtherPlateAndDisappears) {
-    LevelSpec spec = MoveLevel();
-    spec.holes.push_back({"H8", {-1, 1.3f}});
-    spec.holes.push_back({"H9", {1, 1.3f}});
-    spec.plates.push_back({"P2", 2, {0, 1.3f}, {3, 0.8f}, {{"D", {-1, 0}}, {"E", {1, 0}}}});
-    spec.screws.push_back({"S8", "H8", {"P2/D"}});
-    spec.screws.push_back({"S9", "H9", {"P2/E"}});
-    json level = spec.ToJson();
+    LevelSpec layout = MoveLevel();
+    layout.holes.push_back({"H8", {-1, 1.3f}});
+    layout.holes.push_back({"H9", {1, 1.3f}});
+    layout.plates.push_back({"P2", 2, {0, 1.3f}, {3, 0.8f}, {{"D", {-1, 0}}, {"E", {1, 0}}}});
+    layout.screws.push_back({"S8", "H8", {"P2/D"}});
+    layout.screws.push_back({"S9", "H9", {"P2/E"}});
+    json level = layout.ToJson();
     for (auto& layer : level["children"]) {
         if (layer["name"] == "PlateLayer1") {
             layer["children"][0]["children"].push_back(
@@ -184,18 +184,18 @@ TEST_F(Items, BoardBombBlastsTheFirstOtherPlateAndDisappears) {
     StartScene();
     auto* boardBomb = Get<Torvik::Bomb>("PlateLayer1/P1/Bomb");
     ASSERT_NE(boardBomb, nullptr);
-    EXPECT_EQ(boardBomb->plateOwner.Get(), PlateAt(spec, "P1"));
+    EXPECT_EQ(boardBomb->plateOwner.Get(), PlateAt(layout, "P1"));
 
     Frame();  // P2 overlaps the trigger from the first step on
     EXPECT_FALSE(boardBomb->sceneObject().activeSelf());
-    EXPECT_TRUE(PlateAt(spec, "P2")->collider->isTrigger());
-    EXPECT_FALSE(PlateAt(spec, "P1")->collider->isTrigger());
+    EXPECT_TRUE(PlateAt(layout, "P2")->collider->isTrigger());
+    EXPECT_FALSE(PlateAt(layout, "P1")->collider->isTrigger());
     EXPECT_FALSE(HoleAt("H8")->hasCrew);
 }
 
 TEST_F(Items, BoardBombIgnoresItsOwnPlateAndStillGoesWhenNoOtherIsInReach) {
-    LevelSpec spec = MoveLevel(true);
-    json level = spec.ToJson();
+    LevelSpec layout = MoveLevel(true);
+    json level = layout.ToJson();
     for (auto& layer : level["children"]) {
         if (layer["name"] == "PlateLayer2") {
             layer["children"][0]["children"].push_back(
@@ -209,19 +209,19 @@ TEST_F(Items, BoardBombIgnoresItsOwnPlateAndStillGoesWhenNoOtherIsInReach) {
     WriteTemplate("ScrewNewLevelPrefab/Level 1", level);
     StartScene();
     auto* boardBomb = Get<Torvik::Bomb>("PlateLayer2/P2/Bomb");
-    ASSERT_EQ(boardBomb->plateOwner.Get(), PlateAt(spec, "P2"));
-    boardBomb->OnTriggerEnter(*PlateAt(spec, "P2")->collider);
+    ASSERT_EQ(boardBomb->plateOwner.Get(), PlateAt(layout, "P2"));
+    boardBomb->OnTriggerEnter(*PlateAt(layout, "P2")->collider);
     EXPECT_TRUE(boardBomb->sceneObject().activeSelf());
-    boardBomb->OnTriggerEnter(*PlateAt(spec, "P1")->collider);
+    boardBomb->OnTriggerEnter(*PlateAt(layout, "P1")->collider);
     EXPECT_FALSE(boardBomb->sceneObject().activeSelf());
-    EXPECT_FALSE(PlateAt(spec, "P1")->collider->isTrigger());
-    EXPECT_FALSE(PlateAt(spec, "P2")->collider->isTrigger());
+    EXPECT_FALSE(PlateAt(layout, "P1")->collider->isTrigger());
+    EXPECT_FALSE(PlateAt(layout, "P2")->collider->isTrigger());
 }
 
 TEST_F(Items, KeyTouchedByAFallingPlateUnlocksItsHoleOnce) {
-    LevelSpec spec = MoveLevel();
-    spec.holes[2].isLocked = true;  // H3
-    json level = spec.ToJson();
+    LevelSpec layout = MoveLevel();
+    layout.holes[2].isLocked = true;  // H3
+    json level = layout.ToJson();
     level["children"].push_back(
         {{"name", "Key"},
          {"layer", 7},

@@ -47,8 +47,8 @@ TEST_F(MoveRule, FreeAlignedHoleAcceptsOthersRefuse) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        const LevelSpec spec = MoveLevel(c.withP2, c.offset, c.withP3);
-        WriteLevel("1", spec);
+        const LevelSpec layout = MoveLevel(c.withP2, c.offset, c.withP3);
+        WriteLevel("1", layout);
         StartScene();
         Torvik::Screw* s1 = ScrewAt("S1");
         Engine::LogCapture log;
@@ -64,15 +64,15 @@ TEST_F(MoveRule, FreeAlignedHoleAcceptsOthersRefuse) {
             EXPECT_EQ(s1->boardScrewHole.Get(), h3);
             EXPECT_TRUE(h3->hasCrew);
             EXPECT_FALSE(HoleAt("H1")->hasCrew);
-            EXPECT_FALSE(PlateHoleAt(spec, "P1/A")->hasCrew);
-            EXPECT_EQ(PlateHoleAt(spec, "P1/A")->currentScrew.Get(), nullptr);
+            EXPECT_FALSE(PlateHoleAt(layout, "P1/A")->hasCrew);
+            EXPECT_EQ(PlateHoleAt(layout, "P1/A")->currentScrew.Get(), nullptr);
             const size_t plates = c.withP2 ? 1 : 0;
             ASSERT_EQ(s1->hingeJoint2Ds.size(), plates);
             ASSERT_EQ(s1->plateScrewHoles.size(), plates);
             if (c.withP2) {
-                EXPECT_EQ(PlateHoleAt(spec, "P2/C")->currentScrew.Get(), s1);
+                EXPECT_EQ(PlateHoleAt(layout, "P2/C")->currentScrew.Get(), s1);
                 EXPECT_EQ(s1->hingeJoint2Ds[0]->connectedBody.Get(),
-                          PlateAt(spec, "P2")->Rigidbody2D());
+                          PlateAt(layout, "P2")->Rigidbody2D());
             }
             // The old joint went at the end of the tap's frame: P1 now swings on S2.
             EXPECT_EQ(s1->sceneObject().GetComponents<Engine::HingeJoint2D>().size(), plates);
@@ -149,12 +149,12 @@ TEST_F(MoveRule, TapsOutsidePlayingDoNothing) {
 TEST_F(MoveRule, LockedHoleWaitsForTheRewardAdLockedOneOpensAtOnce) {
     const std::string key =
         std::to_string(Torvik::EventConst::LOCALEVENT_SETREWARD_UNLOCKSCREWHOLE);
-    LevelSpec spec = MoveLevel();
-    spec.holes[2].isLocked = true;                       // H3
-    spec.holes.push_back({"H6", {0, -3}, false, true});  // ad-locked only
-    spec.holes.push_back({"H7", {-4, 0}, true, false});  // locked, holding S7: cannot be picked
-    spec.screws.push_back({"S7", "H7", {}});
-    WriteLevel("1", spec);
+    LevelSpec layout = MoveLevel();
+    layout.holes[2].isLocked = true;                       // H3
+    layout.holes.push_back({"H6", {0, -3}, false, true});  // ad-locked only
+    layout.holes.push_back({"H7", {-4, 0}, true, false});  // locked, holding S7: cannot be picked
+    layout.screws.push_back({"S7", "H7", {}});
+    WriteLevel("1", layout);
     StartScene();
     EXPECT_TRUE(Find("ScrewHoleHolder/H3/Lock")->activeSelf());
     EXPECT_TRUE(Find("ScrewHoleHolder/H6/AdIcon")->activeSelf());

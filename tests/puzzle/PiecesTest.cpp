@@ -13,11 +13,11 @@ class Pieces : public PuzzleFixture {
 protected:
     void SetUp() override {
         PuzzleFixture::SetUp();
-        spec = MoveLevel(true, 0, true);
-        WriteLevel("1", spec);
+        layout = MoveLevel(true, 0, true);
+        WriteLevel("1", layout);
         StartScene();
     }
-    LevelSpec spec;
+    LevelSpec layout;
 };
 
 TEST_F(Pieces, UnPinFreesEveryHoleAndDropsBothJointsAtTheEndOfTheFrame) {
@@ -25,16 +25,16 @@ TEST_F(Pieces, UnPinFreesEveryHoleAndDropsBothJointsAtTheEndOfTheFrame) {
     std::vector<Engine::Ref<Engine::HingeJoint2D>> joints(s4->hingeJoint2Ds.begin(),
                                                           s4->hingeJoint2Ds.end());
     ASSERT_EQ(joints.size(), 2u);
-    EXPECT_EQ(joints[0]->connectedBody.Get(), PlateAt(spec, "P2")->Rigidbody2D());
-    EXPECT_EQ(joints[1]->connectedBody.Get(), PlateAt(spec, "P3")->Rigidbody2D());
+    EXPECT_EQ(joints[0]->connectedBody.Get(), PlateAt(layout, "P2")->Rigidbody2D());
+    EXPECT_EQ(joints[1]->connectedBody.Get(), PlateAt(layout, "P3")->Rigidbody2D());
 
     s4->UnPin(false);
     EXPECT_FALSE(HoleAt("H4")->hasCrew);
     EXPECT_EQ(s4->boardScrewHole.Get(), nullptr);
     EXPECT_TRUE(s4->plateScrewHoles.empty());
     for (const char* h : {"P2/D", "P3/F"}) {
-        EXPECT_FALSE(PlateHoleAt(spec, h)->hasCrew);
-        EXPECT_EQ(PlateHoleAt(spec, h)->currentScrew.Get(), nullptr);
+        EXPECT_FALSE(PlateHoleAt(layout, h)->hasCrew);
+        EXPECT_EQ(PlateHoleAt(layout, h)->currentScrew.Get(), nullptr);
     }
     EXPECT_TRUE(joints[0] && joints[1]);  // still holding until the frame ends
     Frame();
@@ -54,13 +54,13 @@ TEST_F(Pieces, PinStandsOnTheHoleAndHingesEachPlateButLeavesTheBoardHoleToTheCal
     s4->UnPin(false);
     Frame();
     Torvik::BoardScrewHole* h3 = HoleAt("H3");
-    s4->Pin(h3, {PlateHoleAt(spec, "P2/C"), PlateHoleAt(spec, "P1/A")});
+    s4->Pin(h3, {PlateHoleAt(layout, "P2/C"), PlateHoleAt(layout, "P1/A")});
     EXPECT_EQ(s4->transform().position(), h3->transform().position());
     EXPECT_FALSE(h3->hasCrew);
     ASSERT_EQ(s4->hingeJoint2Ds.size(), 2u);
-    EXPECT_EQ(s4->hingeJoint2Ds[1]->connectedBody.Get(), PlateAt(spec, "P1")->Rigidbody2D());
-    EXPECT_EQ(PlateHoleAt(spec, "P2/C")->currentScrew.Get(), s4);
-    EXPECT_TRUE(PlateHoleAt(spec, "P1/A")->hasCrew);
+    EXPECT_EQ(s4->hingeJoint2Ds[1]->connectedBody.Get(), PlateAt(layout, "P1")->Rigidbody2D());
+    EXPECT_EQ(PlateHoleAt(layout, "P2/C")->currentScrew.Get(), s4);
+    EXPECT_TRUE(PlateHoleAt(layout, "P1/A")->hasCrew);
 
     Torvik::Screw* s5 = ScrewAt("S5");
     s5->UnPin(true);
@@ -75,22 +75,22 @@ TEST_F(Pieces, ClearScrewFreesHolesAtOnceAndRemovesTheScrewAtTheEndOfTheFrame) {
     Engine::Ref<Engine::HingeJoint2D> joint = s4->hingeJoint2Ds.at(0);
     s4->ClearScrew();
     EXPECT_FALSE(HoleAt("H4")->hasCrew);
-    EXPECT_FALSE(PlateHoleAt(spec, "P2/D")->hasCrew);
-    EXPECT_FALSE(PlateHoleAt(spec, "P3/F")->hasCrew);
+    EXPECT_FALSE(PlateHoleAt(layout, "P2/D")->hasCrew);
+    EXPECT_FALSE(PlateHoleAt(layout, "P3/F")->hasCrew);
     EXPECT_TRUE(object && joint);
     Frame();
     EXPECT_FALSE(object || joint);
 }
 
 TEST_F(Pieces, BombedPlateLetsGoOfItsScrewsHidesThemAndFallsThroughEverything) {
-    Torvik::Plate* p2 = PlateAt(spec, "P2");
+    Torvik::Plate* p2 = PlateAt(layout, "P2");
     Torvik::Screw* s4 = ScrewAt("S4");
     const int sounds = audio->soundSource->OneShotsStarted();
     p2->GetBomb();
     EXPECT_EQ(audio->soundSource->OneShotsStarted(), sounds + 2);  // two unpin sounds
     // Freed from every hole, the other plate's too.
     EXPECT_FALSE(HoleAt("H4")->hasCrew);
-    EXPECT_FALSE(PlateHoleAt(spec, "P3/F")->hasCrew);
+    EXPECT_FALSE(PlateHoleAt(layout, "P3/F")->hasCrew);
     EXPECT_TRUE(p2->collider->isTrigger());
     EXPECT_TRUE(Engine::Tween::IsTweening(&p2->transform()));
     Frame(24);
@@ -104,13 +104,13 @@ TEST_F(Pieces, BombedPlateLetsGoOfItsScrewsHidesThemAndFallsThroughEverything) {
     EXPECT_FALSE(Engine::Tween::IsTweening(&p2->transform()));
 
     // Its screws' delayed hiding does nothing once the level is gone.
-    PlateAt(spec, "P1")->GetBomb();
+    PlateAt(layout, "P1")->GetBomb();
     Engine::World::DestroyImmediate(Level());
     Frame(40);
 }
 
 TEST_F(Pieces, CollisionSoundsOnlyAboveTheThreshold) {
-    Torvik::Plate* p1 = PlateAt(spec, "P1");
+    Torvik::Plate* p1 = PlateAt(layout, "P1");
     struct Case {
         float speed;
         int sounds;
@@ -125,11 +125,11 @@ TEST_F(Pieces, CollisionSoundsOnlyAboveTheThreshold) {
 }
 
 TEST_F(Pieces, PlateHolesDrawAboveTheirPlateAndKeepTheirSize) {
-    Torvik::PlateScrewHole* c = PlateHoleAt(spec, "P2/C");
+    Torvik::PlateScrewHole* c = PlateHoleAt(layout, "P2/C");
     auto* sprite = c->GetComponent<Engine::SpriteRenderer>();
     EXPECT_EQ(sprite->sortingLayerName, "Plate2");
     EXPECT_EQ(sprite->sortingOrder, 1);
-    Torvik::Plate* p2 = PlateAt(spec, "P2");
+    Torvik::Plate* p2 = PlateAt(layout, "P2");
     p2->transform().SetLocalScale({2, 4, 1});
     p2->ResizeScale();
     EXPECT_EQ(c->transform().localScale(), Engine::Vec3(0.6f, 0.3f, 1.2f));

@@ -273,8 +273,8 @@ protected:
         std::ofstream(file) << entry.dump(2);
         Engine::ContentLoader::ClearCache();
     }
-    void WriteLevel(const std::string& key, const LevelSpec& spec) {
-        WriteTemplate(std::string("ScrewNewLevelPrefab/Level ") + key, spec.ToJson());
+    void WriteLevel(const std::string& key, const LevelSpec& layout) {
+        WriteTemplate(std::string("ScrewNewLevelPrefab/Level ") + key, layout.ToJson());
     }
 
     // The gameplay scene: camera, manager (which loads level indexLevel_TK + 1 as it activates),
@@ -328,11 +328,12 @@ protected:
     Torvik::BoardScrewHole* HoleAt(const std::string& name) const {
         return Get<Torvik::BoardScrewHole>("ScrewHoleHolder/" + name);
     }
-    Torvik::Plate* PlateAt(const LevelSpec& spec, const std::string& name) const {
-        return Get<Torvik::Plate>(spec.PlatePath(name));
+    Torvik::Plate* PlateAt(const LevelSpec& layout, const std::string& name) const {
+        return Get<Torvik::Plate>(layout.PlatePath(name));
     }
-    Torvik::PlateScrewHole* PlateHoleAt(const LevelSpec& spec, const std::string& plateHole) const {
-        return Get<Torvik::PlateScrewHole>(spec.PlateHolePath(plateHole));
+    Torvik::PlateScrewHole* PlateHoleAt(const LevelSpec& layout,
+                                        const std::string& plateHole) const {
+        return Get<Torvik::PlateScrewHole>(layout.PlateHolePath(plateHole));
     }
 
     std::filesystem::path dir;

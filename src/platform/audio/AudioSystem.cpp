@@ -195,12 +195,12 @@ void AudioSystem::LoadInto(AudioClip& clip, const std::string& file) {
         clip.loaded = clip.length >= 0.0;
         error = "not an Ogg Vorbis file";
     } else {
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wavFormat;
         Uint8* buffer = nullptr;
         Uint32 bytes = 0;
-        if (SDL_LoadWAV(file.c_str(), &spec, &buffer, &bytes)) {
-            const double bytesPerSecond = static_cast<double>(spec.freq) * spec.channels *
-                                          (SDL_AUDIO_BITSIZE(spec.format) / 8);
+        if (SDL_LoadWAV(file.c_str(), &wavFormat, &buffer, &bytes)) {
+            const double bytesPerSecond = static_cast<double>(wavFormat.freq) * wavFormat.channels *
+                                          (SDL_AUDIO_BITSIZE(wavFormat.format) / 8);
             clip.length = bytesPerSecond > 0 ? bytes / bytesPerSecond : 0.0;
             clip.loaded = bytesPerSecond > 0;
             SDL_FreeWAV(buffer);
