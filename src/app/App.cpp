@@ -3,7 +3,6 @@
 #include "platform/audio/AudioSystem.h"
 #include "puzzle/LevelCheck.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -117,21 +116,6 @@ void App::Shutdown() {
     }
     GameManager::SetWebSocketOverride("");
     Engine::AudioSystem::DestroyMain();
-}
-
-int App::RunHeadless(const CommandLine& cl) {
-    const int frames = cl.frames >= 0 ? cl.frames : 180;
-    const auto start = std::chrono::steady_clock::now();
-    Engine::World& world = Engine::World::Get();
-    for (int i = 0; i < frames; ++i) {
-        world.Frame(1.0 / 60.0);
-    }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf(
-        "torvik: ran %d frames (%.1f s of game time) in %.1f ms; scene \"%s\", %d objects\n",
-        frames, frames / 60.0, ms, world.ActiveScene().name().c_str(), world.ObjectCount());
-    return 0;
 }
 
 int App::Main(int argc, char** argv) {

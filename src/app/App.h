@@ -23,7 +23,6 @@ public:
 private:
     static bool Init(const CommandLine& cl);
     static void StartServerLink(const CommandLine& cl, const std::string& dataDir);
-    static int RunHeadless(const CommandLine& cl);
 };
 
 }  // namespace Torvik

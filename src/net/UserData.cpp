@@ -33,4 +33,20 @@ std::string UserData::Describe() {
         loginType.Value(), TextOf(nickname), parentId.Value(), TextOf(sex), TextOf(unionid));
 }
 
+void UserData::Clear() {
+    for (auto* f : {&accountState, &avatar, &invitationCode, &loginName, &loginState, &nickname,
+                    &password, &proxyFlag, &sex, &unionid}) {
+        f->RemoveAllListeners();
+        f->SetValue(std::nullopt);
+    }
+    for (auto* f : {&activateFlag, &isDeleted, &parentId, &loginType}) {
+        f->RemoveAllListeners();
+        f->SetValue(0);
+    }
+    balance.RemoveAllListeners();
+    balance.SetValue(0);
+    id.RemoveAllListeners();
+    id.SetValue(0);
+}
+
 }  // namespace Torvik

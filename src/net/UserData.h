@@ -39,6 +39,8 @@ public:
     // Copies a login reply's record field by field (not the password, not proxyFlag); each
     // changed field notifies its listeners as it is set.
     static void CopyFrom(const UserJsonData& record);
+    // Back to the record of a fresh start: every field empty, no listeners (tests; a log-out).
+    static void Clear();
     // One line of the stored values for the log; never shows a password.
     static std::string Describe();
     // A text field's value, empty for none.

@@ -32,23 +32,7 @@ namespace NetTest {
 namespace fs = std::filesystem;
 
 inline void ClearUserData() {
-    using Torvik::UserData;
-    for (auto* f :
-         {&UserData::accountState, &UserData::avatar, &UserData::invitationCode,
-          &UserData::loginName, &UserData::loginState, &UserData::nickname, &UserData::password,
-          &UserData::proxyFlag, &UserData::sex, &UserData::unionid}) {
-        f->RemoveAllListeners();
-        f->SetValue(std::nullopt);
-    }
-    for (auto* f : {&UserData::activateFlag, &UserData::isDeleted, &UserData::parentId,
-                    &UserData::loginType}) {
-        f->RemoveAllListeners();
-        f->SetValue(0);
-    }
-    UserData::balance.RemoveAllListeners();
-    UserData::balance.SetValue(0);
-    UserData::id.RemoveAllListeners();
-    UserData::id.SetValue(0);
+    Torvik::UserData::Clear();
 }
 
 class NetFixture : public ::testing::Test {
