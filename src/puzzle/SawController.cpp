@@ -122,8 +122,17 @@ void SawController::StopSawing() {
     }
 }
 
-// The blade's "Sawing" turn, a full turn every quarter second while the saw runs.
+// The blade's "Sawing" animation; a saw without one turns its blade a full turn every quarter
+// second while it runs.
 void SawController::SpinBlade(bool on) {
+    if (Engine::NamedAnimation* anim = sawAnim.Get()) {
+        if (on) {
+            anim->Play("Sawing");
+        } else {
+            anim->Stop();
+        }
+        return;
+    }
     Engine::Transform* blade = Blade();
     if (!blade) {
         return;

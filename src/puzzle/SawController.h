@@ -7,6 +7,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Math.h"
+#include "platform/graphics/NamedAnimation.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "platform/physics/Joint2D.h"
 
@@ -25,6 +26,7 @@ public:
     Engine::Ref<Engine::LineRenderer> lineRenderer;      // the rope; its object has the end points
     Engine::Ref<Engine::Transform> saw;                  // its first child carries the saw's sprite
     std::vector<Engine::Ref<Engine::Transform>> points;  // [0] where the cut starts, [1] its end
+    Engine::Ref<Engine::NamedAnimation> sawAnim;         // its "Sawing" clip spins the blade
     float timeCheckUpdate = 0;
     bool canCheck = true;
     bool canRotate = false;
@@ -44,7 +46,8 @@ public:
         f("targetPlate", &SawController::targetPlate)("fixedJoint2D", &SawController::fixedJoint2D)(
             "lineRenderer", &SawController::lineRenderer)("saw", &SawController::saw)(
             "points", &SawController::points)("timeCheckUpdate", &SawController::timeCheckUpdate)(
-            "canCheck", &SawController::canCheck)("canRotate", &SawController::canRotate);
+            "canCheck", &SawController::canCheck)("canRotate", &SawController::canRotate)(
+            "sawAnim", &SawController::sawAnim);
     }
 
 private:

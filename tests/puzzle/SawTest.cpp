@@ -2,7 +2,9 @@
 
 #include "PuzzleFixture.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/graphics/NamedAnimation.h"
 #include "platform/physics/Joint2D.h"
+#include "platform/tween/Tween.h"
 #include "puzzle/SawController.h"
 
 using namespace PuzzleTest;
@@ -11,7 +13,7 @@ namespace {
 
 // A saw at (0, -2) on ScrewLayer2 under a plate "Cover" of the given layer, with a rope from
 // (-2, -2) to (2, -2); its cut frees "Weight", fixed to a static "Anchor".
-LevelSpec SawLevel(int coverLayer) {
+LevelSpec SawLevel(int coverLayer, bool withAnimation = false) {
     LevelSpec s;
     s.holes = {{"H1", {-1.5f, -2}}, {"H2", {1.5f, -2}}};
     s.plates.push_back(
@@ -48,13 +50,28 @@ LevelSpec SawLevel(int coverLayer) {
             {"layer", 8},
             {"children",
              {{{"name", "Sprite"}, {"components", {{{"type", "SpriteRenderer"}}}}}}}}}}}};
+    if (withAnimation) {
+        // The blade's spin as an animation clip on the saw, named as the controller plays it.
+        auto& saw = s.extraChildren.back();
+        saw["components"][0]["sawAnim"] = "Saw";
+        saw["components"].push_back({{"type", "NamedAnimation"},
+                                     {"clips",
+                                      {{{"name", "Sawing"},
+                                        {"loop", true},
+                                        {"curves",
+                                         {{{"path", "Blade/Sprite"},
+                                           {"property", 1},
+                                           {"keys",
+                                            {{{"time", 0}, {"value", {0, 0, 0}}},
+                                             {{"time", 0.25}, {"value", {0, 0, -360}}}}}}}}}}}});
+    }
     return s;
 }
 
 class Saw : public PuzzleFixture {
 protected:
-    void Load(int coverLayer) {
-        WriteLevel("1", SawLevel(coverLayer));
+    void Load(int coverLayer, bool withAnimation = false) {
+        WriteLevel("1", SawLevel(coverLayer, withAnimation));
         StartScene();
         saw = Get<Torvik::SawController>("Saw");
         blade = &Find("Saw/Blade")->transform();
@@ -129,6 +146,24 @@ TEST_F(Saw, PlateOfItsOwnLayerHoldsItUntilItFallsAway) {
 TEST(SawAngle, DirectionBetweenTwoPoints) {
     EXPECT_FLOAT_EQ(Torvik::SawController::GetAngle2Points({0, 0}, {1, 1}), 45);
     EXPECT_FLOAT_EQ(Torvik::SawController::GetAngle2Points({0, 0}, {-1, 0}), 180);
+}
+
+TEST_F(Saw, ItsSawingAnimationPlaysWhileItSawsAndStopsAtTheCut) {
+    Load(1, true);
+    auto* anim = Get<Engine::NamedAnimation>("Saw");
+    ASSERT_NE(anim, nullptr);
+    int n = 0;
+    while (!saw->canRotate && n++ < 300) {
+        Frame();
+    }
+    ASSERT_TRUE(saw->canRotate);
+    EXPECT_TRUE(anim->IsPlaying("Sawing"));
+    EXPECT_FALSE(Engine::Tween::IsTweening(Find("Saw/Blade/Sprite")->transform()));
+    while (joint->enabled() && n++ < 600) {
+        Frame();
+    }
+    EXPECT_FALSE(joint->enabled());
+    EXPECT_FALSE(anim->IsPlaying());
 }
 
 }  // namespace
