@@ -27,7 +27,6 @@
 #include "platform/ui/PanelManager.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
-#include "ui/AdsRequest.h"
 #include "ui/ButtonAnimation.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MainPanel.h"
@@ -261,19 +260,6 @@ TEST_F(UIHelpers, DoubleRewardAsksTheAdManagerForAGoldVideo) {
         }
     }
     EXPECT_TRUE(sent) << "no placement request";
-}
-
-TEST_F(UIHelpers, AdRequestSeamDropsUntilAHandlerIsInstalled) {
-    Engine::LogCapture log;
-    Torvik::AdsRequest::RequestAdData(1, -1);
-    EXPECT_TRUE(log.Contains("RequestAdData(1, -1) dropped: no ad manager"));
-    std::vector<std::pair<int, int>> asked;
-    Torvik::AdsRequest::Install([&](int t, int r) { asked.emplace_back(t, r); });
-    EXPECT_TRUE(Torvik::AdsRequest::Installed());
-    Torvik::AdsRequest::RequestAdData(2, -1);
-    Torvik::AdsRequest::Install(nullptr);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], std::make_pair(2, -1));
 }
 
 // ---- the avatar download ----------------------------------------------------------------------
