@@ -1,4 +1,6 @@
 #pragma once
+
+#include "support/RealTime.h"
 // The ad layer on a fresh data directory, driven frame by frame: the ad manager from its
 // template, the test ad provider quick to load and to play, and (when a test asks) the real game
 // server on a loopback port with a guest logged in.
@@ -119,15 +121,7 @@ protected:
 
     // Frames, with a little real time for the network, until `done` holds; false on time-out.
     static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return TestSupport::RunUntil(done, seconds, kFrame);
     }
 
     // The real server, the link to it, and a guest logged in (UserData filled as a login fills it).

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "support/RealTime.h"
 // The client on a fresh data directory against the real game server on a loopback port, driven
 // frame by frame. Scene loads are recorded; a gameplay scene the content does not have yet is
 // built empty, so a login can be followed to its end.
@@ -106,17 +108,9 @@ protected:
         }
     }
 
-    // Frames (with a little real time for the network) until `done` holds; false on time-out.
+    // Frames, with a little real time for the network, until `done` holds; false on time-out.
     static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return TestSupport::RunUntil(done, seconds);
     }
 
     static bool InScene(const char* name) {
@@ -125,18 +119,7 @@ protected:
 
     // An object of the active scene by path from a root ("Canvas/LoginPanel"), active or not.
     static Engine::SceneObject* Find(std::string_view path) {
-        const auto slash = path.find('/');
-        const std::string_view root = path.substr(0, slash);
-        for (const auto& o : Engine::World::Get().ActiveScene().Roots()) {
-            if (o->name() == root) {
-                if (slash == std::string_view::npos) {
-                    return o.get();
-                }
-                Engine::Transform* t = o->transform().Find(path.substr(slash + 1));
-                return t ? &t->sceneObject() : nullptr;
-            }
-        }
-        return nullptr;
+        return Engine::World::Get().ActiveScene().Find(path);
     }
 
     // A real tap on the middle of a UI element: down in one frame, up in the next.

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "support/RealTime.h"
 // The reward screens against the real game server on a loopback port: the game is launched and
 // logged in as a guest through its own start-up and login screens, then the panel under test is
 // made from its template on a canvas of the gameplay scene, drawn by a headless window so taps,
@@ -151,17 +153,9 @@ protected:
         }
     }
 
-    // Frames (with a little real time for the network) until `done` holds; false on time-out.
+    // Frames, with a little real time for the network, until `done` holds; false on time-out.
     static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return TestSupport::RunUntil(done, seconds);
     }
     // Frames for a stretch of real time, for checks that something does not happen.
     static void RunFor(double seconds) {
@@ -174,18 +168,7 @@ protected:
 
     // An object of the active scene by path from a root, active or not.
     static Engine::SceneObject* Find(std::string_view path) {
-        const auto slash = path.find('/');
-        const std::string_view root = path.substr(0, slash);
-        for (const auto& o : Engine::World::Get().ActiveScene().Roots()) {
-            if (o->name() == root) {
-                if (slash == std::string_view::npos) {
-                    return o.get();
-                }
-                Engine::Transform* t = o->transform().Find(path.substr(slash + 1));
-                return t ? &t->sceneObject() : nullptr;
-            }
-        }
-        return nullptr;
+        return Engine::World::Get().ActiveScene().Find(path);
     }
     static Engine::SceneObject* Child(Engine::SceneObject* parent, std::string_view path) {
         if (!parent) {

@@ -92,19 +92,7 @@ protected:
 
     // An object of the active scene by path from a root ("Canvas/MainPanel/Btns").
     static Engine::SceneObject* Find(const std::string& path) {
-        const auto slash = path.find('/');
-        const std::string root = path.substr(0, slash);
-        for (const auto& o : Engine::World::Get().ActiveScene().Roots()) {
-            if (o->name() != root) {
-                continue;
-            }
-            if (slash == std::string::npos) {
-                return o.get();
-            }
-            Engine::Transform* t = o->transform().Find(path.substr(slash + 1));
-            return t ? &t->sceneObject() : nullptr;
-        }
-        return nullptr;
+        return Engine::World::Get().ActiveScene().Find(path);
     }
     template <class T>
     static T* Get(const std::string& path) {

@@ -582,21 +582,7 @@ World::Builder ContentLoader::PrepareScene(const std::string& name, std::string*
     }
     return [doc, file](Scene& scene) {
         std::vector<SceneObject*> roots;
-        LoadContext ctx(file, [&roots](std::string_view p) -> SceneObject* {
-            const size_t slash = p.find('/');
-            const std::string_view first = p.substr(0, slash);
-            for (SceneObject* r : roots) {
-                if (r->IsAlive() && r->name() == first) {
-                    if (slash == std::string_view::npos) {
-                        return r;
-                    }
-                    Transform* t = r->transform().Find(p.substr(slash + 1));
-                    return t ? &t->sceneObject() : nullptr;
-                }
-            }
-            return nullptr;
-        });
-        (void)scene;
+        LoadContext ctx(file, [&scene](std::string_view p) { return scene.Find(p); });
         for (const json& entry : (*doc)["objects"]) {
             SceneObject* r = BuildObject(entry, nullptr, "", ctx, 0);
             if (r) {

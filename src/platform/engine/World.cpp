@@ -57,6 +57,21 @@ void World::ClearScene(Scene& scene) {
     }
 }
 
+SceneObject* Scene::Find(std::string_view path) const {
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (const auto& r : roots) {
+        if (r->IsAlive() && r->name() == first) {
+            if (slash == std::string_view::npos) {
+                return r.get();
+            }
+            Transform* t = r->transform().Find(path.substr(slash + 1));
+            return t ? &t->sceneObject() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 // ---- frame -----------------------------------------------------------------------------
 
 void World::Frame(double realDelta) {

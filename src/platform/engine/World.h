@@ -19,6 +19,9 @@ public:
     const std::string& name() const { return sceneName; }
     const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots; }
     bool IsPersistent() const { return persistent; }
+    // An object by path from one of the roots ("Canvas/LoginPanel"), active or not; null when a
+    // step is missing.
+    SceneObject* Find(std::string_view path) const;
 
 private:
     friend class World;
