@@ -25,6 +25,7 @@ enum class Audio : int32_t {
     Tap = 17,
     AddCoin = 18,
     UpdateCoin = 19,
+    Refuse = 20,  // a screw that may not go into the tapped hole
 };
 
 }  // namespace Torvik

@@ -18,7 +18,7 @@ namespace {
 
 constexpr float kMusicVolume = 0.5f;
 
-constexpr std::array<std::pair<Audio, std::string_view>, 19> kClipPaths{{
+constexpr std::array<std::pair<Audio, std::string_view>, 20> kClipPaths{{
     {Audio::Music, "Audio/Musics/Music"},
     {Audio::PopupShow, "Audio/Screw/PopupShow"},
     {Audio::Button, "Audio/Screw/Button"},
@@ -38,6 +38,7 @@ constexpr std::array<std::pair<Audio, std::string_view>, 19> kClipPaths{{
     {Audio::Tap, "Audio/Screw/tap"},
     {Audio::AddCoin, "Audio/Screw/AddCoin"},
     {Audio::UpdateCoin, "Audio/Screw/UpdateCoin"},
+    {Audio::Refuse, "Audio/Screw/Refuse"},
 }};
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/MoveFeedback.h"
 #include "puzzle/Plate.h"
 #include "puzzle/PlateScrewHole.h"
 #include "puzzle/Screw.h"
@@ -126,7 +127,6 @@ void ScrewPlayerInput::Pin(Engine::Vec2 point) {
         return;
     }
     Engine::Log::Info("Click item has BoardScrewHole");
-    const Engine::Vec2 center = tapped->transform().position().xy();
     if (tapped->isLockAll()) {
         return;
     }
@@ -136,28 +136,52 @@ void ScrewPlayerInput::Pin(Engine::Vec2 point) {
     }
 
     Screw* screw = currentScrew.Get();
-    const float radius = 0.125f * tapped->transform().lossyScale().x;
+    MoveProbe probe = Probe(*screw, *tapped);
+    pending.boardScrewHole = probe.target;
+    pending.plateScrewHoles = std::move(probe.plateScrewHoles);
+    switch (probe.outcome) {
+        case MoveProbe::Outcome::PutBack:
+            if (!probe.target->isLockAll()) {
+                screw->PlayAnimPin();
+                currentScrew.Reset();
+            }
+            return;
+        case MoveProbe::Outcome::Occupied:
+            RePick(screw, point);
+            return;
+        case MoveProbe::Outcome::Allowed:
+            OnPin(pending);
+            return;
+        case MoveProbe::Outcome::Refused:
+            break;
+    }
+    if (MoveFeedback* feedback = GetComponent<MoveFeedback>()) {
+        feedback->Refused(*tapped);
+    }
+}
+
+ScrewPlayerInput::MoveProbe ScrewPlayerInput::Probe(const Screw& screw,
+                                                    const BoardScrewHole& tapped) {
+    MoveProbe probe;
+    const Engine::Vec2 center = tapped.transform().position().xy();
+    const float radius = 0.125f * tapped.transform().lossyScale().x;
     int holeCount = 0;
     int plateCount = 0;
     for (Engine::Collider2D* c : Engine::Physics2D::OverlapCircleAll(center, radius)) {
         Engine::SceneObject& o = c->sceneObject();
         if (IHole* anyHole = o.GetComponent<IHole>()) {
             if (auto* boardHole = dynamic_cast<BoardScrewHole*>(anyHole)) {
-                pending.boardScrewHole = boardHole;
-                if (screw->boardScrewHole == boardHole) {
-                    // Put back where it is.
-                    if (!boardHole->isLockAll()) {
-                        screw->PlayAnimPin();
-                        currentScrew.Reset();
-                    }
-                    return;
+                probe.target = boardHole;
+                if (screw.boardScrewHole == boardHole) {
+                    probe.outcome = MoveProbe::Outcome::PutBack;
+                    return probe;
                 }
                 if (boardHole->hasCrew) {
-                    RePick(screw, point);
-                    return;
+                    probe.outcome = MoveProbe::Outcome::Occupied;
+                    return probe;
                 }
             } else {
-                pending.plateScrewHoles.emplace_back(static_cast<PlateScrewHole*>(anyHole));
+                probe.plateScrewHoles.emplace_back(static_cast<PlateScrewHole*>(anyHole));
             }
             ++holeCount;
         } else if (o.GetComponent<Plate>()) {
@@ -165,30 +189,34 @@ void ScrewPlayerInput::Pin(Engine::Vec2 point) {
         }
     }
 
-    BoardScrewHole* target = pending.boardScrewHole.Get();
-    if (!target) {
-        return;
-    }
+    BoardScrewHole* target = probe.target.Get();
     // Besides the board hole, every plate at the spot must bring exactly one hole of its own.
-    if (holeCount != plateCount + 1) {
-        return;
+    if (!target || holeCount != plateCount + 1) {
+        return probe;
     }
     const Engine::Vec2 targetPos = target->transform().position().xy();
-    for (auto& plateHole : pending.plateScrewHoles) {
+    for (auto& plateHole : probe.plateScrewHoles) {
         const float off = Engine::Vec2::Distance(plateHole->transform().position().xy(), targetPos);
         if (off > alignDistance + kAlignSlack) {
-            return;
+            return probe;
         }
     }
     if (target->hasCrew || target->isLockAll() || target->adsLocked || target->isLocked) {
-        return;
+        return probe;
     }
-    OnPin(pending);
+    probe.outcome = MoveProbe::Outcome::Allowed;
+    return probe;
+}
+
+bool ScrewPlayerInput::CanMoveTo(const Screw& screw, const BoardScrewHole& hole) {
+    return hole.sceneObject().activeInHierarchy() && !hole.hasCrew &&
+           Probe(screw, hole).outcome == MoveProbe::Outcome::Allowed;
 }
 
 void ScrewPlayerInput::OnPin(PendingPin& pending) {
     Screw* screw = currentScrew.Get();
     BoardScrewHole* target = pending.boardScrewHole.Get();
+    const Engine::Vec3 from = screw->transform().position();
     screw->UnPin(false);
     screw->Pin(target, pending.plateScrewHoles);
     screw->PlayAnimPin();
@@ -199,6 +227,9 @@ void ScrewPlayerInput::OnPin(PendingPin& pending) {
         }
     }
     currentScrew.Reset();
+    if (MoveFeedback* feedback = GetComponent<MoveFeedback>()) {
+        feedback->Moved(*screw, from);
+    }
 }
 
 void ScrewPlayerInput::RePick(Screw* lastPickScrew, Engine::Vec2 point) {

@@ -26,6 +26,9 @@ public:
     Engine::Ref<Engine::Camera> mainCamera;
     Engine::Ref<Screw> currentScrew;  // the selected screw
 
+    // Whether the screw may move into the hole now, by the rule above (no side effects).
+    static bool CanMoveTo(const Screw& screw, const BoardScrewHole& hole);
+
     void OnUpdate() override;
 
     template <class F>
@@ -40,6 +43,15 @@ private:
         Engine::Ref<BoardScrewHole> boardScrewHole;  // the target found around it
         std::vector<Engine::Ref<PlateScrewHole>> plateScrewHoles;
     };
+
+    // What a pin attempt at a tapped hole comes to.
+    struct MoveProbe {
+        enum class Outcome { Refused, PutBack, Occupied, Allowed };
+        Outcome outcome = Outcome::Refused;
+        Engine::Ref<BoardScrewHole> target;
+        std::vector<Engine::Ref<PlateScrewHole>> plateScrewHoles;
+    };
+    static MoveProbe Probe(const Screw& screw, const BoardScrewHole& tapped);
 
     void InputHandle();
     void OnTap(Engine::Vec2 point);

@@ -37,7 +37,7 @@ const Expected kClips[] = {
     {"Audio/Screw/GetReward", 0.6, 1.6, false},  {"Audio/Screw/GetItem", 0.3, 0.9, false},
     {"Audio/Screw/Progress", 0.1, 0.4, false},   {"Audio/Screw/04_Collect", 0.3, 0.8, false},
     {"Audio/Screw/tap", 0.03, 0.15, false},      {"Audio/Screw/AddCoin", 0.4, 1.0, false},
-    {"Audio/Screw/UpdateCoin", 0.3, 0.8, false},
+    {"Audio/Screw/UpdateCoin", 0.3, 0.8, false}, {"Audio/Screw/Refuse", 0.15, 0.4, false},
 };
 
 class TempDir {

@@ -67,8 +67,9 @@ TEST_F(AudioManagerTest, TableHoldsNineteenClipsInOrderAndNoneForButton2) {
         {Audio::Tap, "Audio/Screw/tap"},
         {Audio::AddCoin, "Audio/Screw/AddCoin"},
         {Audio::UpdateCoin, "Audio/Screw/UpdateCoin"},
+        {Audio::Refuse, "Audio/Screw/Refuse"},
     };
-    ASSERT_EQ(m->dicAudio.size(), 19u);
+    ASSERT_EQ(m->dicAudio.size(), 20u);
     auto it = m->dicAudio.begin();
     for (const auto& [audio, path] : expected) {
         EXPECT_EQ(it->first, audio);
@@ -227,7 +228,7 @@ TEST_F(AudioManagerTest, SecondManagerLoadsItsTableThenGoesAtTheEndOfTheFrame) {
     Frames();
     Engine::Ref<Engine::SceneObject> other = Engine::SceneObject::Create("Other");
     Engine::Ref<AudioManager> second = other->AddComponent<AudioManager>();
-    EXPECT_EQ(second->dicAudio.size(), 19u);
+    EXPECT_EQ(second->dicAudio.size(), 20u);
     EXPECT_TRUE(second->IsDestroyPending());
     EXPECT_EQ(AudioManager::Instance(), first);
 
@@ -247,7 +248,7 @@ TEST_F(AudioManagerTest, ManagerMadeOnDemandPlaysThroughChannelsOfItsOwn) {
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(log.Contains("Torvik.AudioManageris nothing"));
     EXPECT_EQ(m->name(), "Torvik.AudioManager");
-    EXPECT_EQ(m->dicAudio.size(), 19u);
+    EXPECT_EQ(m->dicAudio.size(), 20u);
 
     m->PlaySound(Audio::Pin);
     ASSERT_TRUE(m->soundSource);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "puzzle/LevelFrame.h"
 
 namespace LevelTool {
 
@@ -64,8 +65,8 @@ struct SawDef {
 
 struct LevelDef {
     std::string name;  // "Level 3"
-    Vec2 boardCenter{0, 0.3f};
-    Vec2 boardSize{5.4f, 8.2f};
+    Vec2 boardCenter{Torvik::LevelFrame::boardCenter};
+    Vec2 boardSize{Torvik::LevelFrame::boardSize};
     std::vector<HoleDef> holes;
     std::vector<PlateDef> plates;
     std::vector<int> screws;  // the board hole of each screw at the start

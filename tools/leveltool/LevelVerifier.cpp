@@ -17,6 +17,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/LevelCheck.h"
+#include "puzzle/LevelFrame.h"
 #include "puzzle/Plate.h"
 #include "puzzle/ScrewBoard.h"
 #include "puzzle/ScrewPlayerInput.h"
@@ -97,7 +98,8 @@ VerifyReport Verify(const LevelDef& level, const Solution& solution,
     world.RunFrames(1, kFrame);
 
     auto* cameraObject = Engine::SceneObject::Create("Main Camera");
-    cameraObject->AddComponent<Engine::Camera>()->orthographicSize = 5;
+    cameraObject->AddComponent<Engine::Camera>()->orthographicSize =
+        Torvik::LevelFrame::viewHalfHeight;
     // The gameplay objects as a scene holds them; built in one batch so the manager finds its
     // level controller when it first becomes active.
     const nlohmann::json gameEntry = {

@@ -316,6 +316,25 @@ Signal AddCoin() {
     return s;
 }
 
+// A soft low double buzz: "not there", without the sting of an error.
+Signal Refuse() {
+    Signal s = Silence(0.24);
+    for (int i = 0; i < 2; ++i) {
+        AddNote(s, kRate,
+                {.start = 0.11 * i,
+                 .length = 0.09,
+                 .f0 = 196.0,
+                 .f1 = 174.6,
+                 .amp = 0.6,
+                 .attack = 0.004,
+                 .decay = 0.05,
+                 .release = 0.02,
+                 .wave = Wave::Square});
+    }
+    Biquad::Lowpass(1400, 0.7, kRate).Run(s);
+    return s;
+}
+
 Signal UpdateCoin() {
     Signal s = Silence(0.5);
     const double steps[] = {84, 86, 88, 91, 93, 96, 98};  // pentatonic, rising
@@ -356,6 +375,7 @@ std::vector<Clip> MakeClips() {
     clips.push_back(Make("Audio/Screw/tap", Tap(), -5.0));
     clips.push_back(Make("Audio/Screw/AddCoin", AddCoin(), -2.0));
     clips.push_back(Make("Audio/Screw/UpdateCoin", UpdateCoin(), -3.0));
+    clips.push_back(Make("Audio/Screw/Refuse", Refuse(), -4.0));
     return clips;
 }
 
