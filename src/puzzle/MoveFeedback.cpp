@@ -108,7 +108,13 @@ void MoveFeedback::Refused(BoardScrewHole& hole) {
             return;
         }
     }
-    refusals.push_back({Ring("Refused", hole.transform(), 0.56f, 0.2f, kRefused, "Effect", 6), 0});
+    Engine::SceneObject* ring =
+        Ring("Refused", hole.transform(), 0.56f, 0.2f, kRefused, "Effect", 6);
+    // A light rim keeps it readable on a red plate.
+    auto* sprite = ring->GetComponent<Engine::SpriteRenderer>();
+    sprite->shape.outlineColor = Engine::Color::Rgba8(255, 255, 255, 235);
+    sprite->shape.outlineWidth = 0.035f;
+    refusals.push_back({ring, 0});
 }
 
 std::vector<BoardScrewHole*> MoveFeedback::MarkedHoles() const {

@@ -10,6 +10,11 @@
 #include "platform/render/Image.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/window/Window.h"
+#include "puzzle/BoardScrewHole.h"
+#include "puzzle/LevelFrame.h"
+#include "puzzle/MoveFeedback.h"
+#include "puzzle/Screw.h"
+#include "puzzle/ScrewBoard.h"
 
 using namespace UIGameTest;
 
@@ -33,13 +38,7 @@ class Screenshots : public GameSceneFixture {
 protected:
     void SetUp() override {
         GameSceneFixture::SetUp();
-        Engine::WindowOptions options;
-        options.headless = true;
-        options.width = 540;
-        options.height = 960;
-        std::string error;
-        window = Engine::Window::Open(options, error);
-        ASSERT_TRUE(window) << error;
+        OpenWindow(540, 960);
         char self[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
         outDir = n > 0 ? std::filesystem::path(std::string(self, n)).parent_path() / "screenshots"
@@ -49,6 +48,17 @@ protected:
     void TearDown() override {
         window.reset();
         GameSceneFixture::TearDown();
+    }
+
+    void OpenWindow(int width, int height) {
+        window.reset();
+        Engine::WindowOptions options;
+        options.headless = true;
+        options.width = width;
+        options.height = height;
+        std::string error;
+        window = Engine::Window::Open(options, error);
+        ASSERT_TRUE(window) << error;
     }
 
     // Saves the frame drawn last and returns its pixels.
@@ -111,6 +121,7 @@ const Rgb kOrange = {255, 160, 74};  // halfway down the orange gradient
 const Rgb kTeal = {86, 196, 178};
 const Rgb kWhite = {255, 255, 255};
 const Rgb kInk = Hex("#2E3A4D");
+const Rgb kBoard = Hex("#9a7452");
 
 TEST_F(Screenshots, MainMenuLevelChoiceLevelAndVictoryPopup) {
     Torvik::UserData::nickname.SetValue(std::string("小明"));
@@ -161,6 +172,141 @@ TEST_F(Screenshots, MainMenuLevelChoiceLevelAndVictoryPopup) {
     for (const char* name : {"main_menu", "level_choice", "level_mid_play", "victory_popup"}) {
         EXPECT_TRUE(std::filesystem::exists(outDir / (std::string(name) + ".png"))) << name;
     }
+}
+
+// Screen pixels (y down) of the top and bottom edges of a UI element.
+std::pair<float, float> ScreenSpan(const std::string& path) {
+    Engine::SceneObject* o = Engine::World::Get().ActiveScene().Find(path);
+    EXPECT_NE(o, nullptr) << path;
+    if (!o) {
+        return {0, 0};
+    }
+    const Engine::RectF r = o->GetComponent<Engine::UIRect>()->CanvasRect();
+    const Engine::Canvas* canvas = Engine::Canvas::RootOf(*o);
+    return {canvas->CanvasToScreen(r.Min()).y, canvas->CanvasToScreen(r.Max()).y};
+}
+
+TEST_F(Screenshots, BoardFillsTheSpaceBetweenTheBarsOnEveryPortraitScreen) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"board_3x4", 720, 960},
+                          {"board_9x16", 540, 960},
+                          {"board_9x19_5", 540, 1170},
+                          {"board_9x21", 540, 1260}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow(c.width, c.height);
+        LoadScene();
+        Tap(kStart);
+        Frame(2);
+        const Engine::PixelImage shot = Shot(c.name);
+
+        const float top = ScreenSpan("Canvas/TK_GameplayMenu/SafeRoot/Title").second;
+        const float bottom = ScreenSpan(kRestart).first;
+        const Vec2 half = Torvik::LevelFrame::boardSize * 0.5f;
+        const Vec2 centre = Torvik::LevelFrame::boardCenter;
+        Engine::Camera* camera = Engine::Camera::main();
+        const Vec2 topLeft =
+            camera->WorldToScreenPoint(Engine::Vec3(centre + Vec2{-half.x, half.y}));
+        const Vec2 lowRight =
+            camera->WorldToScreenPoint(Engine::Vec3(centre + Vec2{half.x, -half.y}));
+        EXPECT_GE(topLeft.y, top - 1) << "under the title";
+        EXPECT_LE(lowRight.y, bottom + 1) << "above the buttons";
+        EXPECT_GE(topLeft.x, -1);
+        EXPECT_LE(lowRight.x, float(c.width) + 1);
+        // As large as the space allows: the board meets the sides or both bars.
+        const float fill = std::max((lowRight.x - topLeft.x) / float(c.width),
+                                    (lowRight.y - topLeft.y) / (bottom - top));
+        EXPECT_GT(fill, 0.93f);
+        for (const Vec2 inside :
+             {Vec2{-2.3f, 4.0f}, Vec2{2.3f, 4.0f}, Vec2{-2.3f, -3.4f}, Vec2{2.3f, -3.4f}}) {
+            EXPECT_TRUE(Near(AtWorld(shot, inside), kBoard, 24)) << inside.x << "," << inside.y;
+        }
+    }
+}
+
+TEST_F(Screenshots, PickedScrewGlowsItsTargetsAreMarkedAndAMoveArcs) {
+    LoadScene();
+    Tap(kStart);
+    auto* feedback = Get<Torvik::MoveFeedback>("obj_TorvikManager");
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_EQ(feedback->Glow(), nullptr);
+
+    TapWorld({-1.4f, 0.4f});
+    Frame(8);
+    const Engine::PixelImage picked = Shot("picked_screw_targets");
+    ASSERT_NE(feedback->Glow(), nullptr);
+    std::vector<Vec2> marked;
+    for (Torvik::BoardScrewHole* h : feedback->MarkedHoles()) {
+        marked.push_back(h->transform().position().xy());
+    }
+    std::sort(marked.begin(), marked.end(), [](Vec2 a, Vec2 b) { return a.x < b.x; });
+    ASSERT_EQ(marked.size(), 2u) << "the two free holes above the plate";
+    EXPECT_NEAR(marked[0].x, -1.0f, 1e-4f);
+    EXPECT_NEAR(marked[1].x, 1.0f, 1e-4f);
+    const Rgb green = {38, 196, 120}, gold = {255, 206, 64};
+    for (Vec2 m : marked) {
+        EXPECT_TRUE(Near(AtWorld(picked, m + Vec2{0.21f, 0}), green, 40)) << m.x;
+    }
+    EXPECT_TRUE(Near(AtWorld(picked, {-1.4f - 0.3f, 0.46f}), gold, 40)) << "the glow";
+    // The other screw, not picked, has neither.
+    EXPECT_FALSE(Near(AtWorld(picked, {1.4f - 0.3f, 0.46f}), gold, 60));
+
+    TapWorld({1.0f, 2.9f});  // two frames into the move
+    EXPECT_EQ(feedback->Glow(), nullptr) << "the glow goes with the move";
+    EXPECT_TRUE(feedback->MarkedHoles().empty());
+    Torvik::ScrewBoard* board = nullptr;
+    for (auto* b : Engine::World::FindAllOfType<Torvik::ScrewBoard>()) {
+        board = b;
+    }
+    ASSERT_NE(board, nullptr);
+    Torvik::Screw* moved = nullptr;
+    for (auto& s : board->screws) {
+        if (s && Engine::Vec2::Distance(s->transform().position().xy(), {1.0f, 2.9f}) < 1e-3f) {
+            moved = s.Get();
+        }
+    }
+    ASSERT_NE(moved, nullptr);
+    const Vec2 bolt = moved->body->position().xy();
+    const Vec2 from{-1.4f, 0.4f}, to{1.0f, 2.9f};
+    EXPECT_GT(Engine::Vec2::Distance(bolt, to), 0.3f) << "still on its way";
+    // Above the straight line from the old hole to the new one: an arc.
+    const Vec2 d = to - from, p = bolt - from;
+    EXPECT_GT(d.x * p.y - d.y * p.x, 0.05f);
+    Frame(30);
+    EXPECT_LT(Engine::Vec2::Distance(moved->body->position().xy(), to), 1e-4f);
+}
+
+TEST_F(Screenshots, ARefusedHoleShakesAndKeepsTheScrewPicked) {
+    Torvik::DataManager::SetIndexLevel_TK(2);  // level 3: hole (0, 1.1) lies under a bar
+    LoadScene();
+    Tap(kStart);
+    auto* feedback = Get<Torvik::MoveFeedback>("obj_TorvikManager");
+    ASSERT_NE(feedback, nullptr);
+    TapWorld({-1.8f, -1.1f});
+    for (Torvik::BoardScrewHole* h : feedback->MarkedHoles()) {
+        EXPECT_GT(Engine::Vec2::Distance(h->transform().position().xy(), {0, 1.1f}), 0.1f)
+            << "a covered hole is not offered";
+    }
+    TapWorld({0, 1.1f});
+    Engine::SceneObject* ring = nullptr;
+    for (Torvik::BoardScrewHole* h : Engine::World::FindAllOfType<Torvik::BoardScrewHole>()) {
+        Engine::Transform* t = h->transform().Find("Refused");
+        if (t && Engine::Vec2::Distance(h->transform().position().xy(), {0, 1.1f}) < 1e-3f) {
+            ring = &t->sceneObject();
+        }
+    }
+    ASSERT_NE(ring, nullptr);
+    const float x0 = ring->transform().localPosition().x;
+    Frame(3);
+    EXPECT_NE(ring->transform().localPosition().x, x0) << "it shakes";
+    Shot("refused_hole");
+    EXPECT_NE(Get<Torvik::ScrewPlayerInput>("obj_TorvikManager")->currentScrew.Get(), nullptr)
+        << "the screw stays picked";
+    Engine::Ref<Engine::SceneObject> gone = ring;
+    EXPECT_TRUE(RunUntil([&] { return !gone; }, 60)) << "the ring goes once it has shaken";
 }
 
 }  // namespace
