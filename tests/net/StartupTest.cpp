@@ -7,9 +7,11 @@
 #include "NetFixture.h"
 #include "net/ConnectingIndicator.h"
 #include "net/GameData.h"
+#include "net/NoServerOffer.h"
 #include "net/wire/ADPleasement.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Text.h"
+#include "platform/window/Window.h"
 
 namespace NetTest {
 namespace {
@@ -32,7 +34,26 @@ int ClosedPort() {
     return ntohs(addr.sin_port);
 }
 
-class StartupTest : public NetFixture {};
+class StartupTest : public NetFixture {
+protected:
+    // Ten seconds of frames without a link bring the offer; up to then the screen is unchanged.
+    Torvik::NoServerOffer* WaitOutTheLink() {
+        Engine::SceneObject* holder = Find("Canvas/NoServer");
+        EXPECT_NE(holder, nullptr);
+        auto* offer = holder ? holder->GetComponent<Torvik::NoServerOffer>() : nullptr;
+        if (!offer) {
+            return nullptr;
+        }
+        Frame(585);  // 9.75 s
+        EXPECT_FALSE(offer->Showing());
+        EXPECT_TRUE(Find("Canvas/LoadingBar")->activeSelf());
+        Frame(20);
+        EXPECT_TRUE(offer->Showing());
+        EXPECT_FALSE(Find("Canvas/LoadingBar")->activeSelf()) << "the card replaces the bar";
+        EXPECT_FALSE(Find("Canvas/Status")->activeSelf());
+        return offer;
+    }
+};
 
 TEST_F(StartupTest, LinkOpensThenPlacementsThenMainScene) {
     const std::string url = StartServer();
@@ -94,6 +115,43 @@ TEST_F(StartupTest, WithoutServerStaysOnStartupShowingConnecting) {
     const float before = indicator->mSweep->anchorMin.x;
     Frame(10);
     EXPECT_NE(indicator->mSweep->anchorMin.x, before);
+}
+
+TEST_F(StartupTest, WithoutServerOffersRetryWhichConnectsOnceTheServerIsUp) {
+    Launch("ws://127.0.0.1:" + std::to_string(ClosedPort()));
+    Torvik::NoServerOffer* offer = WaitOutTheLink();
+    ASSERT_NE(offer, nullptr);
+    // Drawn only now: ten seconds of frames drawn would make the test slow.
+    Engine::WindowOptions options;
+    options.headless = true;
+    options.width = 540;
+    options.height = 960;
+    std::string error;
+    auto window = Engine::Window::Open(options, error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_TRUE(AnyLineContains("No server link after 10 s: offering retry and offline play"));
+    Frame();
+    const std::filesystem::path shots =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(window->SaveScreenshot((shots / "no_server.png").string()));
+    auto* title = Find("Canvas/NoServer/Card/Title")->GetComponent<Engine::Text>();
+    EXPECT_EQ(title->text, "无法连接服务器");
+
+    // The server comes up; retry reaches it and start-up goes on as usual.
+    WebSocketHelper::Instance()->address = StartServer();
+    Tap(Find("Canvas/NoServer/Card/Btn_Retry"));
+    EXPECT_FALSE(offer->Showing());
+    EXPECT_TRUE(Find("Canvas/LoadingBar")->activeSelf());
+    ASSERT_TRUE(RunUntil([] { return InScene("MainScene"); }));
+}
+
+TEST_F(StartupTest, WithoutServerPlayOfflineOpensTheGameplayScene) {
+    Launch("ws://127.0.0.1:" + std::to_string(ClosedPort()));
+    ASSERT_NE(WaitOutTheLink(), nullptr);
+    Tap(Find("Canvas/NoServer/Card/Btn_Offline"));
+    ASSERT_TRUE(RunUntil([] { return InScene("TorviksScene"); }));
+    EXPECT_NE(Find("Canvas/MainPanel/Btns/Btn_GameStart"), nullptr);
 }
 
 TEST_F(StartupTest, EmptyAddressStaysOnStartupWithTheFailureLogged) {

@@ -160,6 +160,7 @@ TEST_F(Screenshots, MainMenuLevelChoiceLevelAndVictoryPopup) {
     ExpectButton(play, kSkip, kOrange, kWhite);
 
     Tap(kSkip);
+    Frame(30);  // the card has popped in
     const Engine::PixelImage won = Shot("victory_popup");
     ExpectButton(won, kContinue, kOrange, kWhite);
     EXPECT_GT(CountNear(won, RectOf("Canvas/TK_VictoryPopup/Card/Ribbon"), kWhite, 30), 300);
