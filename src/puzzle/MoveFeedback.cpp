@@ -41,15 +41,6 @@ Engine::SceneObject* Ring(const char* name, Engine::Transform& parent, float dia
     return o;
 }
 
-ScrewBoard* BoardOf(const Screw& screw) {
-    for (Engine::Transform* t = screw.transform().parent(); t; t = t->parent()) {
-        if (auto* board = t->sceneObject().GetComponent<ScrewBoard>()) {
-            return board;
-        }
-    }
-    return nullptr;
-}
-
 float SmoothStep(float t) {
     return t * t * (3 - 2 * t);
 }
@@ -160,7 +151,7 @@ void MoveFeedback::FollowSelection() {
 
 void MoveFeedback::RefreshTargets(const Screw& screw) {
     sinceRefresh = 0;
-    ScrewBoard* board = BoardOf(screw);
+    ScrewBoard* board = ScrewBoard::Of(screw);
     if (!board) {
         return;
     }

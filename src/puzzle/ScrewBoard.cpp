@@ -13,6 +13,15 @@ ENGINE_REGISTER_COMPONENT(Torvik::ScrewBoard)
 
 namespace Torvik {
 
+ScrewBoard* ScrewBoard::Of(const Engine::Component& piece) {
+    for (Engine::Transform* t = &piece.transform(); t; t = t->parent()) {
+        if (auto* board = t->sceneObject().GetComponent<ScrewBoard>()) {
+            return board;
+        }
+    }
+    return nullptr;
+}
+
 void ScrewBoard::OnStart() {
     for (auto& hole : adScrewHoles) {
         if (hole) {

@@ -31,6 +31,9 @@ public:
     float timeToCheckDrop = 0;
     int indexAdUnlock = 0;
 
+    // The board of the level a piece belongs to, or none.
+    static ScrewBoard* Of(const Engine::Component& piece);
+
     void CheckPlatesDrop();
     void UnlockNewScrewHole();
     bool HasAdScrewSlot() const;

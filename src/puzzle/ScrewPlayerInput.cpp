@@ -14,9 +14,11 @@
 #include "platform/physics/Physics2D.h"
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/MoveFeedback.h"
+#include "puzzle/MoveHistory.h"
 #include "puzzle/Plate.h"
 #include "puzzle/PlateScrewHole.h"
 #include "puzzle/Screw.h"
+#include "puzzle/ScrewBoard.h"
 #include "puzzle/TorvikManager.h"
 
 ENGINE_REGISTER_COMPONENT(Torvik::ScrewPlayerInput)
@@ -217,6 +219,11 @@ void ScrewPlayerInput::OnPin(PendingPin& pending) {
     Screw* screw = currentScrew.Get();
     BoardScrewHole* target = pending.boardScrewHole.Get();
     const Engine::Vec3 from = screw->transform().position();
+    if (MoveHistory* history = GetComponent<MoveHistory>()) {
+        if (ScrewBoard* board = ScrewBoard::Of(*screw)) {
+            history->Record(*board);
+        }
+    }
     screw->UnPin(false);
     screw->Pin(target, pending.plateScrewHoles);
     screw->PlayAnimPin();

@@ -9,7 +9,7 @@ namespace Torvik {
 
 class PopIn : public Engine::Component {
 public:
-    float fromScale = 0.6f;
+    float fromScale = 0.85f;
     float seconds = 0.32f;
 
     void OnActivate() override;

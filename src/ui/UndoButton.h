@@ -1,0 +1,32 @@
+#pragma once
+// The in-level undo control: takes back the last move while the level has undo uses left, and
+// shows how many remain; dimmed while there is nothing to take back.
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+namespace Torvik {
+
+class MoveHistory;
+class ScrewPlayerInput;
+
+class UndoButton : public Engine::Component {
+public:
+    Engine::Ref<Engine::Button> button;
+    Engine::Ref<Engine::Text> label;
+    Engine::Ref<MoveHistory> history;
+    Engine::Ref<ScrewPlayerInput> input;  // its picked screw is put down first
+
+    void Click();
+
+    void OnStart() override;
+    void OnUpdate() override;
+
+    template <class F>
+    static void DescribeFields(F& f) {
+        f("button", &UndoButton::button)("label", &UndoButton::label)(
+            "history", &UndoButton::history)("input", &UndoButton::input);
+    }
+};
+
+}  // namespace Torvik
