@@ -71,7 +71,7 @@ TEST(SfxSynth, TwoRunsWriteIdenticalBytes) {
         EXPECT_EQ(first, ReadBytes(b.path / name)) << name;
         ++files;
     }
-    EXPECT_EQ(files, 19);
+    EXPECT_EQ(files, static_cast<int>(std::size(kClips)));
 }
 
 TEST(SfxSynth, ShippedClipsAreWhatTheToolMakes) {
