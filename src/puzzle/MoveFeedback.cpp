@@ -127,7 +127,7 @@ void MoveFeedback::LateFrame() {
 void MoveFeedback::FollowSelection() {
     auto* input = GetComponent<ScrewPlayerInput>();
     Screw* current = input ? input->currentScrew.Get() : nullptr;
-    TorvikManager* manager = TorvikManager::Instance();
+    TorvikManager* manager = TorvikManager::Exists() ? TorvikManager::Instance() : nullptr;
     if (current && manager && manager->gameState != TypeManager::GameState::Playing) {
         current = nullptr;
     }

@@ -1,0 +1,119 @@
+// What the tap feedback costs a frame: the heaviest shipped level ("Level 8") headless in the
+// software renderer at 1080 x 1920, timed idle, with a screw picked (its glow and the marks on
+// every hole it may go to, refreshed as plates swing), and with a refused hole shaking while a
+// moved bolt flies. Prints each frame's CPU time and the ratio to the idle frames beside it.
+//
+//   bench_move_feedback [frames]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/engine/ContentLoader.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
+#include "platform/input/Camera.h"
+#include "platform/log/Log.h"
+#include "platform/settings/ProjectSettings.h"
+#include "platform/window/Window.h"
+#include "puzzle/BoardScrewHole.h"
+#include "puzzle/LevelFrame.h"
+#include "puzzle/MoveFeedback.h"
+#include "puzzle/Screw.h"
+#include "puzzle/ScrewBoard.h"
+#include "puzzle/ScrewPlayerInput.h"
+
+using namespace Engine;
+
+namespace {
+
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+template <class Each>
+double MeanFrameMs(Window& window, int frames, Each each) {
+    double sum = 0;
+    for (int i = 0; i < frames; ++i) {
+        each(i);
+        const double start = CpuMs();
+        World::Get().Frame(1.0 / 60.0);
+        window.Present();
+        sum += CpuMs() - start;
+    }
+    return sum / frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 240;
+    Log::SetQuiet(true);
+    ProjectSettings::Load(ContentLoader::ContentRoot() + "/" + ProjectSettings::FileName);
+    WindowOptions options;
+    options.headless = true;
+    options.width = 1080;
+    options.height = 1920;
+    std::string error;
+    auto window = Window::Open(options, error);
+    if (!window) {
+        std::fprintf(stderr, "bench_move_feedback: %s\n", error.c_str());
+        return 1;
+    }
+    World& world = World::Get();
+    world.Reset("Bench");
+    SceneObject::Create("Main Camera")->AddComponent<Camera>()->orthographicSize =
+        Torvik::LevelFrame::viewHalfHeight;
+    SceneObject* level = ContentLoader::Instantiate("ScrewNewLevelPrefab/Level 8");
+    auto* board = level ? level->GetComponent<Torvik::ScrewBoard>() : nullptr;
+    if (!board || board->screws.empty()) {
+        std::fprintf(stderr, "bench_move_feedback: no level 8\n");
+        return 1;
+    }
+    SceneObject* player = SceneObject::Create("Player");
+    auto* input = player->AddComponent<Torvik::ScrewPlayerInput>();
+    auto* feedback = player->AddComponent<Torvik::MoveFeedback>();
+    world.RunFrames(10);
+
+    // Idle is measured before and after, and the mean taken, so drift shows in neither ratio.
+    const double idleBefore = MeanFrameMs(*window, frames, [](int) {});
+    const int idleSprites = window->Render().LastFrame().sprites;
+    // The screw with the most holes open to it: the most marks to draw.
+    Torvik::Screw* screw = nullptr;
+    int most = -1;
+    for (auto& s : board->screws) {
+        int open = 0;
+        for (auto& h : board->boardScrewHoles) {
+            open += s && h && Torvik::ScrewPlayerInput::CanMoveTo(*s, *h) ? 1 : 0;
+        }
+        if (s && open > most) {
+            most = open;
+            screw = s.Get();
+        }
+    }
+    input->currentScrew = screw;
+    const double picked = MeanFrameMs(*window, frames, [](int) {});
+    const int marks = int(feedback->MarkedHoles().size());
+    const int pickedSprites = window->Render().LastFrame().sprites;
+    input->currentScrew.Reset();
+    Torvik::BoardScrewHole* hole = board->boardScrewHoles.back().Get();
+    const double acting = MeanFrameMs(*window, frames, [&](int i) {
+        if (i % 15 == 0) {  // a new shake and a new flight every quarter second
+            feedback->Refused(*hole);
+            feedback->Moved(*screw, screw->transform().position() + Vec3{-2, -2, 0});
+        }
+    });
+    const double idle = (idleBefore + MeanFrameMs(*window, frames, [](int) {})) / 2;
+    std::printf("move_feedback: Level 8, %d frames each, headless at %dx%d (software renderer)\n",
+                frames, window->Device().PixelWidth(), window->Device().PixelHeight());
+    std::printf("  idle                 %7.3f ms CPU a frame, %d sprites\n", idle, idleSprites);
+    std::printf("  picked (%2d marks)    %7.3f ms  ratio %.3f, %d sprites\n", marks, picked,
+                picked / idle, pickedSprites);
+    std::printf("  shake + flight       %7.3f ms  ratio %.3f\n", acting, acting / idle);
+    window.reset();
+    world.Reset();
+    return 0;
+}
