@@ -2,6 +2,7 @@
 // under the build folder (screenshots/ next to this test program) and checked for content.
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -11,8 +12,10 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/window/Window.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/LayerMarks.h"
 #include "puzzle/LevelFrame.h"
 #include "puzzle/MoveFeedback.h"
+#include "puzzle/Plate.h"
 #include "puzzle/Screw.h"
 #include "puzzle/ScrewBoard.h"
 
@@ -308,6 +311,101 @@ TEST_F(Screenshots, ARefusedHoleShakesAndKeepsTheScrewPicked) {
         << "the screw stays picked";
     Engine::Ref<Engine::SceneObject> gone = ring;
     EXPECT_TRUE(RunUntil([&] { return !gone; }, 60)) << "the ring goes once it has shaken";
+}
+
+// Eight plates, one on each layer, in the layers' own colours, with the aid on: seen in grey,
+// every layer's badge still differs from every other one.
+TEST_F(Screenshots, ColourBlindAidTellsTheEightLayersApartInGreyscale) {
+    Torvik::LayerMarks::SetEnabled(true);
+    LoadScene();
+    Tap(kStart);
+    Engine::SceneObject* level = Controller()->CurrentLevel();
+    ASSERT_NE(level, nullptr);
+    const char* colours[8] = {"#e8574dd9", "#f2a93bd9", "#3fb8afd9", "#7a6ff0d9",
+                              "#ec4899d9", "#84cc16d9", "#0ea5e9d9", "#a855f7d9"};
+    std::vector<Engine::SceneObject*> plates;
+    for (int layer = 1; layer <= 8; ++layer) {
+        const float x = layer % 2 ? -1.25f : 1.25f;
+        const float y = std::array<float, 4>{-3.3f, -2.2f, -1.1f, 1.7f}[(layer - 1) / 2];
+        const nlohmann::json entry = {
+            {"name", "Plate " + std::to_string(layer)},
+            {"layer", 6 + layer},
+            {"position", {x, y, 0}},
+            {"components",
+             {{{"type", "Rigidbody2D"}, {"bodyType", 2}},
+              {{"type", "BoxCollider2D"}, {"isTrigger", true}, {"size", {2.2, 0.9}}},
+              {{"type", "SpriteRenderer"},
+               {"sortingLayerName", "Plate" + std::to_string(layer)},
+               {"color", colours[layer - 1]},
+               {"shape", {{"kind", 0}, {"size", {2.2, 0.9}}, {"cornerRadius", 0.3}}}},
+              {{"type", "Plate"}}}}};
+        plates.push_back(Engine::ContentLoader::InstantiateJson(entry, "eight layers",
+                                                                &level->transform(), nullptr));
+        ASSERT_NE(plates.back(), nullptr);
+    }
+    // The aid looks again when the level or the setting changes.
+    Torvik::LayerMarks::SetEnabled(true);
+    Frame(2);
+    Engine::PixelImage shot = Shot("layers_colour_blind");
+    for (size_t i = 0; i < shot.rgba.size(); i += 4) {
+        const auto grey = uint8_t(0.299 * shot.rgba[i] + 0.587 * shot.rgba[i + 1] +
+                                  0.114 * shot.rgba[i + 2] + 0.5);
+        shot.rgba[i] = shot.rgba[i + 1] = shot.rgba[i + 2] = grey;
+    }
+    EXPECT_EQ(Engine::SavePNG(shot, (outDir / "layers_greyscale.png").string()), "");
+
+    // Each badge as a 16 x 16 grid of dark and light, read from the grey picture.
+    constexpr int kGrid = 16;
+    std::vector<std::vector<bool>> looks;
+    for (Engine::SceneObject* plate : plates) {
+        Engine::Transform* mark = plate->transform().Find(Torvik::LayerMarks::markName);
+        ASSERT_NE(mark, nullptr) << plate->name();
+        const Vec2 centre = mark->position().xy();
+        std::vector<bool> look;
+        for (int gy = 0; gy < kGrid; ++gy) {
+            for (int gx = 0; gx < kGrid; ++gx) {
+                const Vec2 at =
+                    centre + Vec2{(gx + 0.5f) / kGrid - 0.5f, 0.5f - (gy + 0.5f) / kGrid} * 0.5f;
+                look.push_back(AtWorld(shot, at).r > 150);
+            }
+        }
+        looks.push_back(look);
+    }
+    for (size_t a = 0; a < looks.size(); ++a) {
+        for (size_t b = a + 1; b < looks.size(); ++b) {
+            int differ = 0;
+            for (size_t k = 0; k < looks[a].size(); ++k) {
+                differ += looks[a][k] != looks[b][k] ? 1 : 0;
+            }
+            EXPECT_GE(differ, 10) << "layers " << a + 1 << " and " << b + 1
+                                  << " look alike in grey";
+        }
+    }
+
+    // Off again: the badges go, and the choice is kept in the store.
+    Torvik::LayerMarks::SetEnabled(false);
+    Frame(2);
+    for (Engine::SceneObject* plate : plates) {
+        EXPECT_EQ(plate->transform().Find(Torvik::LayerMarks::markName), nullptr);
+    }
+    EXPECT_EQ(Engine::SettingsStore::Get().GetInt(Torvik::LayerMarks::settingKey, -1), 0);
+}
+
+TEST_F(Screenshots, ColourBlindSwitchInTheLevelMenuTurnsTheAidOn) {
+    LoadScene();
+    Tap(kStart);
+    const std::string toggle = "Canvas/TK_GameplayMenu/SafeRoot/Btn_ColorBlind";
+    EXPECT_GE(RectOf(toggle).w, 88.0f);
+    EXPECT_GE(RectOf(toggle).h, 88.0f);
+    Tap(toggle);
+    EXPECT_TRUE(Torvik::LayerMarks::Enabled());
+    Frame();
+    auto* level = Controller()->CurrentLevel();
+    ASSERT_NE(level, nullptr);
+    for (auto* plate : level->GetComponentsInChildren<Torvik::Plate>()) {
+        EXPECT_NE(plate->transform().Find(Torvik::LayerMarks::markName), nullptr);
+    }
+    Shot("colour_blind_switch_on");
 }
 
 }  // namespace
