@@ -203,6 +203,10 @@ TEST_F(Screenshots, BoardFillsTheSpaceBetweenTheBarsOnEveryPortraitScreen) {
         SCOPED_TRACE(c.name);
         OpenWindow(c.width, c.height);
         LoadScene();
+        const Engine::PixelImage menu = Shot(std::string(c.name) + "_menu");
+        // The menu fills the screen too: its calm background reaches the corners.
+        EXPECT_TRUE(Near(menu.At(2, 2), Hex("#E4EEF9"), 30));
+        EXPECT_TRUE(Near(menu.At(c.width - 3, c.height - 3), Hex("#D3E3F4"), 30));
         Tap(kStart);
         Frame(2);
         const Engine::PixelImage shot = Shot(c.name);

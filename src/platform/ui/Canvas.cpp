@@ -48,7 +48,14 @@ Canvas* Canvas::RootOf(const SceneObject& object) {
 }
 
 Vec2 Canvas::ReferenceSize() const {
-    return {std::max(referenceResolution.x, 1.0f), std::max(referenceResolution.y, 1.0f)};
+    const Vec2 ref{std::max(referenceResolution.x, 1.0f), std::max(referenceResolution.y, 1.0f)};
+    const float w = float(Screen::width()), h = float(Screen::height());
+    if (!expand || w <= 0 || h <= 0) {
+        return ref;
+    }
+    const float screenAspect = w / h, refAspect = ref.x / ref.y;
+    return screenAspect < refAspect ? Vec2{ref.x, ref.x / screenAspect}
+                                    : Vec2{ref.y * screenAspect, ref.y};
 }
 
 static Affine2D CanvasToScreenMatrix(const Canvas& c) {

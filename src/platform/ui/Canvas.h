@@ -16,10 +16,15 @@ public:
 
     Vec2 referenceResolution{kReferenceWidth, kReferenceHeight};
     int sortingOrder = 0;
+    // Grows the canvas along the screen's longer side instead of leaving bars: a tall phone
+    // gets a taller canvas (the reference width kept), a wide screen a wider one.
+    bool expand = false;
 
     bool IsRoot() const;
     // The root canvas of the UI tree holding `object`, or null when it is in none.
     static Canvas* RootOf(const SceneObject& object);
+    // The canvas's size in its units: the reference resolution, grown to the screen's shape
+    // when it expands.
     Vec2 ReferenceSize() const;
     // Screen pixels per canvas unit, and the canvas's rectangle on the screen (pixels).
     float ScaleFactor() const;
@@ -31,8 +36,8 @@ public:
 
     template <class F>
     static void DescribeFields(F& f) {
-        f("referenceResolution", &Canvas::referenceResolution)("sortingOrder",
-                                                               &Canvas::sortingOrder);
+        f("referenceResolution", &Canvas::referenceResolution)(
+            "sortingOrder", &Canvas::sortingOrder)("expand", &Canvas::expand);
     }
 };
 

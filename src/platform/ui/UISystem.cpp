@@ -380,6 +380,13 @@ void UISystem::Draw(Renderer2D& r) {
     }
     r.BeginUI();
     const Vec2 deviceCanvas = r.Device().CanvasSize();
+    // An expanding canvas covers the whole output, bars included.
+    const Affine2D pixelsToDevice = r.Device().CanvasToPixels().Inverse();
+    const Vec2 outLo = pixelsToDevice.Apply({0, 0});
+    const Vec2 outHi =
+        pixelsToDevice.Apply({float(r.Device().PixelWidth()), float(r.Device().PixelHeight())});
+    const RectF output{outLo.x, outLo.y, outHi.x - outLo.x, outHi.y - outLo.y};
+    r.SetClipRect(&output);
     const float pixelsPerDeviceUnit = r.PixelsPerUnit();
     bool clipOn = false;
     RectF clipNow;
@@ -388,7 +395,9 @@ void UISystem::Draw(Renderer2D& r) {
     for (const Node& n : nodes) {
         if (n.canvas != fitFor) {
             fitFor = n.canvas;
-            fit = FitCentred(n.canvas->ReferenceSize(), {0, 0, deviceCanvas.x, deviceCanvas.y});
+            fit =
+                FitCentred(n.canvas->ReferenceSize(),
+                           n.canvas->expand ? output : RectF{0, 0, deviceCanvas.x, deviceCanvas.y});
         }
         if (n.clipped != clipOn || (n.clipped && !(n.clip == clipNow))) {
             clipOn = n.clipped;
@@ -397,15 +406,13 @@ void UISystem::Draw(Renderer2D& r) {
                 const RectF deviceClip = Bounds(fit, clipNow);
                 r.SetClipRect(&deviceClip);
             } else {
-                r.SetClipRect(nullptr);
+                r.SetClipRect(&output);
             }
         }
         UIDrawContext ctx{r, *this, fit * n.matrix, n.rect, pixelsPerDeviceUnit * fit.a};
         n.graphic->Draw(ctx);
     }
-    if (clipOn) {
-        r.SetClipRect(nullptr);
-    }
+    r.SetClipRect(nullptr);
 }
 
 // ---- text input ---------------------------------------------------------------------------
