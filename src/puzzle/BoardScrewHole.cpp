@@ -1,5 +1,7 @@
 #include "puzzle/BoardScrewHole.h"
 
+#include "puzzle/PieceGhost.h"
+
 ENGINE_REGISTER_COMPONENT(Torvik::BoardScrewHole)
 
 namespace Torvik {
@@ -10,6 +12,9 @@ void BoardScrewHole::Pin(Screw*) {
 
 void BoardScrewHole::Unlock() {
     isLocked = false;
+    if (lockObj && lockObj->activeInHierarchy()) {
+        PieceGhost::Spawn(*lockObj, 0.45f, 0.7f, {0, 0.35f, 0});  // the padlock springs open
+    }
     if (lockObj) {
         lockObj->SetActive(false);
     }
@@ -17,6 +22,9 @@ void BoardScrewHole::Unlock() {
 
 void BoardScrewHole::UnlockAds() {
     adsLocked = false;
+    if (adIcon && adIcon->activeInHierarchy()) {
+        PieceGhost::Spawn(*adIcon, 0.35f, 0.8f);
+    }
     if (adIcon) {
         adIcon->SetActive(false);
     }

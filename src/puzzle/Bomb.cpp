@@ -5,6 +5,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "puzzle/AudioManager.h"
+#include "puzzle/PieceGhost.h"
 #include "puzzle/Plate.h"
 
 ENGINE_REGISTER_COMPONENT(Torvik::Bomb)
@@ -34,6 +35,9 @@ void Bomb::OnTriggerEnter(Engine::Collider2D& other) {
 
 void Bomb::Explode() {
     AudioManager::Instance()->PlaySound(Audio::Bomb);
+    if (sceneObject().activeInHierarchy()) {
+        PieceGhost::Spawn(sceneObject(), 0.3f, 3.0f);  // the blast flashes outward
+    }
     sceneObject().SetActive(false);
 }
 

@@ -1,8 +1,10 @@
 #include "puzzle/ItemKey.h"
 
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
 #include "platform/physics/Collider2D.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/PieceGhost.h"
 #include "puzzle/Plate.h"
 
 ENGINE_REGISTER_COMPONENT(Torvik::ItemKey)
@@ -17,6 +19,11 @@ void ItemKey::OnTriggerEnter(Engine::Collider2D& other) {
 }
 
 void ItemKey::OnActive() {
+    if (lockedHole && sceneObject().activeInHierarchy()) {
+        // The key flies into the lock it opens.
+        const Engine::Vec3 to = lockedHole->transform().position() - transform().position();
+        PieceGhost::Spawn(sceneObject(), 0.5f, 0.25f, {to.x, to.y, 0});
+    }
     if (lockedHole) {
         lockedHole->Unlock();
     }

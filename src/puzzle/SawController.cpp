@@ -9,6 +9,7 @@
 #include "platform/physics/Physics2D.h"
 #include "platform/tween/Tween.h"
 #include "puzzle/AudioManager.h"
+#include "puzzle/PieceGhost.h"
 #include "puzzle/Plate.h"
 
 ENGINE_REGISTER_COMPONENT(Torvik::SawController)
@@ -118,6 +119,9 @@ void SawController::StopSawing() {
         lineRenderer->sceneObject().SetActive(false);
     }
     if (saw) {
+        if (saw->sceneObject().activeInHierarchy()) {
+            PieceGhost::Spawn(saw->sceneObject(), 0.4f, 0.3f, {0, -0.3f, 0});
+        }
         saw->sceneObject().SetActive(false);
     }
 }

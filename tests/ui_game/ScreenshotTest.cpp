@@ -12,9 +12,11 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/window/Window.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/ItemKey.h"
 #include "puzzle/LayerMarks.h"
 #include "puzzle/LevelFrame.h"
 #include "puzzle/MoveFeedback.h"
+#include "puzzle/PieceGhost.h"
 #include "puzzle/Plate.h"
 #include "puzzle/Screw.h"
 #include "puzzle/ScrewBoard.h"
@@ -410,6 +412,38 @@ TEST_F(Screenshots, ColourBlindSwitchInTheLevelMenuTurnsTheAidOn) {
         EXPECT_NE(plate->transform().Find(Torvik::LayerMarks::markName), nullptr);
     }
     Shot("colour_blind_switch_on");
+}
+
+// A key that fires flies into its lock, and the padlock springs open, instead of both vanishing:
+// the pieces go at once as the rules want, copies of them play out on the "Effect" layer.
+TEST_F(Screenshots, AFiredKeyFliesIntoItsLockAndThePadlockSpringsOpen) {
+    Torvik::DataManager::SetIndexLevel_TK(4);  // level 5 has a key
+    LoadScene();
+    Tap(kStart);
+    auto keys = Controller()->CurrentLevel()->GetComponentsInChildren<Torvik::ItemKey>();
+    ASSERT_FALSE(keys.empty());
+    Torvik::ItemKey* key = keys.front();
+    Torvik::BoardScrewHole* hole = key->lockedHole.Get();
+    ASSERT_NE(hole, nullptr);
+    const Vec2 from = key->transform().position().xy(), to = hole->transform().position().xy();
+    key->OnActive();
+    EXPECT_FALSE(key->sceneObject().activeSelf());
+    EXPECT_FALSE(hole->lockObj->activeSelf());
+    auto ghosts = [] { return Engine::World::FindAllOfType<Torvik::PieceGhost>(); };
+    ASSERT_EQ(ghosts().size(), 2u) << "the key and the padlock";
+    Frame(12);
+    Shot("key_flies_padlock_opens");
+    Torvik::PieceGhost* keyGhost = nullptr;
+    for (auto* g : ghosts()) {
+        if (g->sceneObject().name().rfind(key->sceneObject().name(), 0) == 0) {
+            keyGhost = g;
+        }
+    }
+    ASSERT_NE(keyGhost, nullptr);
+    const Vec2 now = keyGhost->transform().position().xy();
+    EXPECT_LT(Vec2::Distance(now, to), Vec2::Distance(from, to) - 0.2f) << "on its way";
+    Frame(30);
+    EXPECT_TRUE(ghosts().empty()) << "the copies remove themselves";
 }
 
 }  // namespace
