@@ -13,6 +13,13 @@ void LevelChoiceitem::Show(int num, Engine::SceneObject* levelChoicePanel,
     obj_LevelChoicePanel = levelChoicePanel;
     obj_TK_GameplayMenu = gameplayMenu;
     obj_TorvikManager = torvikManager;
+    const int current = DataManager::indexLevel_TK() + 1;
+    if (m_ObjCurrent) {
+        m_ObjCurrent->SetActive(num == current);
+    }
+    if (m_ObjDone) {
+        m_ObjDone->SetActive(num < current);
+    }
     if (DataManager::levelUnlock_TK() < num - 1) {
         if (m_Objlocked) {
             m_Objlocked->SetActive(true);

@@ -13,6 +13,9 @@ class LevelChoiceitem : public Engine::Component {
 public:
     Engine::Ref<Engine::Text> m_LevelLabel;
     Engine::Ref<Engine::SceneObject> m_Objlocked;
+    // Marks of the level the player is on and of the levels already won; optional.
+    Engine::Ref<Engine::SceneObject> m_ObjCurrent;
+    Engine::Ref<Engine::SceneObject> m_ObjDone;
     int32_t m_Level = 0;  // one-based
     Engine::Ref<Engine::SceneObject> obj_LevelChoicePanel;
     Engine::Ref<Engine::SceneObject> obj_TK_GameplayMenu;
@@ -26,7 +29,9 @@ public:
     template <class F>
     static void DescribeFields(F& f) {
         f("m_LevelLabel", &LevelChoiceitem::m_LevelLabel)(
-            "m_Objlocked", &LevelChoiceitem::m_Objlocked)("m_Level", &LevelChoiceitem::m_Level);
+            "m_Objlocked", &LevelChoiceitem::m_Objlocked)("m_ObjCurrent",
+                                                          &LevelChoiceitem::m_ObjCurrent)(
+            "m_ObjDone", &LevelChoiceitem::m_ObjDone)("m_Level", &LevelChoiceitem::m_Level);
     }
 };
 

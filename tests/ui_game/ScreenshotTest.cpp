@@ -150,7 +150,10 @@ TEST_F(Screenshots, MainMenuLevelChoiceLevelAndVictoryPopup) {
     EXPECT_TRUE(Near(AtCanvas(choice, PointIn(first, 0.15f, 0.5f)), kWhite, 24));
     EXPECT_GT(CountNear(choice, first, kInk, 40), 30);  // the number 1
     EXPECT_EQ(CountNear(choice, third, kInk, 30), 0);   // no number on a lock
-    EXPECT_TRUE(Near(AtCanvas(choice, PointIn(third, 0.68f, 0.62f)), Hex("#8391A4"), 24));
+    EXPECT_TRUE(Near(AtCanvas(choice, PointIn(third, 0.62f, 0.6f)), Hex("#A9B4C3"), 24));
+    // The level being played is ringed; a lock is small beside the tile it sits on.
+    EXPECT_TRUE(Near(AtCanvas(choice, PointIn(first, 0.5f, -0.02f)), Hex("#FF8A3D"), 40));
+    EXPECT_TRUE(Near(AtCanvas(choice, PointIn(third, 0.2f, 0.2f)), Hex("#E6ECF3"), 24));
 
     Tap(kChoiceBack);
     Tap(kStart);
