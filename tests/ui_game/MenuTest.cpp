@@ -228,6 +228,12 @@ TEST_F(Menus, AWinUnlocksTheNextEntryWhenTheChoiceOpensAgain) {
     EXPECT_FALSE(item2->m_Objlocked->activeSelf());
     EXPECT_EQ(item2->m_LevelLabel->text, "2");
     EXPECT_EQ(Item(2)->GetComponent<Engine::Button>()->onClick.ListenerCount(), 1);
+    // Level 1 is ticked as won, level 2 ringed as the one to play.
+    auto* item1 = Item(1)->GetComponent<Torvik::LevelChoiceitem>();
+    EXPECT_TRUE(item1->m_ObjDone->activeSelf());
+    EXPECT_FALSE(item1->m_ObjCurrent->activeSelf());
+    EXPECT_TRUE(item2->m_ObjCurrent->activeSelf());
+    EXPECT_FALSE(item2->m_ObjDone->activeSelf());
 }
 
 }  // namespace
