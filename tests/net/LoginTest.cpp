@@ -1,5 +1,6 @@
 // The login screen end to end against the real server: the terms, guest, registration, account
 // login, a wrong password, WeChat, and the agreement links.
+#include <algorithm>
 #include <memory>
 
 #include "NetFixture.h"
@@ -72,6 +73,11 @@ TEST_F(LoginTest, GuestLoginNeedsTheTermsThenOpensTheGameWithTheUserRecord) {
 
     Engine::SceneObject* confirm = Find("Canvas/LoginPanel/YinSi/Confirm");
     EXPECT_FALSE(confirm->activeSelf());
+    // A tick in a box, with a tap target a thumb can hit.
+    const Engine::Vec2 target =
+        Find("Canvas/LoginPanel/YinSi")->GetComponent<Engine::UIRect>()->size();
+    EXPECT_GE(std::min(target.x, target.y), 88.0f);
+    EXPECT_EQ(confirm->GetComponent<Engine::Text>()->text, "√");
     Accept();
     EXPECT_TRUE(confirm->activeSelf());
     EXPECT_TRUE(panel->JinRu);

@@ -163,7 +163,9 @@ TEST_F(Screenshots, MainMenuLevelChoiceLevelAndVictoryPopup) {
     const Engine::PixelImage play = Shot("level_mid_play");
     EXPECT_TRUE(Near(AtWorld(play, {-2.2f, -3.2f}), Hex("#9a7452"), 24)) << "the board";
     EXPECT_FALSE(Near(AtWorld(play, {-1.0f, 2.9f}), Hex("#9a7452"), 24)) << "the moved screw";
-    EXPECT_GT(CountNear(play, RectOf("Canvas/TK_GameplayMenu/SafeRoot/Title"), kInk, 40), 150);
+    // The level title is a heading in the menu's title colour, not a pill like the buttons.
+    EXPECT_GT(CountNear(play, RectOf("Canvas/TK_GameplayMenu/SafeRoot/Title"), Hex("#35507A"), 30),
+              200);
     ExpectButton(play, kRestart, kTeal, kWhite);
     ExpectButton(play, kSkip, kOrange, kWhite);
 
