@@ -20,6 +20,7 @@
 #include "puzzle/Plate.h"
 #include "puzzle/Screw.h"
 #include "puzzle/ScrewBoard.h"
+#include "ui/CoinFlight.h"
 
 using namespace UIGameTest;
 
@@ -449,6 +450,43 @@ TEST_F(Screenshots, AFiredKeyFliesIntoItsLockAndThePadlockSpringsOpen) {
     EXPECT_LT(Vec2::Distance(now, to), Vec2::Distance(from, to) - 0.2f) << "on its way";
     Frame(30);
     EXPECT_TRUE(ghosts().empty()) << "the copies remove themselves";
+}
+
+// A reward that raises the balance is seen: coins fly into the pill and the number counts up.
+TEST_F(Screenshots, ARaisedBalanceFliesInAsCoinsAndCountsUp) {
+    Torvik::UserData::balance.SetValue(2.0f);
+    LoadScene();
+    auto* flight = Get<Torvik::CoinFlight>("Canvas/MainPanel/SafeRoot/Profile/Balance");
+    ASSERT_NE(flight, nullptr);
+    auto* number = Get<Engine::Text>("Canvas/MainPanel/SafeRoot/Profile/Balance/GoldNum");
+    ASSERT_NE(number, nullptr);
+    EXPECT_FALSE(flight->Flying()) << "the balance at start is not a reward";
+
+    Torvik::UserData::balance.SetValue(3.5f);
+    Frame(24);
+    EXPECT_TRUE(flight->Flying());
+    const auto coins = [] {
+        int n = 0;
+        for (auto* r : Engine::World::FindAllOfType<Engine::UIRect>()) {
+            n += r->sceneObject().name() == "FlyingCoin" ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_GT(coins(), 0);
+    Shot("coins_fly_to_balance");
+    const float midway = std::stof(number->text);
+    EXPECT_GE(midway, 2.0f);
+    EXPECT_LT(midway, 3.5f) << "still counting";
+    ASSERT_TRUE(RunUntil([&] { return !flight->Flying(); }, 120));
+    EXPECT_EQ(number->text, "3.5");
+    Frame(2);
+    EXPECT_EQ(coins(), 0);
+
+    // A fall (a cash-out) shows at once.
+    Torvik::UserData::balance.SetValue(1.0f);
+    Frame();
+    EXPECT_FALSE(flight->Flying());
+    EXPECT_EQ(number->text, "1");
 }
 
 }  // namespace
