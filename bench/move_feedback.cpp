@@ -1,7 +1,8 @@
 // What the tap feedback costs a frame: the heaviest shipped level ("Level 8") headless in the
 // software renderer at 1080 x 1920, timed idle, with a screw picked (its glow and the marks on
-// every hole it may go to, refreshed as plates swing), and with a refused hole shaking while a
-// moved bolt flies. Prints each frame's CPU time and the ratio to the idle frames beside it.
+// every hole it may go to, refreshed as plates swing), with plates and screws casting shadows, and
+// with a refused hole shaking while a moved bolt flies. Prints each frame's CPU time and the ratio
+// to the idle frames beside it.
 //
 //   bench_move_feedback [frames]
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "platform/log/Log.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/window/Window.h"
+#include "puzzle/AudioManager.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/BoardShading.h"
 #include "puzzle/LevelFrame.h"
 #include "puzzle/MoveFeedback.h"
 #include "puzzle/Screw.h"
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     SceneObject* player = SceneObject::Create("Player");
     auto* input = player->AddComponent<Torvik::ScrewPlayerInput>();
     auto* feedback = player->AddComponent<Torvik::MoveFeedback>();
+    Torvik::AudioManager::Instance();  // its clips load once, not inside a timed frame
     world.RunFrames(10);
 
     // Idle is measured before and after, and the mean taken, so drift shows in neither ratio.
@@ -98,8 +102,10 @@ int main(int argc, char** argv) {
     const double picked = MeanFrameMs(*window, frames, [](int) {});
     const int marks = int(feedback->MarkedHoles().size());
     const int pickedSprites = window->Render().LastFrame().sprites;
-    input->currentScrew.Reset();
     Torvik::BoardScrewHole* hole = board->boardScrewHoles.back().Get();
+    input->currentScrew.Reset();
+    Torvik::BoardShading::Shade(*level);  // plates and screw heads cast shadows
+    const double shaded = MeanFrameMs(*window, frames, [](int) {});
     const double acting = MeanFrameMs(*window, frames, [&](int i) {
         if (i % 15 == 0) {  // a new shake and a new flight every quarter second
             feedback->Refused(*hole);
@@ -112,6 +118,7 @@ int main(int argc, char** argv) {
     std::printf("  idle                 %7.3f ms CPU a frame, %d sprites\n", idle, idleSprites);
     std::printf("  picked (%2d marks)    %7.3f ms  ratio %.3f, %d sprites\n", marks, picked,
                 picked / idle, pickedSprites);
+    std::printf("  shadows              %7.3f ms  ratio %.3f\n", shaded, shaded / idle);
     std::printf("  shake + flight       %7.3f ms  ratio %.3f\n", acting, acting / idle);
     window.reset();
     world.Reset();
