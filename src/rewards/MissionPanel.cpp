@@ -72,5 +72,3 @@ void MissionPanel::Close() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::MissionPanel)
