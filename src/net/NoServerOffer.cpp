@@ -6,8 +6,6 @@
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::NoServerOffer)
-
 namespace Torvik {
 
 bool NoServerOffer::LinkUp() {

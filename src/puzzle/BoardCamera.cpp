@@ -9,8 +9,6 @@
 #include "platform/ui/Canvas.h"
 #include "puzzle/LevelFrame.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::BoardCamera)
-
 namespace Torvik {
 namespace {
 

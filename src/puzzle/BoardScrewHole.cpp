@@ -2,8 +2,6 @@
 
 #include "puzzle/PieceGhost.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::BoardScrewHole)
-
 namespace Torvik {
 
 void BoardScrewHole::Pin(Screw*) {

@@ -7,8 +7,6 @@
 #include "puzzle/TK_LevelController.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::BoardShading)
-
 namespace Torvik {
 
 void BoardShading::Shade(Engine::SceneObject& root) {

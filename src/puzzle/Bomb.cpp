@@ -8,8 +8,6 @@
 #include "puzzle/PieceGhost.h"
 #include "puzzle/Plate.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::Bomb)
-
 namespace Torvik {
 
 void Bomb::OnCreate() {

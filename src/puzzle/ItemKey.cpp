@@ -7,8 +7,6 @@
 #include "puzzle/PieceGhost.h"
 #include "puzzle/Plate.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ItemKey)
-
 namespace Torvik {
 
 void ItemKey::OnTriggerEnter(Engine::Collider2D& other) {

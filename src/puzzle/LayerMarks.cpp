@@ -17,8 +17,6 @@
 #include "puzzle/TK_LevelController.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::LayerMarks)
-
 namespace Torvik {
 namespace {
 

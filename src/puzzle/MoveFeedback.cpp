@@ -15,13 +15,11 @@
 #include "puzzle/ScrewPlayerInput.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::MoveFeedback)
-
 namespace Torvik {
 namespace {
 
-// After the tweens (order 0), before drawing: the flight overrides the bolt tween's position.
-constexpr int kLateOrder = 10;
+// After the tweens, before drawing: the flight overrides the bolt tween's position.
+constexpr int kLateOrder = Engine::HookOrder(Engine::SystemHook::Tweens) + 10;
 constexpr float kTwoPi = 6.2831853f;
 const Engine::Color kGlow = Engine::Color::Rgba8(255, 206, 64, 230);
 const Engine::Color kTarget = Engine::Color::Rgba8(38, 196, 120, 245);

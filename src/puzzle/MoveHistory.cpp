@@ -6,8 +6,6 @@
 #include "puzzle/TK_LevelController.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::MoveHistory)
-
 namespace Torvik {
 namespace {
 

@@ -8,8 +8,6 @@
 #include "platform/engine/World.h"
 #include "platform/graphics/SpriteRenderer.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::PieceGhost)
-
 namespace Torvik {
 namespace {
 

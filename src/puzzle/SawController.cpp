@@ -12,8 +12,6 @@
 #include "puzzle/PieceGhost.h"
 #include "puzzle/Plate.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::SawController)
-
 namespace Torvik {
 namespace {
 

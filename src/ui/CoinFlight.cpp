@@ -13,8 +13,6 @@
 #include "puzzle/AudioManager.h"
 #include "ui/MainPanel.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::CoinFlight)
-
 namespace Torvik {
 
 void CoinFlight::OnStart() {
@@ -105,6 +103,20 @@ void CoinFlight::Land() {
 
 void CoinFlight::OnUpdate() {
     const float now = UserData::balance.Value();
+    if (flying && now < target - 1e-4f) {  // spent mid-flight: the pill shows the truth at once
+        for (auto& c : inFlight) {
+            if (c) {
+                Engine::World::Destroy(c.Get());
+            }
+        }
+        inFlight.clear();
+        flying = false;
+        shown = target = now;
+        if (balanceText) {
+            balanceText->text = MainPanel::FormatBalance(shown);
+        }
+        return;
+    }
     if (!flying) {
         if (now > shown + 1e-4f) {
             Launch(now);

@@ -2,8 +2,6 @@
 
 #include "puzzle/LayerMarks.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ColorBlindToggle)
-
 namespace Torvik {
 
 void ColorBlindToggle::OnStart() {

@@ -4,8 +4,6 @@
 #include "platform/engine/Transform.h"
 #include "platform/tween/Tween.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::PopIn)
-
 namespace Torvik {
 
 void PopIn::OnActivate() {

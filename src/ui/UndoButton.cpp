@@ -6,8 +6,6 @@
 #include "puzzle/MoveHistory.h"
 #include "puzzle/ScrewPlayerInput.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::UndoButton)
-
 namespace Torvik {
 
 void UndoButton::OnStart() {

@@ -4,11 +4,10 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "puzzle/MoveHistory.h"
+#include "puzzle/ScrewPlayerInput.h"
 
 namespace Torvik {
-
-class MoveHistory;
-class ScrewPlayerInput;
 
 class UndoButton : public Engine::Component {
 public:

@@ -482,11 +482,20 @@ TEST_F(Screenshots, ARaisedBalanceFliesInAsCoinsAndCountsUp) {
     Frame(2);
     EXPECT_EQ(coins(), 0);
 
-    // A fall (a cash-out) shows at once.
+    // A fall (a cash-out) shows at once, also in the middle of a flight.
     Torvik::UserData::balance.SetValue(1.0f);
     Frame();
     EXPECT_FALSE(flight->Flying());
     EXPECT_EQ(number->text, "1");
+    Torvik::UserData::balance.SetValue(4.0f);
+    Frame(10);
+    ASSERT_TRUE(flight->Flying());
+    Torvik::UserData::balance.SetValue(0.5f);
+    Frame();
+    EXPECT_FALSE(flight->Flying());
+    EXPECT_EQ(number->text, "0.5");
+    Frame(2);
+    EXPECT_EQ(coins(), 0);
 }
 
 }  // namespace
