@@ -67,7 +67,7 @@ void CoinFlight::Launch(float to) {
         rect->anchoredPosition = {start.x, -start.y};
         Engine::Ref<Engine::UIRect> r = rect;
         const float bend = (i % 2 ? 1.0f : -1.0f) * 160;
-        Engine::Tween::Float(c, 0, 1, seconds,
+        Engine::Tween::Float(&c->transform(), 0, 1, seconds,
                              [r, start, stop, bend](float t) {
                                  if (Engine::UIRect* rr = r.Get()) {
                                      const Engine::Vec2 p = start + (stop - start) * t;
