@@ -187,6 +187,9 @@ int main(int argc, char** argv) {
             args.erase(it);
         }
     }
+    if (!shots.empty()) {
+        std::filesystem::create_directories(shots);
+    }
     if (args.size() >= 2) {
         return RunSize(std::atoi(args[0].c_str()), std::atoi(args[1].c_str()), shots);
     }

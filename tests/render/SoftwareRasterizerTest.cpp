@@ -92,5 +92,10 @@ TEST(SoftwareRasterizer, TranslucentColoursOfEveryVertexMatchTheBlend) {
         {V(2, 3, {255, 0, 30, 40}), V(93, 10, {0, 255, 90, 255}), V(20, 94, {40, 60, 255, 160})});
 }
 
+TEST(SoftwareRasterizer, TranslucentFlatColourMatchesTheBlend) {
+    const SDL_Color c{230, 40, 120, 100};
+    ExpectBlendedColours({V(1, 2, c), V(94, 7, c), V(9, 93, c)});
+}
+
 }  // namespace
 }  // namespace Engine::Testing
