@@ -1,12 +1,16 @@
+#include "puzzle/LevelSource.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <fstream>
-#include <limits>
 
-#include "LevelModel.h"
+#include "puzzle/LevelGeometry.h"
 
-namespace LevelTool {
+namespace Torvik {
+
+using Engine::Vec2;
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -120,24 +124,6 @@ PlateDef ReadPlate(const LevelDef& level, const Json& j, int index) {
 
 }  // namespace
 
-int LevelDef::HoleIndex(const std::string& id) const {
-    for (size_t i = 0; i < holes.size(); ++i) {
-        if (holes[i].id == id) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-int LevelDef::PlateIndex(const std::string& id) const {
-    for (size_t i = 0; i < plates.size(); ++i) {
-        if (plates[i].id == id) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 LevelDef ReadLevelSource(const std::string& file) {
     std::ifstream in(file);
     if (!in) {
@@ -220,7 +206,6 @@ LevelDef ParseLevelSource(const nlohmann::ordered_json& j, const std::string& la
 
 void CheckLevelDef(const LevelDef& level) {
     constexpr float kHoleMargin = 0.26f;  // a plate's edge keeps this far from its holes
-    constexpr float kHoleSpacing = 0.8f;  // board holes keep this far apart
     constexpr float kEdgeSlack = 0.04f;   // no plate edge this close to the move rule's circle
     for (size_t a = 0; a < level.holes.size(); ++a) {
         for (size_t b = a + 1; b < level.holes.size(); ++b) {
@@ -230,16 +215,23 @@ void CheckLevelDef(const LevelDef& level) {
             }
         }
     }
-    std::vector<std::vector<Vec2>> outlines;
+    if (level.screws.size() > size_t(kMaxScrews)) {
+        throw LevelError(
+            fmt::format("{} screws: a phone shows {} at most", level.screws.size(), kMaxScrews));
+    }
+    std::vector<Outline> outlines;
     for (const PlateDef& p : level.plates) {
         outlines.push_back(PlaceOutline(p.outline, {p.origin, p.angle}));
     }
     for (size_t i = 0; i < level.plates.size(); ++i) {
         const PlateDef& p = level.plates[i];
+        if (InnerWidth(outlines[i]) < kPlateWidth - 0.03f) {
+            throw LevelError(fmt::format("plate {} is narrower than {} across", p.id, kPlateWidth));
+        }
         for (int h : p.holes) {
             const Vec2 at = level.holes[h].at;
-            if (!PointInPolygon(at, outlines[i]) ||
-                DistanceToPolygonEdge(at, outlines[i]) < kHoleMargin) {
+            if (!PointInPolygon(at, outlines[i].points) ||
+                DistanceToPolygonEdge(at, outlines[i].points) < kHoleMargin) {
                 throw LevelError(fmt::format("plate {}: its hole over {} is not well inside it",
                                              p.id, level.holes[h].id));
             }
@@ -247,8 +239,9 @@ void CheckLevelDef(const LevelDef& level) {
         for (size_t h = 0; h < level.holes.size(); ++h) {
             const bool own = std::find(p.holes.begin(), p.holes.end(), int(h)) != p.holes.end();
             const Vec2 at = level.holes[h].at;
-            const float edge =
-                PointInPolygon(at, outlines[i]) ? 0 : DistanceToPolygonEdge(at, outlines[i]);
+            const float edge = PointInPolygon(at, outlines[i].points)
+                                   ? 0
+                                   : DistanceToPolygonEdge(at, outlines[i].points);
             if (!own && std::abs(edge - kCoverRadius) < kEdgeSlack) {
                 throw LevelError(fmt::format("plate {}: its edge runs too near hole {}", p.id,
                                              level.holes[h].id));
@@ -317,111 +310,4 @@ void CheckLevelDef(const LevelDef& level) {
     }
 }
 
-// ---- geometry ------------------------------------------------------------------------------
-
-Pose Pose::RotatedAbout(Vec2 pivot, float degrees) const {
-    const float r = degrees * 3.14159265f / 180.0f;
-    const float c = std::cos(r), s = std::sin(r);
-    const Vec2 d = origin - pivot;
-    return {{pivot.x + c * d.x - s * d.y, pivot.y + s * d.x + c * d.y}, angle + degrees};
-}
-
-std::vector<Vec2> PlaceOutline(const std::vector<Vec2>& local, const Pose& pose) {
-    std::vector<Vec2> out;
-    out.reserve(local.size());
-    for (Vec2 p : local) {
-        out.push_back(pose.Apply(p));
-    }
-    return out;
-}
-
-bool PointInPolygon(Vec2 p, const std::vector<Vec2>& poly) {
-    bool inside = false;
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const Vec2 a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
-            inside = !inside;
-        }
-    }
-    return inside;
-}
-
-namespace {
-float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 ab = b - a;
-    const float len2 = ab.Dot(ab);
-    float t = len2 > 0 ? (p - a).Dot(ab) / len2 : 0;
-    t = std::clamp(t, 0.0f, 1.0f);
-    return Vec2::Distance(p, a + ab * t);
-}
-bool SegmentsCross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-    const float d1 = (b - a).Cross(c - a), d2 = (b - a).Cross(d - a);
-    const float d3 = (d - c).Cross(a - c), d4 = (d - c).Cross(b - c);
-    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
-}
-}  // namespace
-
-float DistanceToPolygonEdge(Vec2 p, const std::vector<Vec2>& poly) {
-    float best = std::numeric_limits<float>::max();
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        best = std::min(best, SegmentDistance(p, poly[j], poly[i]));
-    }
-    return best;
-}
-
-namespace {
-struct Box {
-    Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
-};
-Box BoundsOf(const std::vector<Vec2>& poly) {
-    Box b;
-    for (Vec2 v : poly) {
-        b.lo = {std::min(b.lo.x, v.x), std::min(b.lo.y, v.y)};
-        b.hi = {std::max(b.hi.x, v.x), std::max(b.hi.y, v.y)};
-    }
-    return b;
-}
-}  // namespace
-
-bool CircleTouchesPolygon(Vec2 c, float r, const std::vector<Vec2>& poly) {
-    const Box b = BoundsOf(poly);
-    if (c.x + r < b.lo.x || c.x - r > b.hi.x || c.y + r < b.lo.y || c.y - r > b.hi.y) {
-        return false;
-    }
-    return PointInPolygon(c, poly) || DistanceToPolygonEdge(c, poly) <= r;
-}
-
-bool PolygonsOverlap(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
-    const Box ba = BoundsOf(a), bb = BoundsOf(b);
-    if (ba.hi.x < bb.lo.x || bb.hi.x < ba.lo.x || ba.hi.y < bb.lo.y || bb.hi.y < ba.lo.y) {
-        return false;
-    }
-    for (size_t i = 0, j = a.size() - 1; i < a.size(); j = i++) {
-        for (size_t k = 0, l = b.size() - 1; k < b.size(); l = k++) {
-            if (SegmentsCross(a[j], a[i], b[l], b[k])) {
-                return true;
-            }
-        }
-    }
-    return PointInPolygon(a[0], b) || PointInPolygon(b[0], a);
-}
-
-float SignedArea(const std::vector<Vec2>& poly) {
-    float area = 0;
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        area += poly[j].Cross(poly[i]);
-    }
-    return area / 2;
-}
-
-Vec2 Centroid(const std::vector<Vec2>& poly) {
-    const float area = SignedArea(poly);
-    Vec2 c;
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const float w = poly[j].Cross(poly[i]);
-        c += (poly[j] + poly[i]) * w;
-    }
-    return c / (6 * area);
-}
-
-}  // namespace LevelTool
+}  // namespace Torvik
