@@ -155,7 +155,12 @@ int Curate(int from, int to, double score, bool keep) {
             std::fflush(stdout);
             continue;
         }
-        const Recipe recipe = RecipeFor(n);
+        Recipe recipe = RecipeFor(n);
+        if (score > TargetScore(n) + 3) {
+            // Asked for a good deal more than the curve: a fuller board.
+            recipe.plates = std::min(12, recipe.plates + 1);
+            recipe.freeHoles = std::max(1, recipe.freeHoles - 1);
+        }
         const double target = score != 0 ? score : TargetScore(n);
         struct Candidate {
             double off;
@@ -164,11 +169,17 @@ int Curate(int from, int to, double score, bool keep) {
         };
         std::vector<Candidate> found;
         bool made = false;
-        // A second, wider round of seeds when the first gives nothing that wins in play.
-        for (int round = 0; round < 2 && !made; ++round) {
+        // A second, wider round of seeds when the first gives nothing that wins in play; a third
+        // on a board a plate smaller and without a saw.
+        for (int round = 0; round < 3 && !made; ++round) {
+            if (round == 2) {
+                recipe.plates = std::max(recipe.layers, recipe.plates - 1);
+                recipe.saws = 0;
+                recipe.bombs = std::min(recipe.bombs, 1);
+            }
             found.clear();
-            for (uint64_t seed = round * kSeeds + 1; seed <= (1 + 3 * round) * uint64_t(kSeeds);
-                 ++seed) {
+            for (uint64_t seed = round == 1 ? kSeeds + 1 : 1;
+                 seed <= (round == 0 ? 1u : 4u) * uint64_t(kSeeds); ++seed) {
                 Json j = Generate(recipe, seed);
                 if (j.is_null()) {
                     continue;

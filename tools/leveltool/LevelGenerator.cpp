@@ -293,6 +293,11 @@ Json Generate(const Recipe& recipe, uint64_t seed) {
     Json j;
     j["name"] = fmt::format("Level {}", recipe.number);
     j["seed"] = seed;
+    j["recipe"] = {
+        {"layers", recipe.layers}, {"plates", recipe.plates}, {"freeHoles", recipe.freeHoles},
+        {"keys", recipe.keys},     {"ads", recipe.ads},       {"bombs", recipe.bombs},
+        {"saws", recipe.saws},     {"bars", recipe.bars},     {"rects", recipe.rects},
+        {"polys", recipe.polys}};
     std::map<Cell, std::string> lock;
     std::vector<Cell> screwCells;
     for (const auto& [x, on] : screwed) {
