@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/DataManager.h"
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "core/TypeManager.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
@@ -80,7 +82,7 @@ LevelReplay::LevelReplay(const std::string& contentRoot, const std::string& dir)
     });
     Engine::ContentLoader::SetContentRoot(contentRoot);
     Engine::ContentLoader::ClearCache();
-    Engine::ContentLoader::InstallSceneLoader();
+    Engine::Start(kGameModules);
     Engine::ProjectSettings::Load(contentRoot + "/" + Engine::ProjectSettings::FileName);
     Engine::SettingsStore::Get().Open(dataDir);
     DataManager::ClearCaches();
@@ -90,7 +92,7 @@ LevelReplay::~LevelReplay() {
     if (dataDir.empty()) {
         return;
     }
-    Engine::World::Get().Reset();
+    Engine::Reset();
     Engine::Input::Reset();
     Engine::SettingsStore::Get().Close();
     DataManager::ClearCaches();
@@ -129,7 +131,7 @@ bool LevelReplay::Begin(int number, double rate, std::string* problem) {
     Engine::World& world = Engine::World::Get();
     frameRate = rate;
     const double dt = 1.0 / rate;
-    world.Reset();
+    Engine::Reset();
     Engine::Input::Reset();
     Engine::Screen::SetSize(1080, 1920);
     Engine::Screen::SetSafeInsets({});

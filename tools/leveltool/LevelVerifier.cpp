@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "LevelBuilder.h"
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "puzzle/LevelCheck.h"
@@ -52,7 +53,7 @@ VerifyReport Verify(const LevelDef& level, const LevelLine& line, const std::str
         return report;
     }
     // The invariant, on an instance of its own, before anything has moved.
-    Engine::World::Get().Reset();
+    Engine::Reset();
     Engine::ContentLoader::ClearCache();
     if (Engine::SceneObject* probe = Engine::ContentLoader::Instantiate(resource)) {
         for (const std::string& e : Torvik::LevelCheck::Check(*probe, level.name)) {
