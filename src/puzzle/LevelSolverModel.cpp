@@ -20,6 +20,8 @@ constexpr float kBombRadius = 0.28f;
 constexpr float kSureDepth = 0.18f;
 constexpr float kNearMiss = 0.12f;
 
+constexpr int16_t kUnknown = -2;
+
 uint64_t Bit(int i) {
     return uint64_t{1} << i;
 }
@@ -164,13 +166,14 @@ const LevelSolverModel::Arc& LevelSolverModel::ArcOf(int p, int pivotHole) const
     return arc;
 }
 
-const LevelSolverModel::Sweep& LevelSolverModel::SweepOf(int p, int kind) const {
+LevelSolverModel::Sweep& LevelSolverModel::SweepOf(int p, int kind) const {
     std::unique_ptr<Sweep>& slot = sweeps[size_t(p) * (1 + 2 * holeCount) + kind];
     if (slot) {
         return *slot;
     }
     slot = std::make_unique<Sweep>();
     Sweep& sweep = *slot;
+    sweep.meets.assign(level.plates.size() * (1 + holeCount), kUnknown);
     auto fallFrom = [&](const Outline& start) {
         for (float dy = 0; start.hi.y - dy > kFallBottom; dy += kFallStep) {
             Outline moved = start;
@@ -216,12 +219,12 @@ const LevelSolverModel::Sweep& LevelSolverModel::SweepOf(int p, int kind) const 
     return sweep;
 }
 
-int LevelSolverModel::Meets(int sweepKey, const Sweep& sweep, int q, const LevelState& s) const {
+int LevelSolverModel::Meets(Sweep& sweep, int q, const LevelState& s) const {
     const bool swinging = s.swinging >> q & 1;
     const int pose = swinging ? 1 + s.pivot[q] : 0;
-    const uint64_t key = (uint64_t(sweepKey) << 32) | (uint64_t(q) << 16) | uint64_t(pose);
-    if (auto it = meets.find(key); it != meets.end()) {
-        return it->second;
+    int16_t& known = sweep.meets[size_t(q) * (1 + holeCount) + pose];
+    if (known != kUnknown) {
+        return known;
     }
     int hit = -1;
     for (size_t i = 0; i < sweep.samples.size() && hit < 0; ++i) {
@@ -236,7 +239,7 @@ int LevelSolverModel::Meets(int sweepKey, const Sweep& sweep, int q, const Level
             hit = int(i);
         }
     }
-    meets.emplace(key, int16_t(hit));
+    known = int16_t(hit);
     return hit;
 }
 
@@ -272,15 +275,14 @@ int LevelSolverModel::SawCovered(const LevelState& s, int saw) const {
 
 LevelSolverModel::Touched LevelSolverModel::Touch(LevelState& s, int mover, int kind,
                                                   Outcome& out) const {
-    const Sweep& sweep = SweepOf(mover, kind);
-    const int sweepKey = mover * (1 + 2 * holeCount) + kind;
+    Sweep& sweep = SweepOf(mover, kind);
     const int layer = level.plates[mover].layer;
     // The first sample where the plate runs into another of its layer.
     auto blockedAt = [&] {
         int at = -1;
         for (int q = 0; q < int(level.plates.size()); ++q) {
             if (q != mover && !s.Gone(q) && level.plates[q].layer == layer) {
-                const int m = Meets(sweepKey, sweep, q, s);
+                const int m = Meets(sweep, q, s);
                 if (m >= 0 && (at < 0 || m < at)) {
                     at = m;
                 }
@@ -437,7 +439,7 @@ bool LevelSolverModel::Resolve(LevelState& s, Outcome& out) const {
 }
 
 size_t LevelSolverModel::CacheBytes() const {
-    size_t bytes = meets.size() * 48 + (arcs.size() + sweeps.size()) * sizeof(void*);
+    size_t bytes = (arcs.size() + sweeps.size()) * sizeof(void*);
     auto outlines = [](const std::vector<Outline>& v) {
         size_t b = v.capacity() * sizeof(Outline);
         for (const Outline& o : v) {
@@ -449,7 +451,7 @@ size_t LevelSolverModel::CacheBytes() const {
         bytes += a ? sizeof(Arc) + outlines(a->poses) : 0;
     }
     for (const auto& s : sweeps) {
-        bytes += s ? sizeof(Sweep) + outlines(s->samples) : 0;
+        bytes += s ? sizeof(Sweep) + outlines(s->samples) + s->meets.size() * 2 : 0;
     }
     return bytes;
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "puzzle/LevelDef.h"
@@ -43,15 +42,18 @@ private:
         std::vector<int> keyTouch;   // per key: the first sample that sets it off, or -1
         std::vector<int> bombTouch;  // per bomb
         int certainUpTo = 0;         // samples after this one depend on timing
+        // Per other plate and its pose (resting, or swinging about a hole): the first sample
+        // that overlaps it, -1 for none; worked out when first asked.
+        std::vector<int16_t> meets;
     };
     enum class Touched { Clear, Blocked, Blasted };
 
     bool Holds(const LevelState& s, int p, int hole) const;
     int ScrewsHolding(const LevelState& s, int p, int* lastHole) const;
     const Arc& ArcOf(int p, int pivotHole) const;
-    const Sweep& SweepOf(int p, int kind) const;  // kind: 0 fall, 1 + h swing, 1 + H + h fall
+    Sweep& SweepOf(int p, int kind) const;  // kind: 0 fall, 1 + h swing, 1 + H + h fall
     // The first sample of the sweep where it overlaps plate q as it lies now, or -1.
-    int Meets(int sweepKey, const Sweep& sweep, int q, const LevelState& s) const;
+    int Meets(Sweep& sweep, int q, const LevelState& s) const;
     // 0: out of the blast, 1: at its edge, 2: in it.
     int InReach(const BombDef& bomb, int q, const LevelState& s) const;
     int SawCovered(const LevelState& s, int saw) const;  // 0 no, 1 uncertain, 2 yes
@@ -67,9 +69,8 @@ private:
     std::vector<uint64_t> restBlocks;    // holes a resting plate lies over without a hole there
     std::vector<int> creation;           // plates in the template's creation order
     std::vector<uint32_t> sawRestCover;  // per saw: resting plates covering it
-    mutable std::vector<std::unique_ptr<Arc>> arcs;       // plate * holes + pivot
-    mutable std::vector<std::unique_ptr<Sweep>> sweeps;   // plate * (1 + 2 holes) + kind
-    mutable std::unordered_map<uint64_t, int16_t> meets;  // sweep, other plate, its pose
+    mutable std::vector<std::unique_ptr<Arc>> arcs;      // plate * holes + pivot
+    mutable std::vector<std::unique_ptr<Sweep>> sweeps;  // plate * (1 + 2 holes) + kind
 };
 
 }  // namespace Torvik
