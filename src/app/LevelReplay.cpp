@@ -11,8 +11,8 @@
 
 #include "core/DataManager.h"
 #include "core/GameModules.h"
-#include "platform/Engine.h"
 #include "core/TypeManager.h"
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/input/Camera.h"
