@@ -58,7 +58,8 @@ TEST(LevelSet, EveryLevelOfTheListHasItsSourceLineAndTemplate) {
 }
 
 TEST(LevelSet, EachCommittedLineIsTheSolversShortestLine) {
-    for (int n = 1; n <= kLevels; ++n) {
+    // Under the sanitizers every tenth level: the solver's code is the same for all.
+    for (int n = 1; n <= kLevels; n += Sanitized() ? 10 : 1) {
         SCOPED_TRACE(fmt::format("Level {}", n));
         Torvik::LevelDef level;
         try {
