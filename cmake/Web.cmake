@@ -63,7 +63,7 @@ target_link_libraries(torvik PRIVATE SDL2_ttf::SDL2_ttf-static SDL2_mixer::SDL2_
 set(web_js ${CMAKE_SOURCE_DIR}/web)
 target_link_options(torvik PRIVATE -Os ${TORVIK_WEB_EXCEPTIONS} -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sFETCH=1 -lwebsocket.js -lidbfs.js -sFORCE_FILESYSTEM=1 -sMINIFY_HTML=0
-  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,ccall]
+  -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,ccall,FS_createPath,FS_createDataFile,FS_createPreloadedFile]
   -sEXPORTED_FUNCTIONS=[_main,_torvik_font_arrived]
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[torvik_sdl_runtime] --js-library ${web_js}/library_torvik.js
   --pre-js ${web_js}/storage.js)

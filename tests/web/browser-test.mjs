@@ -201,6 +201,9 @@ async function main() {
     const firstFrameMs = await tools.waitFor('window.Module && Module.torvikFirstFrameMs', 'the first frame');
     check(firstFrameMs > 0, `first frame drawn (${firstFrameMs.toFixed(0)} ms after the page started)`);
 
+    await tools.waitFor('Module.torvikRestLoaded && Module.torvikFullFont', 'the content and the font that follow the first frame');
+    check(await tools.evaluate("FS.analyzePath('/content/resources/ScrewNewLevelPrefab/Level 3.json').exists"), 'the later package brought the levels past the first two');
+
     await tools.tap('Canvas/LoginPanel/YinSi');
     await tools.tap('Canvas/LoginPanel/Btn_GuestLogin');
     await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], [''])).scene === 'TorviksScene'`, 'the gameplay scene after the guest login');
