@@ -7,7 +7,9 @@
 
 set(TORVIK_WEB_SERVER "ws://127.0.0.1:8080/" CACHE STRING "Server address of the page, unless its query string names one")
 set(TORVIK_WEB_PACKAGE "" CACHE PATH "Folder that becomes the content package (made by scripts/web-build)")
-set(TORVIK_WEB_EXCEPTIONS "-fexceptions" CACHE STRING "How the module throws: -fexceptions (JavaScript) or -fwasm-exceptions")
+# WebAssembly's own exceptions: a module an eighth smaller that starts faster than with
+# -fexceptions (JavaScript-based, for runtimes without them).
+set(TORVIK_WEB_EXCEPTIONS "-fwasm-exceptions" CACHE STRING "How the module throws: -fwasm-exceptions or -fexceptions")
 set(TORVIK_WEB_FONT "/content/fonts/torvik-subset.ttf" CACHE STRING "Font the web client starts with")
 
 # Optimised for size: the module is most of the first download.

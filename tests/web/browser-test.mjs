@@ -210,6 +210,11 @@ async function main() {
     check(true, 'guest login opened the gameplay scene');
 
     await tools.tap('Canvas/MainPanel/Btns/Btn_GameStart');
+    // A figure, not a check: the frame's work in level 1, over the frames after it loaded.
+    const start = (await tools.probe('')).frames;
+    await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], [''])).frames > ${start + 130}`, '130 frames of level 1');
+    const figures = await tools.probe('');
+    console.log(`figure: level 1 frame work ${figures.frameMs.toFixed(2)} ms on average, ${figures.worstFrameMs.toFixed(2)} ms at worst (540x960, SDL renderer ${figures.renderer}; 60 Hz is 16.67 ms)`);
     for (const [x, y] of [[-1.4, 0.4], [-1.0, 2.9], [1.4, 0.4], [1.0, 2.9]]) {
       const p = await tools.probe(`world:${x},${y}`);
       await tools.tapCanvas(p.at);

@@ -1,10 +1,13 @@
 // The web client's start. The page passes the command line (its query string's server, the data
 // directory it keeps in the browser's storage); the browser runs the frames, one per animation
 // frame, so main returns to it instead of looping.
+#include <SDL.h>
 #include <emscripten.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,6 +30,9 @@ namespace {
 std::unique_ptr<Engine::Window> window;
 double lastFrame = 0;
 long frames = 0;
+// The work of the last frames (game, drawing, presenting), in milliseconds: a figure for the
+// page's automation, which the browser's own frame times would hide behind its frame rate.
+double workMs[120] = {};
 
 EM_JS(void, NotifyFirstFrame, (), {
     if (Module.torvikFirstFrame)
@@ -42,6 +48,7 @@ void Frame() {
     lastFrame = now;
     Engine::World::Get().Frame(delta);
     window->Present();
+    workMs[frames % std::size(workMs)] = emscripten_get_now() - now;
     if (++frames == 1) {
         NotifyFirstFrame();
     }
@@ -65,6 +72,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torvik_probe(const char* what) {
     nlohmann::json out = {{"scene", world.ActiveScene().name()},
                           {"frames", frames},
                           {"level", Torvik::DataManager::indexLevel_TK()}};
+    const long counted = std::min<long>(frames, long(std::size(workMs)));
+    if (counted > 0) {
+        double sum = 0, worst = 0;
+        for (long i = 0; i < counted; ++i) {
+            sum += workMs[i];
+            worst = std::max(worst, workMs[i]);
+        }
+        out["frameMs"] = sum / double(counted);
+        out["worstFrameMs"] = worst;
+    }
+    SDL_RendererInfo info{};
+    if (window && SDL_GetRendererInfo(window->Device().Renderer(), &info) == 0) {
+        out["renderer"] = info.name;
+    }
     const std::string query = what ? what : "";
     float wx = 0, wy = 0;
     if (std::sscanf(query.c_str(), "world:%f,%f", &wx, &wy) == 2) {
