@@ -11,14 +11,14 @@ PLAY_ARGS ?=
 WEB_BUILD ?= build-web
 WEB_JOBS ?= 3
 
-.PHONY: all deps build build-test build-asan play test test-plain test-asan bench format clean web test-web
+.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench format clean web test-web
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-# The game and the benchmarks, optimised.
+# What `make play` runs, optimised: the game, the server and the tools (no tests, no benchmarks).
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -37,6 +37,10 @@ build-asan: deps
 
 play: build
 	@scripts/play $(BUILD) $(PLAY_ARGS)
+
+# The healthy offline start and guest login, headless, with no error line.
+smoke: build
+	@scripts/smoke-test $(BUILD)
 
 test-plain: build-test
 	@cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -58,6 +62,7 @@ test-web: web
 	@node tests/web/browser-test.mjs $(WEB_BUILD) $(TEST_BUILD)/torvik-server
 
 bench: build
+	@cmake --build $(BUILD) -j$(JOBS) --target torvik_benchmarks
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 
 format:

@@ -8,13 +8,13 @@
 #include "app/CommandLine.h"
 #include "app/EmbeddedServer.h"
 #include "app/GameLoop.h"
+#include "core/GameModules.h"
 #include "core/SceneConfig.h"
 #include "net/GameManager.h"
 #include "platform/device/Device.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
-#include "platform/network/NetworkPump.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -22,7 +22,6 @@ namespace Torvik {
 
 namespace {
 
-int networkHook = 0;
 
 int Validate() {
     Engine::ContentLoader::AddTemplateCheck(
@@ -56,13 +55,7 @@ bool App::Init(const CommandLine& cl) {
     Engine::SettingsStore::Get().Open(dataDir);
     Engine::Log::Info("Data directory: {0}", dataDir);
     Engine::AudioSystem::CreateMain({.silent = cl.headless});
-
-    Engine::World& world = Engine::World::Get();
-    Engine::ContentLoader::InstallSceneLoader();
-    if (networkHook == 0) {
-        networkHook = world.AddHook(Engine::FramePhase::BeginFrame, -50,
-                                    [] { Engine::NetworkPump::PollAll(); });
-    }
+    Engine::Start(kGameModules);
     StartServerLink(cl, dataDir);
     return true;
 }
@@ -98,7 +91,7 @@ bool App::Boot(const CommandLine& cl) {
 }
 
 void App::Shutdown() {
-    Engine::World::Get().Reset();
+    Engine::Reset();
     EmbeddedServer::Stop();
     GameManager::SetWebSocketOverride("");
     Engine::AudioSystem::DestroyMain();
@@ -123,6 +116,7 @@ int App::Main(int argc, char** argv) {
         }
         Engine::ProjectSettings::Load(Engine::ContentLoader::ContentRoot() + "/" +
                                       Engine::ProjectSettings::FileName);
+        Engine::Start(kGameModules);
         return Validate();
     }
     if (!Boot(cl)) {
