@@ -22,7 +22,6 @@ namespace Torvik {
 
 namespace {
 
-
 int Validate() {
     Engine::ContentLoader::AddTemplateCheck(
         "ScrewNewLevelPrefab/", [](const Engine::SceneObject& root, const std::string& path) {
