@@ -30,7 +30,12 @@ function check(ok, what) {
 async function cleanUp() {
   await Promise.all(children.map((c) => (c.exitCode !== null || c.signalCode !== null ? null
     : new Promise((ok) => { c.once('exit', ok); c.kill('SIGTERM'); }))));
-  rmSync(work, { recursive: true, force: true });
+  // Chromium's helper processes may still be writing to the profile as they end.
+  try {
+    rmSync(work, { recursive: true, force: true, maxRetries: 10 });
+  } catch (e) {
+    console.log(`note: ${work} stays (${e.code})`);
+  }
 }
 
 // ---- the page's files, on loopback ----
@@ -69,6 +74,7 @@ function startGameServer() {
     };
     child.stdout.on('data', onData);
     child.stderr.on('data', onData);
+    child.on('error', (e) => fail(new Error(`torvik-server cannot start: ${e.message}`)));
     child.on('exit', (code) => fail(new Error(`torvik-server ended (${code}): ${seen}`)));
   });
 }
