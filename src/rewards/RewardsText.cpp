@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "net/GameManager.h"
+#include "platform/engine/ParseFloat.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/log/Log.h"
 
@@ -18,9 +19,7 @@ std::string FormatAmount(float amount) {
 
 std::optional<float> ParseAmount(std::string_view text) {
     float value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) {
+    if (!Engine::ParseFloat(text, value) || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

@@ -23,6 +23,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     d.title = options.title;
     d.vsync = options.vsync;
     d.frameRateCap = Time::targetFrameRate();
+    d.pacedByHost = options.pacedByHost;
     std::unique_ptr<Window> w(new Window());
     w->device = RenderDevice::Create(d, error);
     if (!w->device) {
