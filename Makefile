@@ -8,7 +8,10 @@ TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 PLAY_ARGS ?=
 
-.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench format clean
+WEB_BUILD ?= build-web
+WEB_JOBS ?= 3
+
+.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench format clean web test-web
 
 all: build
 
@@ -47,6 +50,17 @@ test-asan: build-asan
 
 test: test-plain test-asan
 
+# The client for browsers: page, wasm module and content package in $(WEB_BUILD)/. Its libraries
+# are built once into $$XDG_CACHE_HOME/torvik-web.
+web:
+	@JOBS=$(WEB_JOBS) WEB_BUILD=$(CURDIR)/$(WEB_BUILD) scripts/web-build
+
+# The web build in headless Chromium against a torvik-server on loopback.
+test-web: web
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 >/dev/null
+	@cmake --build $(TEST_BUILD) -j$(JOBS) --target torvik-server
+	@node tests/web/browser-test.mjs $(WEB_BUILD) $(TEST_BUILD)/torvik-server
+
 bench: build
 	@cmake --build $(BUILD) -j$(JOBS) --target torvik_benchmarks
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
@@ -55,4 +69,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -1,18 +1,15 @@
 // Per shipped level: the time to load it (instantiate the template, with its bodies, colliders
 // and joints made) and the cost of one frame (per-frame callbacks plus the physics step) while
-// every plate falls. Prints a table; the settings store stays in memory.
+// every plate falls. Prints a table. Each level starts in the gameplay scene from its main menu.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
-#include "core/DataManager.h"
-#include "core/GameModules.h"
+#include "app/LevelReplay.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
-#include "platform/input/Camera.h"
-#include "platform/log/Log.h"
 #include "puzzle/Plate.h"
 #include "puzzle/Screw.h"
 #include "puzzle/TK_LevelController.h"
@@ -27,42 +24,23 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-Torvik::TK_LevelController* StartGameplay() {
-    Engine::Start(Torvik::kGameModules);
-    Engine::World::Get().Reset();
-    Engine::SceneObject::Create("Main Camera")->AddComponent<Engine::Camera>()->orthographicSize =
-        5;
-    const nlohmann::json entry = {
-        {"name", "TorvikManager"},
-        {"components",
-         {{{"type", "TorvikManager"},
-           {"levelController", "LevelController"},
-           {"popupVictory", "popupVictory"}},
-          {{"type", "ScrewPlayerInput"}}}},
-        {"children",
-         {{{"name", "LevelController"}, {"components", {{{"type", "TK_LevelController"}}}}},
-          {{"name", "popupVictory"}, {"active", false}}}}};
-    Engine::SceneObject* game =
-        Engine::ContentLoader::InstantiateJson(entry, "bench", nullptr, nullptr);
-    return game ? game->GetComponent<Torvik::TorvikManager>()->levelController.Get() : nullptr;
-}
-
 }  // namespace
 
 int main() {
-    Engine::Log::SetQuiet(true);
-    Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
+    Torvik::LevelReplay replay(TORVIK_CONTENT_DIR);
+    const int levels =
+        int(Torvik::LevelReplay::SourceFiles(Torvik::LevelReplay::SourcesFolder()).size());
     constexpr int kLoads = 40;
     constexpr int kFallFrames = 90;
     fmt::print("{:<9} {:>12} {:>12} {:>14} {:>14} {:>8}\n", "level", "first load", "load (mean)",
                "frame (mean)", "frame (max)", "plates");
-    for (int n = 1; n <= 8; ++n) {
-        Torvik::DataManager::SetIndexLevel_TK(n - 1);
-        Torvik::TK_LevelController* controller = StartGameplay();
-        if (!controller || !controller->CurrentLevel()) {
-            fmt::print("Level {}: cannot be loaded\n", n);
+    for (int n = 1; n <= levels; n += n < 10 ? 1 : 10) {
+        std::string problem;
+        if (!replay.Begin(n, 60, &problem)) {
+            fmt::print("Level {}: {}\n", n, problem);
             return 1;
         }
+        Torvik::TK_LevelController* controller = replay.Manager()->levelController.Get();
         // The first load read the file; later ones come from the template cache.
         Engine::ContentLoader::ClearCache();
         auto t0 = Clock::now();
@@ -97,6 +75,5 @@ int main() {
                    first, total / kLoads, sum / frames.size(),
                    *std::max_element(frames.begin(), frames.end()), plates);
     }
-    Engine::World::Get().Reset();
     return 0;
 }

@@ -68,6 +68,8 @@ void HttpSession::OnRead(beast::error_code ec, size_t) {
         response->result(page.status);
         response->set(http::field::content_type, page.contentType);
         response->set(http::field::cache_control, "no-cache");
+        // Web clients load the pictures from their own origin; these pages need no credentials.
+        response->set(http::field::access_control_allow_origin, "*");
         response->body() = std::move(page.body);
     }
     response->prepare_payload();

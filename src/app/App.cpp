@@ -4,9 +4,9 @@
 #include "puzzle/LevelCheck.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "app/CommandLine.h"
+#include "app/EmbeddedServer.h"
 #include "app/GameLoop.h"
 #include "core/GameModules.h"
 #include "core/SceneConfig.h"
@@ -17,14 +17,10 @@
 #include "platform/log/Log.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/settings/SettingsStore.h"
-#include "server/Server.h"
 
 namespace Torvik {
 
 namespace {
-
-// The game server linked into the client, for runs without --server.
-std::unique_ptr<TorvikServer::Server> embeddedServer;
 
 int Validate() {
     Engine::ContentLoader::AddTemplateCheck(
@@ -68,23 +64,15 @@ void App::StartServerLink(const CommandLine& cl, const std::string& dataDir) {
     if (!cl.server.empty() || cl.offline) {
         return;
     }
-    TorvikServer::ServerConfig config;
-    config.bindAddress = "127.0.0.1";
-    config.port = 0;
-    config.dbPath = dataDir + "/torvik-server.sqlite";
-    embeddedServer = std::make_unique<TorvikServer::Server>();
-    if (embeddedServer->Start(config) == 0) {
-        // Without a server the game stays in its start-up scene; the link logs its failure.
-        Engine::Log::Error("The embedded server cannot start");
-        embeddedServer.reset();
-        return;
+    const std::string url = EmbeddedServer::Start(dataDir);
+    // Without a server the game stays in its start-up scene; the link logs its failure.
+    if (!url.empty()) {
+        GameManager::SetWebSocketOverride(url);
     }
-    GameManager::SetWebSocketOverride(embeddedServer->WebSocketUrl());
-    Engine::Log::Info("Embedded server: {0}", embeddedServer->WebSocketUrl());
 }
 
 std::string App::EmbeddedServerUrl() {
-    return embeddedServer ? embeddedServer->WebSocketUrl() : std::string();
+    return EmbeddedServer::Url();
 }
 
 bool App::Boot(const CommandLine& cl) {
@@ -103,10 +91,7 @@ bool App::Boot(const CommandLine& cl) {
 
 void App::Shutdown() {
     Engine::Reset();
-    if (embeddedServer) {
-        embeddedServer->Stop();
-        embeddedServer.reset();
-    }
+    EmbeddedServer::Stop();
     GameManager::SetWebSocketOverride("");
     Engine::AudioSystem::DestroyMain();
 }

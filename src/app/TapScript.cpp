@@ -1,5 +1,7 @@
 #include "app/TapScript.h"
 
+#include "platform/engine/ParseFloat.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -9,8 +11,7 @@ namespace Torvik {
 
 namespace {
 bool ParseNumber(const std::string& s, float& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
+    return Engine::ParseFloat(s, out);
 }
 bool ParseFrame(const std::string& s, long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);

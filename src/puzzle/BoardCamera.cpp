@@ -4,9 +4,9 @@
 
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
-#include "platform/input/Camera.h"
-#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
+#include "platform/window/Screen.h"
 #include "puzzle/LevelFrame.h"
 
 namespace Torvik {

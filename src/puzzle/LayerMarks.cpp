@@ -8,7 +8,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
-#include "platform/graphics/SpriteRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/settings/SettingsStore.h"
 #include "puzzle/Plate.h"

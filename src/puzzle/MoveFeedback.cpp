@@ -7,7 +7,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
-#include "platform/graphics/SpriteRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 #include "puzzle/AudioManager.h"
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/Screw.h"

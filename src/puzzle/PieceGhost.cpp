@@ -6,7 +6,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
-#include "platform/graphics/SpriteRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace Torvik {
 namespace {

@@ -4,12 +4,15 @@
 
 #include <fstream>
 
-#include "GameplayFixture.h"
+#include "app/LevelReplay.h"
 #include "core/GameModules.h"
 #include "platform/Engine.h"
+#include "platform/engine/ContentLoader.h"
+#include "platform/engine/World.h"
+#include "platform/log/Log.h"
 #include "puzzle/LevelCheck.h"
-
-using namespace LevelTests;
+#include "puzzle/TorvikManager.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -65,7 +68,9 @@ protected:
 };
 
 TEST_F(LevelCheckTest, ShippedLevelsKeepThePinnedScrewInvariant) {
-    for (int n = 1; n <= 8; ++n) {
+    const auto sources = Torvik::LevelReplay::SourceFiles(Torvik::LevelReplay::SourcesFolder());
+    ASSERT_FALSE(sources.empty());
+    for (size_t n = 1; n <= sources.size(); ++n) {
         const std::string name = fmt::format("Level {}", n);
         Engine::SceneObject* level =
             Engine::ContentLoader::Instantiate("ScrewNewLevelPrefab/" + name);
@@ -125,23 +130,25 @@ TEST_F(LevelCheckTest, NamesTheLevelAndObjectOfABrokenTemplate) {
 
 TEST_F(LevelCheckTest, TheLevelLoaderReportsABrokenTemplate) {
     // A content folder of its own holding a broken "Level 1".
-    TempDir content;
+    TestSupport::TempDir content;
     nlohmann::json broken = ReadTemplate("Level 1");
     nlohmann::json* hole = Child(*Child(*Child(broken, "plateLayer1"), "Plate 1"), "Hole b");
     (*hole)["position"][1] = (*hole)["position"][1].get<float>() - 0.2f;
     std::filesystem::create_directories(content.path / "resources" / "ScrewNewLevelPrefab");
-    WriteFile(content.File("resources/ScrewNewLevelPrefab/Level 1.json"), broken.dump());
+    TestSupport::WriteFile(content.File("resources/ScrewNewLevelPrefab/Level 1.json"), broken.dump());
 
     Engine::LogCapture log;
-    TempDir data;
-    Gameplay g = StartGameplay(data.Str());  // plays the shipped level 1 first
-    Engine::ContentLoader::SetContentRoot(content.Str());
-    Engine::ContentLoader::ClearCache();
-    g.manager->ReloadLevel();
+    {
+        Torvik::LevelReplay replay(TORVIK_CONTENT_DIR);
+        std::string problem;
+        ASSERT_TRUE(replay.Begin(1, 60, &problem)) << problem;  // the shipped level 1 first
+        Engine::ContentLoader::SetContentRoot(content.Str());
+        Engine::ContentLoader::ClearCache();
+        replay.Manager()->ReloadLevel();
+    }
     EXPECT_TRUE(log.ContainsSubstring(
         "Level 1: ScrewHolder/Screw 2: plate hole plateLayer1/Plate 1/Hole b lies 0.200"))
         << "the loader names the level and the object";
-    StopGameplay();
     Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
     Engine::ContentLoader::ClearCache();
 }

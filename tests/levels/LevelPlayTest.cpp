@@ -4,97 +4,125 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "GameplayFixture.h"
-#include "LevelSolutions.h"
-#include "puzzle/Plate.h"
+#include <filesystem>
 
-using namespace LevelTests;
+#include "app/LevelReplay.h"
+#include "core/DataManager.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/settings/SettingsStore.h"
+#include "puzzle/LevelSolver.h"
+#include "puzzle/LevelSource.h"
+#include "puzzle/ScrewBoard.h"
+#include "puzzle/TorvikManager.h"
+#include "support/TempDir.h"
+
 using Torvik::DataManager;
+using Torvik::LevelReplay;
 using GameState = Torvik::TypeManager::GameState;
 
 namespace {
 
-class LevelPlay : public ::testing::Test {
-protected:
-    void SetUp() override { Engine::Log::SetQuiet(true); }
-    void TearDown() override {
-        StopGameplay();
-        Engine::Log::SetQuiet(false);
-    }
+constexpr int kLevels = 100;
 
-    // Plays the loaded level by its scripted taps and waits for the win.
-    static void PlayToVictory(const Gameplay& g, int number) {
-        const auto& moves = kLevelSolutions.at(number - 1);
-        for (const ScriptedMove& m : moves) {
-            RunSeconds(m.settleFirst);
-            TapWorld(m.from);
-            TapWorld(m.to);
-            RunSeconds(m.wait);
-        }
-        for (int i = 0; i < 600 && g.manager->gameState != GameState::Win; ++i) {
-            Engine::World::Get().RunFrames(1, kFrame);
-        }
-    }
-};
-
-TEST_F(LevelPlay, PlaysLevelsOneToEightToVictoryByTaps) {
-    TempDir data;
-    Gameplay g = StartGameplay(data.Str());
-    ASSERT_NE(g.manager, nullptr);
-    for (int n = 1; n <= 8; ++n) {
-        SCOPED_TRACE(fmt::format("Level {}", n));
-        Engine::SceneObject* level = g.controller->CurrentLevel();
-        ASSERT_NE(level, nullptr);
-        EXPECT_EQ(level->name(), fmt::format("Level {}", n));
-        EXPECT_EQ(g.manager->gameState, GameState::Playing);
-        EXPECT_FALSE(g.popup->activeSelf());
-        Torvik::ScrewBoard* board = Board(g);
-        ASSERT_NE(board, nullptr);
-        const auto plates = level->GetComponentsInChildren<Torvik::Plate>(true);
-        EXPECT_EQ(board->plates.size(), plates.size());
-
-        PlayToVictory(g, n);
-
-        EXPECT_EQ(g.manager->gameState, GameState::Win);
-        EXPECT_TRUE(board->plates.empty()) << "the drop check removes every plate";
-        for (Torvik::Plate* p : plates) {
-            EXPECT_LT(p->transform().position().y, Torvik::ScrewBoard::dropLineY)
-                << p->sceneObject().name();
-        }
-        EXPECT_EQ(DataManager::indexLevel_TK(), n);
-        EXPECT_EQ(DataManager::levelUnlock_TK(), n);
-        EXPECT_EQ(Engine::SettingsStore::Get().GetInt("keyIndexLevel_TK"), n);
-        EXPECT_EQ(Engine::SettingsStore::Get().GetInt("keyLevelUnlock_TK"), n);
-        EXPECT_TRUE(g.popup->activeSelf()) << "the victory popup shows";
-        if (::testing::Test::HasFailure()) {
-            return;
-        }
-        // The popup's continue: the next level replaces this one.
-        g.popup->SetActive(false);
-        g.manager->ReloadLevel();
-        Engine::World::Get().RunFrames(2, kFrame);
-    }
-    // Past the last shipped level the list holds more entries than there are templates: the
-    // missing one is logged and the player stays where they were.
-    EXPECT_EQ(g.controller->CurrentLevel()->name(), "Level 8");
+std::string SourceOf(int n) {
+    return (std::filesystem::path(LevelReplay::SourcesFolder()) / fmt::format("Level {}.json", n))
+        .string();
 }
 
-TEST_F(LevelPlay, SavedProgressSurvivesARestart) {
-    TempDir data;
+// The sanitizer build replays every line at 30 frames per second and the full set of variants on
+// every tenth level: the whole set there would take much of the test run's budget.
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+TEST(LevelSet, EveryLevelOfTheListHasItsSourceLineAndTemplate) {
+    const auto files = LevelReplay::SourceFiles(LevelReplay::SourcesFolder());
+    ASSERT_EQ(files.size(), size_t(kLevels));
+    for (int n = 1; n <= kLevels; ++n) {
+        SCOPED_TRACE(fmt::format("Level {}", n));
+        EXPECT_EQ(files[n - 1], SourceOf(n));
+        std::string error;
+        const auto line = LevelReplay::ReadLine(SourceOf(n), &error);
+        ASSERT_TRUE(line) << error;
+        EXPECT_EQ(line->number, n);
+        EXPECT_EQ(line->steps.back().platesLeft, 0) << "the line ends with the board clear";
+        EXPECT_TRUE(std::filesystem::exists(std::string(TORVIK_CONTENT_DIR) +
+                                            "/resources/ScrewNewLevelPrefab/Level " +
+                                            std::to_string(n) + ".json"));
+    }
+}
+
+TEST(LevelSet, EachCommittedLineIsTheSolversShortestLine) {
+    // Under the sanitizers every tenth level: the solver's code is the same for all.
+    for (int n = 1; n <= kLevels; n += Sanitized() ? 10 : 1) {
+        SCOPED_TRACE(fmt::format("Level {}", n));
+        Torvik::LevelDef level;
+        try {
+            level = Torvik::ReadLevelSource(SourceOf(n));
+        } catch (const Torvik::LevelError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        std::string error;
+        const auto line = LevelReplay::ReadLine(SourceOf(n), &error);
+        ASSERT_TRUE(line) << error;
+        const Torvik::LevelSolver::Result r = Torvik::LevelSolver(level).Solve();
+        ASSERT_TRUE(r.found) << r.problem;
+        ASSERT_EQ(r.moves.size(), line->steps.size());
+        for (size_t i = 0; i < r.moves.size(); ++i) {
+            EXPECT_EQ(level.holes[r.moves[i].from].at, line->steps[i].from) << "move " << i + 1;
+            EXPECT_EQ(level.holes[r.moves[i].to].at, line->steps[i].to) << "move " << i + 1;
+            EXPECT_EQ(r.moves[i].platesLeft, line->steps[i].platesLeft) << "move " << i + 1;
+        }
+    }
+}
+
+class LevelLine : public ::testing::TestWithParam<int> {};
+
+TEST_P(LevelLine, WinsByTapsInTheGameplaySceneInEveryVariant) {
+    const int n = GetParam();
+    std::string error;
+    const auto line = LevelReplay::ReadLine(SourceOf(n), &error);
+    ASSERT_TRUE(line) << error;
+    LevelReplay replay(TORVIK_CONTENT_DIR);
+    ASSERT_TRUE(replay.Ready());
+    const bool all = !Sanitized() || n % 10 == 1;
+    for (size_t v = 0; v < LevelReplay::Variants().size(); ++v) {
+        const LevelReplay::Variant& variant = LevelReplay::Variants()[v];
+        if (!all && !(variant.offset == Engine::Vec2{} && variant.frameRate == 30)) {
+            continue;
+        }
+        SCOPED_TRACE(variant.Name());
+        const LevelReplay::Result r = replay.Play(*line, variant);
+        EXPECT_TRUE(r.won);
+        EXPECT_EQ(r.problems, std::vector<std::string>{});
+        EXPECT_EQ(DataManager::indexLevel_TK(), n) << "the win moved the saved level on";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelLine, ::testing::Range(1, kLevels + 1),
+                         [](const auto& info) { return fmt::format("Level{}", info.param); });
+
+TEST(LevelPlay, SavedProgressSurvivesARestart) {
+    TestSupport::TempDir data;
     // The first run is a process of its own: levels 1 and 2 won there, then it exits.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Gameplay g = StartGameplay(data.Str());
         int failures = 0;
-        for (int n = 1; n <= 2; ++n) {
-            PlayToVictory(g, n);
-            failures += g.manager->gameState == GameState::Win ? 0 : 1;
-            g.popup->SetActive(false);
-            g.manager->ReloadLevel();
-            Engine::World::Get().RunFrames(2, kFrame);
+        {
+            LevelReplay replay(TORVIK_CONTENT_DIR, data.Str());
+            for (int n = 1; n <= 2; ++n) {
+                std::string error;
+                const auto line = LevelReplay::ReadLine(SourceOf(n), &error);
+                failures += !line || !replay.Play(*line, LevelReplay::Variants()[4]).won;
+            }
         }
-        StopGameplay();
         _exit(failures == 0 ? 0 : 1);
     }
     int status = 0;
@@ -102,33 +130,30 @@ TEST_F(LevelPlay, SavedProgressSurvivesARestart) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the first run did not win levels 1 and 2";
 
-    Gameplay again = StartGameplay(data.Str());
-    ASSERT_NE(again.controller->CurrentLevel(), nullptr);
-    EXPECT_EQ(again.controller->CurrentLevel()->name(), "Level 3");
+    LevelReplay again(TORVIK_CONTENT_DIR, data.Str());
+    std::string problem;
+    ASSERT_TRUE(again.Begin(0, 60, &problem)) << problem;
+    EXPECT_EQ(again.Level()->name(), "Level 3");
     EXPECT_EQ(DataManager::indexLevel_TK(), 2);
     EXPECT_EQ(DataManager::levelUnlock_TK(), 2);
 }
 
-TEST_F(LevelPlay, TapsOnABlockedHoleAreRefusedThroughThePlate) {
-    // Level 3: the row plate lies over hole e without a hole of its own there.
-    TempDir data;
-    DataManager::ClearCaches();
-    Engine::SettingsStore::Get().Open(data.Str());
-    DataManager::SetIndexLevel_TK(2);
-    Engine::SettingsStore::Get().Close();
-    Gameplay g = StartGameplay(data.Str());
-    ASSERT_EQ(g.controller->CurrentLevel()->name(), "Level 3");
-    Engine::SceneObject* level = g.controller->CurrentLevel();
-    Engine::Transform* screw = level->transform().Find("ScrewHolder/Screw 1");
+TEST(LevelPlay, TapsOnABlockedHoleAreRefusedThroughThePlate) {
+    // Level 4: the bridge plate lies over hole g without a hole of its own there.
+    LevelReplay replay(TORVIK_CONTENT_DIR);
+    std::string problem;
+    ASSERT_TRUE(replay.Begin(4, 60, &problem)) << problem;
+    ASSERT_EQ(replay.Level()->name(), "Level 4");
+    Engine::Transform* screw = replay.Level()->transform().Find("ScrewHolder/Screw 4");
     ASSERT_NE(screw, nullptr);
-    const Engine::Vec3 before = screw->position();
-    TapWorld({-1.8f, 3.3f});  // pick the screw in a
-    TapWorld({0.0f, 1.1f});   // hole e, under the row plate
-    RunSeconds(0.5);
-    EXPECT_EQ(screw->position(), before);
-    TapWorld({0.0f, 3.5f});  // hole b is open: the same screw goes there
-    RunSeconds(0.5);
-    EXPECT_EQ(screw->position().xy(), Engine::Vec2(0.0f, 3.5f));
+    ASSERT_EQ(screw->position().xy(), Engine::Vec2(-2.0f, 3.3f));
+    replay.TapWorld({-2.0f, 3.3f});  // pick the screw in a
+    replay.TapWorld({0.0f, 0.2f});   // hole g, under the bridge
+    replay.RunSeconds(0.5);
+    EXPECT_EQ(screw->position().xy(), Engine::Vec2(-2.0f, 3.3f));
+    replay.TapWorld({0.0f, -3.3f});  // hole k is open: the same screw goes there
+    replay.RunSeconds(0.5);
+    EXPECT_EQ(screw->position().xy(), Engine::Vec2(0.0f, -3.3f));
 }
 
 }  // namespace

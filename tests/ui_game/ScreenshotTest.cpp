@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "GameSceneFixture.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/window/Window.h"
 #include "puzzle/BoardScrewHole.h"
@@ -296,25 +296,38 @@ TEST_F(Screenshots, PickedScrewGlowsItsTargetsAreMarkedAndAMoveArcs) {
 }
 
 TEST_F(Screenshots, ARefusedHoleShakesAndKeepsTheScrewPicked) {
-    Torvik::DataManager::SetIndexLevel_TK(2);  // level 3: hole (0, 1.1) lies under a bar
-    LoadScene();
-    Tap(kStart);
-    auto* feedback = Get<Torvik::MoveFeedback>("obj_TorvikManager");
-    ASSERT_NE(feedback, nullptr);
-    TapWorld({-1.8f, -1.1f});
-    for (Torvik::BoardScrewHole* h : feedback->MarkedHoles()) {
-        EXPECT_GT(Engine::Vec2::Distance(h->transform().position().xy(), {0, 1.1f}), 0.1f)
-            << "a covered hole is not offered";
-    }
-    TapWorld({0, 1.1f});
-    Engine::SceneObject* ring = nullptr;
-    for (Torvik::BoardScrewHole* h : Engine::World::FindAllOfType<Torvik::BoardScrewHole>()) {
-        Engine::Transform* t = h->transform().Find("Refused");
-        if (t && Engine::Vec2::Distance(h->transform().position().xy(), {0, 1.1f}) < 1e-3f) {
-            ring = &t->sceneObject();
+    // The first level with a free, unlocked hole a screw may not go to at the start: a plate
+    // lies over it without a hole of its own there.
+    Torvik::Screw* screw = nullptr;
+    Torvik::BoardScrewHole* covered = nullptr;
+    for (int index = 1; index < 20 && !covered; ++index) {
+        Torvik::DataManager::SetIndexLevel_TK(index);
+        LoadScene();
+        Tap(kStart);
+        auto* board = Controller()->CurrentLevel()->GetComponent<Torvik::ScrewBoard>();
+        for (auto& s : board->screws) {
+            for (auto& h : board->boardScrewHoles) {
+                if (!covered && s && h && !h->hasCrew && !h->isLocked && !h->adsLocked &&
+                    !s->boardScrewHole->isLocked && !Torvik::ScrewPlayerInput::CanMoveTo(*s, *h)) {
+                    screw = s.Get();
+                    covered = h.Get();
+                }
+            }
         }
     }
-    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(covered, nullptr) << "no level with a covered free hole";
+    const Vec2 spot = covered->transform().position().xy();
+    auto* feedback = Get<Torvik::MoveFeedback>("obj_TorvikManager");
+    ASSERT_NE(feedback, nullptr);
+    TapWorld(screw->transform().position().xy());
+    ASSERT_EQ(Get<Torvik::ScrewPlayerInput>("obj_TorvikManager")->currentScrew.Get(), screw);
+    for (Torvik::BoardScrewHole* h : feedback->MarkedHoles()) {
+        EXPECT_NE(h, covered) << "a covered hole is not offered";
+    }
+    TapWorld(spot);
+    Engine::Transform* refused = covered->transform().Find("Refused");
+    ASSERT_NE(refused, nullptr);
+    Engine::SceneObject* ring = &refused->sceneObject();
     const float x0 = ring->transform().localPosition().x;
     Frame(3);
     EXPECT_NE(ring->transform().localPosition().x, x0) << "it shakes";

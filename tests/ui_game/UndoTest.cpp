@@ -177,18 +177,18 @@ TEST_F(UndoTest, TakesBackAMoveWhilePlatesSwingExactly) {
 }
 
 TEST_F(UndoTest, BringsBackTheFallenSetAsItWas) {
-    Torvik::DataManager::SetIndexLevel_TK(1);  // level 2: three plates
+    Torvik::DataManager::SetIndexLevel_TK(1);  // level 2: three plates, along its winning line
     LoadScene();
     Tap(kStart);
     Torvik::ScrewBoard* board = Board();
     ASSERT_NE(board, nullptr);
-    Move({-1.6f, -1.0f}, {-1.0f, -3.0f});  // the low bar hangs from d
-    Frame(60);
-    Move({1.6f, -1.0f}, {-1.6f, -1.0f});  // and falls; the diagonal hangs from a
+    ASSERT_EQ(board->plates.size(), 3u);
+    Move({-2.0f, 0.4f}, {0, -0.6f});     // a4 to c3: the lower bar hangs from b5
+    Move({-1.0f, 1.4f}, {1.0f, -2.6f});  // b5 to d1: and falls
     ASSERT_TRUE(RunUntil([&] { return board->plates.size() == 2; }, 300));
     Engine::Time::SetTimeScale(0);
     const Seen before = Look(*board);
-    Move({-1.6f, 2.4f}, {1.0f, -3.0f});  // the diagonal falls too
+    Move({-1.0f, 2.4f}, {-2.0f, 0.4f});  // b6 to a4: the top bar hangs from c7
     ASSERT_EQ(Get<Torvik::MoveHistory>("obj_TorvikManager")->Depth(), 3);
     Engine::Time::SetTimeScale(1);
     Frame(20);

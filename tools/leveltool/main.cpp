@@ -1,31 +1,30 @@
-// leveltool: builds level templates from their sources, solves them and verifies them.
+// leveltool: builds level templates from their sources, solves, generates, verifies and reports.
 //
 //   leveltool build <source.json> <template.json>
-//   leveltool build-all [sources dir] [content dir]     every "Level N.json" of the sources
-//   leveltool solve <source.json>                       prints the winning taps
-//   leveltool verify <source.json> [content dir]        template fresh, invariant, won in play
+//   leveltool build-all [sources dir] [content dir]  every "Level N.json" of the sources
+//   leveltool solve <source.json> [--write]          prints the winning line; --write commits it
+//   leveltool verify <source.json>...                template fresh, invariant, replays won
+//   leveltool generate <number> <seed>               prints a generated source
+//   leveltool curate <from> <to> [score | --keep]    generates, proves and writes levels
+//   leveltool report [sources dir]                   the difficulty table and curve chart
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "LevelBuilder.h"
+#include "LevelCurator.h"
 #include "LevelModel.h"
-#include "LevelSolver.h"
+#include "LevelReport.h"
 #include "LevelVerifier.h"
-#include "platform/input/Camera.h"
+#include "puzzle/LevelSolver.h"
 
 namespace {
 
 using namespace LevelTool;
 namespace fs = std::filesystem;
-
-// The portrait view the game shows: 10 units tall on a 1080 x 1920 screen.
-Vec2 ScreenPoint(Vec2 world) {
-    constexpr float kPixelsPerUnit = 1920.0f / 10.0f;
-    return {540.0f + world.x * kPixelsPerUnit, 960.0f - world.y * kPixelsPerUnit};
-}
 
 void WriteTemplate(const LevelDef& level, const fs::path& out) {
     fs::create_directories(out.parent_path());
@@ -36,39 +35,33 @@ void WriteTemplate(const LevelDef& level, const fs::path& out) {
     }
 }
 
-void PrintSolution(const LevelDef& level, const Solution& s) {
+void PrintLine(const LevelDef& level, const LevelSolver::Result& s) {
     if (!s.found) {
-        fmt::print("{}: unsolved ({}; {} states)\n", level.name, s.problem, s.statesVisited);
+        fmt::print("{}: unsolved ({}; {} positions)\n", level.name, s.problem, s.states);
         return;
     }
-    fmt::print("{}: {} moves ({} states searched)\n", level.name, s.moves.size(), s.statesVisited);
+    fmt::print("{}: {} moves ({} positions searched, {:.1f} MB)\n", level.name, s.moves.size(),
+               s.states, s.bytes / 1e6);
     int n = 0;
-    for (const Move& m : s.moves) {
+    for (const LevelSolver::Move& m : s.moves) {
         const HoleDef& from = level.holes[m.from];
         const HoleDef& to = level.holes[m.to];
-        const Vec2 a = ScreenPoint(from.at), b = ScreenPoint(to.at);
-        if (m.settleFirst > 0) {
-            fmt::print("      wait {:.0f} s for the swing to die down\n", m.settleFirst);
-        }
         fmt::print(
-            "  {:2}. screw {} {} -> {}: tap ({:.2f}, {:.2f}) then ({:.2f}, {:.2f}); screen "
-            "({:.0f}, {:.0f}) "
-            "then ({:.0f}, {:.0f}); wait {:.1f} s{}\n",
-            ++n, m.screw + 1, from.id, to.id, from.at.x, from.at.y, to.at.x, to.at.y, a.x, a.y, b.x,
-            b.y, m.wait, m.note.empty() ? "" : "  [" + m.note + "]");
+            "  {:2}. {} -> {}: tap ({:.2f}, {:.2f}) then ({:.2f}, {:.2f}); {} plates left{}\n", ++n,
+            from.id, to.id, from.at.x, from.at.y, to.at.x, to.at.y, m.platesLeft,
+            m.note.empty() ? "" : "  [" + m.note + "]");
     }
 }
 
 int Usage() {
     std::cerr << "usage: leveltool build <source.json> <template.json>\n"
                  "       leveltool build-all [sources dir] [content dir]\n"
-                 "       leveltool solve <source.json>\n"
-                 "       leveltool verify <source.json> [content dir]\n";
+                 "       leveltool solve <source.json> [--write]\n"
+                 "       leveltool verify <source.json>...\n"
+                 "       leveltool generate <number> <seed>\n"
+                 "       leveltool curate <from> <to> [score | --keep]\n"
+                 "       leveltool report [sources dir]\n";
     return 2;
-}
-
-fs::path DefaultSources() {
-    return fs::path(TORVIK_CONTENT_DIR).parent_path() / "tools" / "leveltool" / "levels";
 }
 
 int Run(int argc, char** argv) {
@@ -81,40 +74,66 @@ int Run(int argc, char** argv) {
         return 0;
     }
     if (command == "build-all" && argc <= 4) {
-        const fs::path sources = argc > 2 ? fs::path(argv[2]) : DefaultSources();
+        const fs::path sources = argc > 2 ? fs::path(argv[2]) : fs::path(SourcesFolder());
         const fs::path content = argc > 3 ? fs::path(argv[3]) : fs::path(TORVIK_CONTENT_DIR);
         int built = 0;
-        for (const auto& entry : fs::directory_iterator(sources)) {
-            if (entry.path().extension() == ".json") {
-                const LevelDef level = ReadLevelSource(entry.path().string());
-                WriteTemplate(
-                    level, content / "resources" / "ScrewNewLevelPrefab" / (level.name + ".json"));
-                ++built;
-            }
+        for (const std::string& file : LevelReplay::SourceFiles(sources.string())) {
+            const LevelDef level = ReadLevelSource(file);
+            WriteTemplate(level,
+                          content / "resources" / "ScrewNewLevelPrefab" / (level.name + ".json"));
+            ++built;
         }
         fmt::print("built {} level templates\n", built);
         return 0;
     }
-    if (command == "solve" && argc == 3) {
+    if (command == "solve" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "--write"))) {
         const LevelDef level = ReadLevelSource(argv[2]);
-        const Solution s = Solve(level);
-        PrintSolution(level, s);
+        const auto t0 = std::chrono::steady_clock::now();
+        const LevelSolver::Result s = LevelSolver(level).Solve();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        PrintLine(level, s);
+        fmt::print("  solved in {:.1f} ms\n", ms);
+        if (s.found && argc == 4) {
+            CommitLine(argv[2], level, s);
+        }
         return s.found ? 0 : 1;
     }
-    if (command == "verify" && (argc == 3 || argc == 4)) {
-        const LevelDef level = ReadLevelSource(argv[2]);
-        const Solution s = Solve(level);
-        PrintSolution(level, s);
-        if (!s.found) {
-            return 1;
+    if (command == "verify" && argc >= 3) {
+        LevelReplay replay(TORVIK_CONTENT_DIR);
+        int failed = 0;
+        for (int i = 2; i < argc; ++i) {
+            const LevelDef level = ReadLevelSource(argv[i]);
+            std::string error;
+            const auto line = LevelReplay::ReadLine(argv[i], &error);
+            VerifyReport report;
+            if (!line) {
+                report.problems.push_back(error);
+            } else {
+                report = Verify(level, *line, TORVIK_CONTENT_DIR, replay);
+            }
+            for (const std::string& p : report.problems) {
+                fmt::print("  problem: {}\n", p);
+            }
+            fmt::print("{}: {} ({:.1f} s of play over the replays)\n", level.name,
+                       report.problems.empty() ? "verified" : "FAILED", report.seconds);
+            failed += !report.problems.empty();
         }
-        const VerifyReport report = Verify(level, s, argc == 4 ? argv[3] : TORVIK_CONTENT_DIR);
-        for (const std::string& p : report.problems) {
-            fmt::print("  problem: {}\n", p);
-        }
-        fmt::print("{}: {} in {:.1f} s of play\n", level.name,
-                   report.problems.empty() ? "verified" : "FAILED", report.seconds);
-        return report.problems.empty() ? 0 : 1;
+        return failed ? 1 : 0;
+    }
+    if (command == "generate" && argc == 4) {
+        const auto j = Generate(RecipeFor(std::atoi(argv[2])), std::stoull(argv[3]));
+        fmt::print("{}\n", j.dump(2));
+        return j.is_null() ? 1 : 0;
+    }
+    if (command == "curate" && (argc == 4 || argc == 5)) {
+        const bool keep = argc == 5 && std::string(argv[4]) == "--keep";
+        return Curate(std::atoi(argv[2]), std::atoi(argv[3]),
+                      argc == 5 && !keep ? std::atof(argv[4]) : 0, keep);
+    }
+    if (command == "report" && argc <= 3) {
+        return WriteReport(argc == 3 ? argv[2] : SourcesFolder());
     }
     return Usage();
 }

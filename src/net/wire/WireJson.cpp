@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace Torvik::Wire {
@@ -210,9 +211,7 @@ Json WriteValue(float value) {
     }
     // fmt prints a float's shortest round-trip digits; read back as double they stay short.
     std::string digits = fmt::format("{}", value);
-    double shortest = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), shortest);
-    return shortest;
+    return std::strtod(digits.c_str(), nullptr);
 }
 
 Json WriteValue(double value) {

@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
-#include <sys/random.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,15 +11,13 @@
 #include <iterator>
 #include <mutex>
 #include <random>
-#include <thread>
 
+#include "platform/device/DeviceSystem.h"
 #include "platform/log/Log.h"
 
 #ifndef TORVIK_PRODUCT_NAME
 #define TORVIK_PRODUCT_NAME "Torvik"
 #endif
-
-extern char** environ;
 
 namespace Engine {
 namespace fs = std::filesystem;
@@ -92,19 +87,13 @@ bool IsDeviceId(std::string_view text) {
 
 std::string NewDeviceId() {
     unsigned char bytes[kDeviceIdLength / 2];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno != EINTR) {
-            // Without the kernel's generator fall back to the library's; still unpredictable
-            // enough for an identifier that is not a secret.
-            std::random_device fallback;
-            for (unsigned char& b : bytes) {
-                b = static_cast<unsigned char>(fallback());
-            }
-            break;
+    if (!DeviceSystem::RandomBytes(bytes, sizeof bytes)) {
+        // Without the system's generator fall back to the library's; still unpredictable
+        // enough for an identifier that is not a secret.
+        std::random_device fallback;
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(fallback());
         }
-        got += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     static const char* digits = "0123456789abcdef";
     std::string id;
@@ -138,7 +127,7 @@ bool StoreDeviceId(const fs::path& file, const std::string& id, bool replace) {
     bool stored = false;
     if (written) {
         stored = replace ? ::rename(temp.c_str(), file.c_str()) == 0
-                         : ::link(temp.c_str(), file.c_str()) == 0;
+                         : DeviceSystem::PlaceNew(temp.c_str(), file.c_str());
     }
     ::unlink(temp.c_str());
     return stored;
@@ -198,20 +187,6 @@ bool IsConfined(std::string_view relative) {
             return false;
         }
     }
-    return true;
-}
-
-bool Launch(const std::string& program, const std::string& url) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()),
-                            nullptr};
-    pid_t pid = 0;
-    int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
-        Log::Error("Cannot start {} to open {}: {}", program, url, std::strerror(error));
-        return false;
-    }
-    // The opener hands the address to the browser and exits; reap it without waiting here.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return true;
 }
 
@@ -314,7 +289,7 @@ bool Device::OpenURL(const std::string& url) {
         opener(url);
         return true;
     }
-    return Launch(program, url);
+    return DeviceSystem::Launch(program, url);
 }
 
 void Device::SetUrlOpener(std::function<void(const std::string&)> opener) {

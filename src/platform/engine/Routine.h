@@ -13,10 +13,10 @@
 //
 // A routine ends when its body returns, when it is stopped, or when its owner is deactivated or
 // destroyed; its coroutine frame (and every local in it) is destroyed then.
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include "platform/engine/Coroutine.h"
 
 namespace Engine {
 
@@ -25,7 +25,7 @@ enum class WaitKind { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until, 
 class Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct promise_type {
         WaitKind wait = WaitKind::None;
@@ -34,8 +34,8 @@ public:
         Handle child;  // the nested routine this one waits for (owned by the awaiting Routine)
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
     };
@@ -124,6 +124,7 @@ struct WaitForEndOfFrame {
     void await_resume() const {}
 };
 struct WaitUntil {
+    explicit WaitUntil(std::function<bool()> until) : predicate(std::move(until)) {}
     std::function<bool()> predicate;
     bool await_ready() const { return predicate(); }
     void await_suspend(Routine::Handle h) {

@@ -1,21 +1,102 @@
 #include "platform/json/Json.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace Engine::Json {
+
+// Some standard libraries (emscripten's libc++) cannot format floating point with to_chars; fmt
+// gives the same shortest round-trip digits there.
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+namespace {
+
+std::string ShortestScientific(double value) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return std::string(buf, r.ptr);
+}
+
+std::string ShortestFixed(double value) {
+    char buf[400];  // enough for any double in fixed notation
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+double WidenFloat(float value) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, value);
+    *r.ptr = '\0';
+    return std::strtod(buf, nullptr);
+}
+#else
+namespace {
+
+// The shortest digits of |value| ("15") and the exponent of the first one (1.5e+01: 1).
+void ShortestDigits(double value, std::string& digits, int& exponent) {
+    const std::string text = fmt::format("{}", std::fabs(value));
+    const std::size_t e = text.find('e');
+    const std::string mantissa = text.substr(0, e);
+    const std::size_t dot = mantissa.find('.');
+    digits = mantissa.substr(0, dot) + (dot == std::string::npos ? "" : mantissa.substr(dot + 1));
+    int point = int(dot == std::string::npos ? mantissa.size() : dot) +
+                (e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1));
+    while (digits.size() > 1 && digits.front() == '0') {
+        digits.erase(0, 1);
+        --point;
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    exponent = digits == "0" ? 0 : point - 1;
+}
+
+std::string ShortestScientific(double value) {
+    std::string digits;
+    int exponent = 0;
+    ShortestDigits(value, digits, exponent);
+    std::string text = std::signbit(value) ? "-" : "";
+    text += digits.substr(0, 1);
+    if (digits.size() > 1) {
+        text += "." + digits.substr(1);
+    }
+    return text + fmt::format("e{}{:02}", exponent < 0 ? '-' : '+', std::abs(exponent));
+}
+
+std::string ShortestFixed(double value) {
+    std::string digits;
+    int exponent = 0;
+    ShortestDigits(value, digits, exponent);
+    std::string text = std::signbit(value) ? "-" : "";
+    if (exponent < 0) {
+        return text + "0." + std::string(std::size_t(-exponent - 1), '0') + digits;
+    }
+    const std::size_t whole = std::size_t(exponent) + 1;
+    if (digits.size() <= whole) {
+        return text + digits + std::string(whole - digits.size(), '0');
+    }
+    return text + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+}  // namespace
+
+double WidenFloat(float value) {
+    return std::strtod(fmt::format("{}", value).c_str(), nullptr);
+}
+#endif
 
 std::string FormatDouble(double value) {
     if (!std::isfinite(value)) {
         return "null";  // JSON has no spelling for these
     }
-    char buf[400];  // enough for any double in fixed notation
-    auto sci = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string text(buf, sci.ptr);
+    std::string text = ShortestScientific(value);
     int exponent = std::atoi(text.c_str() + text.find('e') + 1);
     if (exponent >= -5 && exponent < 16) {
-        auto fixed = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-        text.assign(buf, fixed.ptr);
+        text = ShortestFixed(value);
         if (text.find('.') == std::string::npos) {
             text += ".0";
         }
@@ -26,13 +107,6 @@ std::string FormatDouble(double value) {
         text.insert(e, ".0");
     }
     return text;
-}
-
-double WidenFloat(float value) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, value);
-    *r.ptr = '\0';
-    return std::strtod(buf, nullptr);
 }
 
 namespace {

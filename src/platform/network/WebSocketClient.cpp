@@ -20,6 +20,7 @@
 
 #include "platform/network/IoThread.h"
 #include "platform/network/NetworkPump.h"
+#include "platform/network/WebSocketEvents.h"
 
 namespace Engine {
 
@@ -31,40 +32,11 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-bool IsUrlSafe(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7f) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-// ---- events, as they travel from the I/O thread to the main thread ----
-
-struct OpenEvent {};
-struct MessageEvent {
-    std::string data;
-    bool binary;
-};
-struct ErrorEvent {
-    std::string message;
-};
-struct CloseEvent {
-    std::uint16_t code;
-    std::string reason;
-};
-using Event = std::variant<OpenEvent, MessageEvent, ErrorEvent, CloseEvent>;
+using detail::CloseEvent;
+using detail::ErrorEvent;
+using detail::MessageEvent;
+using detail::OpenEvent;
+using Event = detail::WebSocketEvent;
 
 }  // namespace
 
@@ -445,147 +417,13 @@ void ReleaseOnIoThread(std::shared_ptr<detail::WebSocketSession> session) {
     }
 }
 
-template <class H, class... A>
-void Call(const H& handler, A&&... args) {
-    if (handler) {
-        H copy = handler;
-        copy(std::forward<A>(args)...);
-    }
-}
-
 void Deliver(const std::weak_ptr<Shared>& weak, std::uint64_t generation, Event& event) {
-    std::shared_ptr<Shared> shared = weak.lock();
-    if (!shared || shared->generation != generation) {
-        return;  // the client is gone, or this belongs to a connection it has replaced
-    }
-    if (std::holds_alternative<OpenEvent>(event)) {
-        if (shared->state == WebSocketState::Connecting) {
-            shared->state = WebSocketState::Open;
-        }
-        Call(shared->onOpen);
-    } else if (auto* message = std::get_if<MessageEvent>(&event)) {
-        Call(shared->onMessage, message->data, message->binary);
-    } else if (auto* error = std::get_if<ErrorEvent>(&event)) {
-        Call(shared->onError, error->message);
-    } else if (auto* close = std::get_if<CloseEvent>(&event)) {
-        shared->state = WebSocketState::Closed;
-        ReleaseOnIoThread(std::move(shared->session));
-        Call(shared->onClose, close->code, close->reason);
-    }
+    detail::DeliverWebSocketEvent(weak, generation, event, [](Shared& shared) {
+        ReleaseOnIoThread(std::move(shared.session));
+    });
 }
 
 }  // namespace
-
-std::optional<WebSocketUrl> ParseWebSocketUrl(std::string_view text) {
-    if (!IsUrlSafe(text)) {
-        return std::nullopt;
-    }
-    std::size_t schemeEnd = text.find("://");
-    if (schemeEnd == std::string_view::npos) {
-        return std::nullopt;
-    }
-    WebSocketUrl url;
-    std::string scheme = Lower(text.substr(0, schemeEnd));
-    if (scheme == "wss") {
-        url.secure = true;
-    } else if (scheme != "ws") {
-        return std::nullopt;
-    }
-    std::string_view rest = text.substr(schemeEnd + 3);
-    std::size_t authorityEnd = rest.find_first_of("/?#");
-    std::string_view authority = rest.substr(0, authorityEnd);
-    std::string_view tail =
-        authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
-    if (authority.empty() || authority.find('@') != std::string_view::npos) {
-        return std::nullopt;  // credentials in the address would travel in the clear
-    }
-
-    std::string_view host;
-    std::string_view port;
-    if (authority.front() == '[') {
-        std::size_t close = authority.find(']');
-        if (close == std::string_view::npos || close == 1) {
-            return std::nullopt;
-        }
-        host = authority.substr(1, close - 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':') {
-                return std::nullopt;
-            }
-            port = after.substr(1);
-        }
-    } else {
-        std::size_t colon = authority.find(':');
-        host = authority.substr(0, colon);
-        if (colon != std::string_view::npos) {
-            port = authority.substr(colon + 1);
-        }
-        if (host.find_first_of("[]") != std::string_view::npos) {
-            return std::nullopt;
-        }
-    }
-    if (host.empty()) {
-        return std::nullopt;
-    }
-    if (!port.empty() || authority.back() == ':') {
-        if (port.empty() || port.size() > 5 ||
-            port.find_first_not_of("0123456789") != std::string_view::npos) {
-            return std::nullopt;
-        }
-        int number = std::stoi(std::string(port));
-        if (number < 1 || number > 65535) {
-            return std::nullopt;
-        }
-    }
-
-    url.host = std::string(host);
-    url.port = port.empty() ? (url.secure ? "443" : "80") : std::string(port);
-    std::string hostPart = authority.front() == '[' ? fmt::format("[{}]", host) : url.host;
-    url.hostHeader = port.empty() ? hostPart : fmt::format("{}:{}", hostPart, port);
-    std::string_view target = tail.substr(0, tail.find('#'));  // fragments stay local
-    if (target.empty() || target.front() != '/') {
-        url.target = fmt::format("/{}", target);
-    } else {
-        url.target = std::string(target);
-    }
-    return url;
-}
-
-std::string WebSocketCloseCodeName(std::uint16_t code) {
-    switch (code) {
-        case 1000:
-            return "Normal";
-        case 1001:
-            return "Away";
-        case 1002:
-            return "ProtocolError";
-        case 1003:
-            return "UnsupportedData";
-        case 1005:
-            return "NoStatus";
-        case 1006:
-            return "Abnormal";
-        case 1007:
-            return "InvalidData";
-        case 1008:
-            return "PolicyViolation";
-        case 1009:
-            return "TooBig";
-        case 1010:
-            return "MandatoryExtension";
-        case 1011:
-            return "ServerError";
-        case 1012:
-            return "ServiceRestart";
-        case 1013:
-            return "TryAgainLater";
-        case 1015:
-            return "TlsHandshakeFailure";
-        default:
-            return std::to_string(code);
-    }
-}
 
 WebSocketClient::WebSocketClient(std::string url, WebSocketOptions options)
     : url(std::move(url)), options(std::move(options)), shared(std::make_shared<Shared>()) {}

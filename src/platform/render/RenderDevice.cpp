@@ -130,7 +130,7 @@ void RenderDevice::BeginFrame(Color canvasColor, Color barColor) {
 
 void RenderDevice::Present() {
     SDL_RenderPresent(renderer);
-    if (window && !vsyncOn && options.frameRateCap > 0) {
+    if (window && !vsyncOn && !options.pacedByHost && options.frameRateCap > 0) {
         uint64_t freq = SDL_GetPerformanceFrequency();
         uint64_t frame = freq / uint64_t(options.frameRateCap);
         uint64_t now = SDL_GetPerformanceCounter();

@@ -11,7 +11,7 @@
 
 #include "platform/render/Color.h"
 #include "platform/render/Geometry2D.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace Engine {
 
@@ -27,6 +27,8 @@ struct RenderDeviceOptions {
     // Present() sleeps to hold this rate when vsync is off or unavailable (0: no cap). Headless
     // frames are never held back.
     int frameRateCap = 60;
+    // Frames come from the host at its display rate: no sleeping in Present.
+    bool pacedByHost = false;
     // Headless only: fill triangles with the engine's own rasteriser rather than SDL's software
     // geometry path, which is many times slower on blended triangles.
     bool fastRasterizer = true;

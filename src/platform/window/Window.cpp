@@ -7,6 +7,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/ui/UISystem.h"
+#include "platform/window/Screen.h"
 
 namespace Engine {
 
@@ -22,6 +23,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     d.title = options.title;
     d.vsync = options.vsync;
     d.frameRateCap = Time::targetFrameRate();
+    d.pacedByHost = options.pacedByHost;
     std::unique_ptr<Window> w(new Window());
     w->device = RenderDevice::Create(d, error);
     if (!w->device) {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer2D.h"
-#include "platform/window/RenderSystem.h"
 
 namespace Engine {
 
@@ -23,6 +23,9 @@ struct WindowOptions {
     int height = 960;
     std::string title = "Torvik";
     bool vsync = true;
+    // The host calls every frame at its display rate (a browser's animation frames): Present
+    // never sleeps to hold the rate.
+    bool pacedByHost = false;
 };
 
 class Window {
@@ -51,12 +54,13 @@ public:
 
     // A point of the 1080 x 1920 reference canvas (origin top left) in screen pixels.
     Vec2 CanvasToScreen(Vec2 canvas) const;
+    // A point in window units (mouse events, a page's CSS pixels) in screen pixels.
+    Vec2 WindowToPixels(float x, float y) const;
 
 private:
     Window() = default;
     void SyncScreen();
     void HandleEvent(const SDL_Event& event);
-    Vec2 WindowToPixels(float x, float y) const;
     void OnTextInputFocus(bool active, RectF screenRect);
 
     std::unique_ptr<RenderDevice> device;

@@ -1,0 +1,153 @@
+#include "platform/render/PixelImage.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace Engine {
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Width and height from a PNG or JPEG header, read before any pixels are allocated.
+// Returns false when the bytes are neither format (the decoder then judges them).
+bool PeekSize(std::span<const uint8_t> b, int64_t& w, int64_t& h) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() >= 24 && std::memcmp(b.data(), png, 8) == 0) {
+        w = BigEndian32(&b[16]);
+        h = BigEndian32(&b[20]);
+        return true;
+    }
+    if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+        size_t i = 2;
+        while (i + 9 < b.size()) {
+            if (b[i] != 0xFF) {
+                ++i;
+                continue;
+            }
+            uint8_t marker = b[i + 1];
+            if (marker == 0xFF) {
+                ++i;
+                continue;
+            }
+            size_t len = (size_t{b[i + 2]} << 8) | b[i + 3];
+            bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                       marker != 0xCC;
+            if (sof) {
+                h = (int64_t{b[i + 5]} << 8) | b[i + 6];
+                w = (int64_t{b[i + 7]} << 8) | b[i + 8];
+                return true;
+            }
+            if (marker == 0xD9 || marker == 0xDA)
+                break;
+            i += 2 + len;
+        }
+    }
+    return false;
+}
+
+void EnsureImageInit() {
+    static const bool done = [] {
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+SDL_Color PixelImage::At(int x, int y) const {
+    if (Empty())
+        return {0, 0, 0, 0};
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void PixelImage::Set(int x, int y, SDL_Color c) {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return;
+    uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+LoadResult<PixelImage> DecodeImage(std::span<const uint8_t> bytes, int maxDimension) {
+    using R = LoadResult<PixelImage>;
+    if (bytes.empty())
+        return R::Fail("no image data");
+    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+        return R::Fail("image data too large");
+    int64_t w = 0, h = 0;
+    if (PeekSize(bytes, w, h) && (w <= 0 || h <= 0 || w > maxDimension || h > maxDimension)) {
+        return R::Fail(fmt::format("image size {}x{} outside 1..{}", w, h, maxDimension));
+    }
+    EnsureImageInit();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw)
+        return R::Fail(SDL_GetError());
+    SurfacePtr decoded(IMG_Load_RW(rw, 1));
+    if (!decoded)
+        return R::Fail(fmt::format("cannot decode image: {}", IMG_GetError()));
+    if (decoded->w <= 0 || decoded->h <= 0 || decoded->w > maxDimension ||
+        decoded->h > maxDimension) {
+        return R::Fail(
+            fmt::format("image size {}x{} outside 1..{}", decoded->w, decoded->h, maxDimension));
+    }
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba)
+        return R::Fail(fmt::format("cannot convert image: {}", SDL_GetError()));
+    PixelImage out(rgba->w, rgba->h);
+    for (int y = 0; y < rgba->h; ++y) {
+        std::memcpy(
+            &out.rgba[static_cast<size_t>(y) * out.width * 4],
+            static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+            static_cast<size_t>(out.width) * 4);
+    }
+    return R::Ok(std::move(out));
+}
+
+LoadResult<PixelImage> LoadImageFile(const std::string& path, int maxDimension) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return LoadResult<PixelImage>::Fail(fmt::format("cannot open {}", path));
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    auto result = DecodeImage(bytes, maxDimension);
+    if (!result)
+        result.error = fmt::format("{}: {}", path, result.error);
+    return result;
+}
+
+std::string SavePNG(const PixelImage& image, const std::string& path) {
+    if (image.Empty())
+        return "empty image";
+    EnsureImageInit();
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()),
+                                                          image.width, image.height, 32,
+                                                          image.width * 4, SDL_PIXELFORMAT_RGBA32));
+    if (!surface)
+        return SDL_GetError();
+    if (IMG_SavePNG(surface.get(), path.c_str()) != 0) {
+        return fmt::format("cannot write {}: {}", path, IMG_GetError());
+    }
+    return {};
+}
+
+}  // namespace Engine

@@ -1,0 +1,116 @@
+#pragma once
+// Draws the scene: for every active camera (lowest depth first) its world — sprites, lines and
+// particle bursts in the project's sorting layer order, then by order within the layer, then in
+// hierarchy order — and then the UI canvases on top.
+//
+// The world view covers the whole output, exactly as Camera::ScreenToWorldPoint maps screen
+// pixels, so taps land where things are drawn; the first camera paints a calm background over
+// all of it (bars included). The UI canvas stays letterboxed at its reference resolution.
+//
+// Per sprite the tessellated shape (holes cut, outline inside the edge) is built once and kept
+// until the shape or its on-screen detail changes; textures load once per resource path.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/engine/Object.h"
+#include "platform/render/Camera2D.h"
+#include "platform/render/Renderer2D.h"
+#include "platform/render/ShapeGeometry.h"
+
+namespace Engine {
+
+class Camera;
+class Component;
+class LineRenderer;
+class ParticleBurst;
+class SpriteRenderer;
+
+class RenderSystem {
+public:
+    // Where the shadow of a sprite falls, in world units, and how dark it is.
+    static constexpr Vec2 kShadowOffset{0.05f, -0.08f};
+    static constexpr float kShadowAlpha = 0.22f;
+
+    explicit RenderSystem(Renderer2D& renderer);
+    ~RenderSystem();
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    // Makes this the system that draws every world frame; Uninstall (or destruction) stops it.
+    void Install();
+    void Uninstall();
+    // The draw hook of the frame: the installed system's frame, if there is one.
+    static void DrawInstalled();
+
+    // The whole frame: clears, draws the worlds and the UI, and ends the frame, so the pixels
+    // can be read back before presenting.
+    void DrawFrame();
+    void SetDrawUI(bool on) { drawUI = on; }
+    void SetShadows(bool on) { shadows = on; }
+
+    // The world view of a camera on this output.
+    Camera2D ViewOf(const Camera& camera) const;
+    // The texture of a resource path, loaded once; null (one error line) when missing or bad.
+    const Texture* TextureFor(const std::string& resourcePath);
+
+    struct Stats {
+        int sprites = 0;
+        int lines = 0;
+        int particles = 0;
+        double drawMs = 0;  // the whole of DrawFrame
+    };
+    const Stats& LastFrame() const { return stats; }
+    size_t CachedShapes() const { return shapes.size(); }
+
+    Renderer2D& Renderer() { return renderer; }
+
+private:
+    enum class Kind : uint8_t { Sprite, Line, Particles };
+    struct Item {
+        int layer;
+        int order;
+        uint32_t sequence;  // hierarchy order
+        Kind kind;
+        Component* component;
+    };
+    struct ShapeEntry {
+        std::shared_ptr<detail::Token> owner;  // tells a reused address from the same sprite
+        Shape shape;
+        ShapeDetail detail;
+        ShapeGeometry geometry;
+        long lastFrame = 0;
+    };
+
+    void Collect();
+    int LayerIndex(const std::string& sortingLayerName);
+    // Whether an opaque UI rectangle hides the whole output.
+    bool UICovers(const RectF& output) const;
+    void PaintBackground(const RectF& viewport, Color color);
+    void DrawWorld(const Camera2D& view);
+    void DrawSprite(SpriteRenderer& sprite);
+    void DrawLine(LineRenderer& line);
+    void DrawParticles(ParticleBurst& burst);
+    const ShapeGeometry& GeometryFor(SpriteRenderer& sprite, float pixelsPerUnit);
+    void SweepShapes();
+    // The output in canvas units: what a world view and the background cover.
+    RectF OutputInCanvas() const;
+
+    Renderer2D& renderer;
+    static inline RenderSystem* installed = nullptr;
+    bool drawUI = true;
+    bool shadows = true;
+    long frame = 0;
+
+    std::vector<Item> items;
+    std::vector<Camera*> cameras;
+    std::unordered_map<const SpriteRenderer*, ShapeEntry> shapes;
+    std::unordered_map<std::string, std::shared_ptr<Texture>> textures;  // null: missing
+    std::unordered_set<std::string> unknownLayers;
+    Stats stats;
+};
+
+}  // namespace Engine

@@ -1,0 +1,221 @@
+// The settings store of the web build: the same keys and values, kept as one JSON file in the
+// data directory, which the page keeps in the browser's storage and writes through after every
+// change (see web/storage.js). Rewritten whole on every save: it holds a handful of entries.
+#include "platform/settings/SettingsStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+#include <variant>
+
+#include "platform/log/Log.h"
+
+namespace Engine {
+namespace fs = std::filesystem;
+
+struct detail::SettingsDb {
+    std::string path;  // empty: in memory only
+    std::map<std::string, std::variant<int, std::string>, std::less<>> values;
+};
+
+namespace {
+
+constexpr const char* kWebFileName = "prefs.json";
+
+using Db = detail::SettingsDb;
+
+// Reads the store; false when the file exists but is not a store of ours.
+bool Load(const std::string& path, Db& db, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return true;  // none yet
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!doc.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    for (const auto& [key, value] : doc.items()) {
+        if (value.is_number_integer()) {
+            db.values[key] = value.get<int>();
+        } else if (value.is_string()) {
+            db.values[key] = value.get<std::string>();
+        } else {
+            error = "the value of " + key + " is neither a number nor a text";
+            return false;
+        }
+    }
+    return true;
+}
+
+void Save(const Db& db) {
+    if (db.path.empty()) {
+        return;
+    }
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : db.values) {
+        std::visit([&doc, &key = key](const auto& v) { doc[key] = v; }, value);
+    }
+    // A new file renamed over the old: a reload never finds half a store.
+    const std::string temp = db.path + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << doc.dump(2);
+        if (!out.flush()) {
+            Log::Error("Settings store: cannot write {0}", temp);
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, db.path, ec);
+    if (ec) {
+        Log::Error("Settings store: cannot save {0} ({1})", db.path, ec.message());
+    }
+}
+
+std::string MoveAside(const std::string& path) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::string target =
+        path + ".corrupt-" +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    std::error_code ec;
+    fs::rename(path, target, ec);
+    return ec ? std::string() : target;
+}
+
+}  // namespace
+
+SettingsStore& SettingsStore::Get() {
+    static SettingsStore* store = new SettingsStore();
+    return *store;
+}
+
+SettingsStore::SettingsStore() = default;
+SettingsStore::~SettingsStore() = default;
+
+bool SettingsStore::Open(const std::string& dataDir) {
+    std::lock_guard lock(mutex);
+    CloseLocked();
+    warnedBeforeOpen = true;
+    db = std::make_unique<Db>();
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) {
+        Log::Error(
+            "Settings store: cannot use the data directory {0} ({1}); settings are kept "
+            "in memory for this run",
+            dataDir, ec.message());
+        return false;
+    }
+    const std::string path = (fs::path(dataDir) / kWebFileName).string();
+    std::string error;
+    if (!Load(path, *db, error)) {
+        db->values.clear();
+        const std::string moved = MoveAside(path);
+        if (moved.empty()) {
+            Log::Error(
+                "Settings store {0} cannot be read ({1}) nor moved aside; settings are kept in "
+                "memory for this run",
+                path, error);
+            return false;
+        }
+        Log::Error(
+            "Settings store {0} cannot be read ({1}); moved it to {2} and started a fresh store",
+            path, error, moved);
+    }
+    db->path = path;
+    return true;
+}
+
+void SettingsStore::Close() {
+    std::lock_guard lock(mutex);
+    CloseLocked();
+}
+
+void SettingsStore::CloseLocked() {
+    db.reset();
+}
+
+detail::SettingsDb* SettingsStore::EnsureOpen() {
+    if (!db) {
+        if (!warnedBeforeOpen) {
+            warnedBeforeOpen = true;
+            Log::Error("Settings store used before Open; values are kept in memory and not saved");
+        }
+        db = std::make_unique<Db>();
+    }
+    return db.get();
+}
+
+int SettingsStore::GetInt(std::string_view key, int defaultValue) {
+    std::lock_guard lock(mutex);
+    Db* d = EnsureOpen();
+    auto it = d->values.find(key);
+    if (it != d->values.end()) {
+        if (const int* v = std::get_if<int>(&it->second)) {
+            return *v;
+        }
+    }
+    return defaultValue;
+}
+
+std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) {
+    std::lock_guard lock(mutex);
+    Db* d = EnsureOpen();
+    auto it = d->values.find(key);
+    if (it != d->values.end()) {
+        if (const std::string* v = std::get_if<std::string>(&it->second)) {
+            return *v;
+        }
+    }
+    return std::string(defaultValue);
+}
+
+bool SettingsStore::HasKey(std::string_view key) {
+    std::lock_guard lock(mutex);
+    Db* d = EnsureOpen();
+    return d->values.find(key) != d->values.end();
+}
+
+void SettingsStore::SetInt(std::string_view key, int value) {
+    std::lock_guard lock(mutex);
+    Db* d = EnsureOpen();
+    d->values.insert_or_assign(std::string(key), value);
+    Save(*d);
+}
+
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+    std::lock_guard lock(mutex);
+    Db* d = EnsureOpen();
+    d->values.insert_or_assign(std::string(key), std::string(value));
+    Save(*d);
+}
+
+void SettingsStore::DeleteKey(std::string_view key) {
+    std::lock_guard lock(mutex);
+    Db* d = EnsureOpen();
+    auto it = d->values.find(key);
+    if (it != d->values.end()) {
+        d->values.erase(it);
+        Save(*d);
+    }
+}
+
+std::string SettingsStore::FilePath() const {
+    std::lock_guard lock(mutex);
+    return db ? db->path : std::string();
+}
+
+bool SettingsStore::IsInMemory() const {
+    std::lock_guard lock(mutex);
+    return !db || db->path.empty();
+}
+
+}  // namespace Engine

@@ -1,0 +1,76 @@
+#pragma once
+// The solver's rules of play on one level: the move rule and how the board settles after a move,
+// with every piece of geometry a search asks for worked out once and kept.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "puzzle/LevelDef.h"
+#include "puzzle/LevelGeometry.h"
+#include "puzzle/LevelState.h"
+
+namespace Torvik {
+
+class LevelSolverModel {
+public:
+    struct Outcome {
+        bool fell = false, swung = false, cut = false, blast = false, unlocked = false;
+    };
+
+    explicit LevelSolverModel(const LevelDef& level);
+
+    LevelState Initial() const;
+    // Lets the board settle; false when the outcome depends on what the model cannot tell.
+    bool Resolve(LevelState& s, Outcome& out) const;
+    // Board holes a screw may go into now.
+    uint64_t Targets(const LevelState& s, bool useAdHoles) const;
+    // Board holes whose screw may be picked.
+    uint64_t Sources(const LevelState& s) const { return s.screws & ~s.locked; }
+    size_t CacheBytes() const;
+
+private:
+    struct Arc {
+        std::vector<Outline> poses;
+        int hangIndex = 0;             // the pose hanging straight down
+        uint64_t blocks = 0;           // holes some pose lies over
+        std::vector<int8_t> sawCover;  // per saw: 0 no pose covers it, 1 some, 2 every pose
+    };
+    // A path a plate takes: a fall from rest, a swing, or a fall out of a swing.
+    struct Sweep {
+        std::vector<Outline> samples;
+        std::vector<int> keyTouch;   // per key: the first sample that sets it off, or -1
+        std::vector<int> bombTouch;  // per bomb
+        int certainUpTo = 0;         // samples after this one depend on timing
+        // Per other plate and its pose (resting, or swinging about a hole): the first sample
+        // that overlaps it, -1 for none; worked out when first asked.
+        std::vector<int16_t> meets;
+    };
+    enum class Touched { Clear, Blocked, Blasted };
+
+    bool Holds(const LevelState& s, int p, int hole) const;
+    int ScrewsHolding(const LevelState& s, int p, int* lastHole) const;
+    const Arc& ArcOf(int p, int pivotHole) const;
+    Sweep& SweepOf(int p, int kind) const;  // kind: 0 fall, 1 + h swing, 1 + H + h fall
+    // The first sample of the sweep where it overlaps plate q as it lies now, or -1.
+    int Meets(Sweep& sweep, int q, const LevelState& s) const;
+    // 0: out of the blast, 1: at its edge, 2: in it.
+    int InReach(const BombDef& bomb, int q, const LevelState& s) const;
+    int SawCovered(const LevelState& s, int saw) const;  // 0 no, 1 uncertain, 2 yes
+    Touched Touch(LevelState& s, int mover, int kind, Outcome& out) const;
+    void Blast(LevelState& s, int p) const;
+    bool Fall(LevelState& s, int p, Outcome& out) const;
+    bool Swing(LevelState& s, int p, int pivotHole, Outcome& out) const;
+
+    const LevelDef& level;
+    int holeCount;
+    std::vector<Outline> rest;
+    std::vector<uint64_t> holeMask;
+    std::vector<uint64_t> restBlocks;    // holes a resting plate lies over without a hole there
+    std::vector<int> creation;           // plates in the template's creation order
+    std::vector<uint32_t> sawRestCover;  // per saw: resting plates covering it
+    mutable std::vector<std::unique_ptr<Arc>> arcs;      // plate * holes + pivot
+    mutable std::vector<std::unique_ptr<Sweep>> sweeps;  // plate * (1 + 2 holes) + kind
+};
+
+}  // namespace Torvik
