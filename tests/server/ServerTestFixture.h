@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,11 +41,13 @@ protected:
     void TearDown() override { server.Stop(); }
 
     void StartServer() {
+        server.SetClock([this] { return now.load(); });
         port = server.Start(config);
         ASSERT_NE(port, 0);
     }
 
     TempDir dir;
+    std::atomic<int64_t> now{1'800'000'000};  // the server's clock, moved by the tests
     TorvikServer::ServerConfig config;
     TorvikServer::Server server;
     uint16_t port = 0;

@@ -21,6 +21,36 @@ TestClient::TestClient(uint16_t port) : ws(ioc) {
     }
     lastError = ec;
     connected = !ec;
+    ws.control_callback([this](boost::beast::websocket::frame_type kind, beast::string_view) {
+        pingsSeen += kind == boost::beast::websocket::frame_type::ping;
+    });
+}
+
+Json TestClient::RequestAfterPings(int pings, int code, const Json& data) {
+    beast::flat_buffer buffer;
+    std::optional<beast::error_code> result;
+    ws.async_read(buffer, [&](beast::error_code ec, size_t) { result = ec; });
+    ioc.restart();
+    // Only a hang reaches this limit.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pingsSeen < pings && !result && std::chrono::steady_clock::now() < limit) {
+        ioc.run_one_for(std::chrono::milliseconds(100));
+    }
+    if (!result) {
+        Torvik::WebSocketSendData request;
+        request.code = code;
+        request.data = data;
+        ws.text(true);
+        ws.write(boost::asio::buffer(request.ToText()), lastError);
+    }
+    while (!result && std::chrono::steady_clock::now() < limit) {
+        ioc.run_one_for(std::chrono::milliseconds(100));
+    }
+    if (!result || *result) {
+        lastError = result ? *result : boost::asio::error::timed_out;
+        return Json();
+    }
+    return Torvik::Wire::ParseJson(beast::buffers_to_string(buffer.data())).value_or(Json());
 }
 
 void TestClient::SendText(const std::string& text) {

@@ -28,6 +28,9 @@ public:
     // Sends {"code", "token": "", "data"} and returns the first reply (null when none came).
     Json Request(int code, const Json& data = nullptr);
     boost::beast::error_code LastError() const { return lastError; }
+    // Answers the server's pings until it has sent `pings` of them, then sends a request and
+    // returns its reply (null when the connection ended first).
+    Json RequestAfterPings(int pings, int code, const Json& data = nullptr);
 
     // Requests the client sends often.
     Json GuestLogin(const std::string& deviceId);
@@ -39,6 +42,7 @@ private:
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
     boost::beast::error_code lastError;
     bool connected = false;
+    int pingsSeen = 0;
 };
 
 struct HttpResult {

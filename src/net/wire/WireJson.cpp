@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/json/Json.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,6 +11,9 @@
 namespace Torvik::Wire {
 
 std::optional<Json> ParseJson(std::string_view text) {
+    if (!Engine::Json::WithinShape(text, kMaxDepth, kMaxMembers)) {
+        return std::nullopt;
+    }
     Json json = Json::parse(text.begin(), text.end(), nullptr, false);
     if (json.is_discarded()) {
         return std::nullopt;
