@@ -3,7 +3,10 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <thread>
+
 #include "ServerTestFixture.h"
+#include "platform/log/Log.h"
 
 using namespace TorvikTest;
 
@@ -132,4 +135,70 @@ TEST_F(LimitsTest, ObjectsTooDeepOrTooWideAreRefusedBeforeTheParse) {
         EXPECT_EQ(Status(*reply), 511);
     }
     EXPECT_EQ(Status(client.Request(1202)), 200);
+}
+
+TEST_F(LimitsTest, TheClientAddressComesFromAForwardedHeaderOnlyBehindATrustedBalancer) {
+    config.limits.loginFailures = {2, 3600, 30, 900};
+    struct Case {
+        const char* what;
+        std::vector<std::string> trusted;
+        bool othersBlocked;  // whether a client claiming another address shares the wait
+    };
+    for (const Case& c : {Case{"trusted balancer", {"127.0.0.1"}, false},
+                          Case{"no balancer configured", {}, true}}) {
+        SCOPED_TRACE(c.what);
+        config.trustedProxies = c.trusted;
+        config.dbPath = (dir.path / (std::string(c.what) + ".sqlite")).string();
+        StartServer();
+        TestClient attacker(port, "198.51.100.7");
+        for (int i = 0; i < 2; ++i) {
+            attacker.AccountLogin("nobody1", "wrong!!");
+        }
+        EXPECT_NE(Desc(attacker.AccountLogin("nobody1", "wrong!!")).find("30"), std::string::npos);
+        // The balancer appends what it saw: an address the client wrote itself counts for nothing.
+        TestClient spoofer(port, "198.51.100.7, 203.0.113.9");
+        TestClient other(port, "203.0.113.9");
+        for (TestClient* client : {&spoofer, &other}) {
+            const bool blocked =
+                Desc(client->AccountLogin("nobody1", "wrong!!")).find("30") != std::string::npos;
+            EXPECT_EQ(blocked, c.othersBlocked);
+        }
+        server.Stop();
+    }
+}
+
+TEST_F(LimitsTest, TheHashingQueueIsBoundedAndDropsTheWorkOfClientsThatLeft) {
+    config.hashThreads = 1;
+    config.limits.hashQueueLimit = 3;
+    config.passwordHash.opsLimit = 16;  // slow enough that the queue fills behind the first
+    config.passwordHash.memLimitKiB = 32 * 1024;
+    StartServer();
+    Engine::LogCapture log;
+    TestClient waiting(port);
+    waiting.SendText(R"({"code":1201,"data":{"loginType":"1","loginName":"abcd","password":"x"}})");
+    {
+        // Each sends a login and leaves at once.
+        std::vector<std::unique_ptr<TestClient>> leaving;
+        for (int i = 0; i < 2; ++i) {
+            leaving.push_back(std::make_unique<TestClient>(port));
+            leaving.back()->SendText(
+                R"({"code":1201,"data":{"loginType":"1","loginName":"abcd","password":"x"}})");
+        }
+    }
+    // The queue is full: the next one is refused at once, with a reason.
+    TestClient late(port);
+    Json busy = late.AccountLogin("abcd", "x");
+    EXPECT_EQ(Status(busy), 500);
+    EXPECT_EQ(Desc(busy), "服务器繁忙，请稍后再试");
+    EXPECT_EQ(Status(waiting.ReadJson().value_or(Json())), 500);  // its wrong password
+    // The two that left cost no hash; the log says so.
+    bool dropped = false;
+    for (int i = 0; i < 600 && !dropped; ++i) {
+        dropped = log.ContainsSubstring("left before its request 1201 ran: dropped");
+        if (!dropped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(Desc(late.AccountLogin("abcd", "x")), "账号或密码错误");
 }

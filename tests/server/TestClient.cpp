@@ -12,7 +12,13 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using boost::asio::ip::tcp;
 
-TestClient::TestClient(uint16_t port) : ws(ioc) {
+TestClient::TestClient(uint16_t port, const std::string& forwardedFor) : ws(ioc) {
+    if (!forwardedFor.empty()) {
+        ws.set_option(beast::websocket::stream_base::decorator(
+            [forwardedFor](beast::websocket::request_type& request) {
+                request.set("X-Forwarded-For", forwardedFor);
+            }));
+    }
     beast::error_code ec;
     beast::get_lowest_layer(ws).socket().connect(
         tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port), ec);

@@ -16,7 +16,8 @@ using Torvik::Wire::Json;
 
 class TestClient {
 public:
-    explicit TestClient(uint16_t port);
+    // forwardedFor: an "X-Forwarded-For" header sent with the upgrade, as a balancer adds it.
+    explicit TestClient(uint16_t port, const std::string& forwardedFor = {});
     bool Connected() const { return connected; }
 
     void SendText(const std::string& text);
