@@ -53,14 +53,15 @@ protected:
     uint16_t port = 0;
 };
 
+// Null (no reply) reads as status and code -1, desc empty.
 inline int Status(const Json& reply) {
-    return reply.value("status", -1);
+    return reply.is_object() ? reply.value("status", -1) : -1;
 }
 inline int Code(const Json& reply) {
-    return reply.value("code", -1);
+    return reply.is_object() ? reply.value("code", -1) : -1;
 }
 inline std::string Desc(const Json& reply) {
-    return reply.value("desc", std::string());
+    return reply.is_object() ? reply.value("desc", std::string()) : std::string();
 }
 
 }  // namespace TorvikTest
