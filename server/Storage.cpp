@@ -195,7 +195,7 @@ std::string NewInvitationCode() {
 }
 
 // WAL pages after which a checkpoint is asked for (SQLite's own default), and the multiple of it
-// at which the writer checkpoints itself.
+// at which the checkpoint holds the writer back until the log is empty.
 constexpr int kCheckpointPages = 1000;
 constexpr int kCheckpointLagFactor = 4;
 
@@ -351,18 +351,21 @@ bool Storage::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-int Storage::OnWalCommit(void* self, sqlite3* db, const char* name, int pages) {
-    auto* storage = static_cast<Storage*>(self);
-    if (pages >= kCheckpointPages * kCheckpointLagFactor) {
-        // The checkpointer has fallen behind (a busy machine): the writer catches up itself, so
-        // the log stays bounded whatever the scheduling.
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+int Storage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+    if (pages < kCheckpointPages) {
         return SQLITE_OK;
     }
-    if (pages >= kCheckpointPages) {
-        std::lock_guard lock(storage->checkpointMutex);
-        storage->checkpointWanted = true;
-        storage->checkpointWake.notify_one();
+    auto* storage = static_cast<Storage*>(self);
+    std::unique_lock lock(storage->checkpointMutex);
+    storage->checkpointWanted = true;
+    storage->walPages = pages;
+    storage->checkpointWake.notify_one();
+    if (pages >= kCheckpointPages * kCheckpointLagFactor) {
+        // Writes that never pause starve the checkpoint of the moment it needs: this writer
+        // (which holds the storage lock, so no other one runs) waits until the log is emptied.
+        const uint64_t seen = storage->checkpoints;
+        storage->checkpointDone.wait(
+            lock, [&] { return storage->checkpoints > seen || storage->checkpointStop; });
     }
     return SQLITE_OK;
 }
@@ -397,16 +400,21 @@ void Storage::StartCheckpointer(const std::string& path) {
                 break;
             }
             checkpointWanted = false;
-            lock.unlock();
             // Passive: copies what no reader still needs and never blocks the writer; once all is
-            // copied the next commit starts the log over from its beginning.
-            int rc = sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                               nullptr);
+            // copied the next commit starts the log over from its beginning. Writes that never
+            // pause leave no such moment, and the log grows: past a bound the writer is held
+            // back while the whole log is folded in and emptied.
+            const int mode = walPages >= kCheckpointPages * kCheckpointLagFactor
+                                 ? SQLITE_CHECKPOINT_TRUNCATE
+                                 : SQLITE_CHECKPOINT_PASSIVE;
+            lock.unlock();
+            int rc = sqlite3_wal_checkpoint_v2(own, nullptr, mode, nullptr, nullptr);
             if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
                 Engine::Log::Error("Storage: checkpoint failed: {0}", sqlite3_errmsg(own));
             }
             lock.lock();
             ++checkpoints;
+            checkpointDone.notify_all();
         }
         sqlite3_close(own);
     });
@@ -425,6 +433,7 @@ void Storage::StopCheckpointer() {
         std::lock_guard lock(checkpointMutex);
         checkpointStop = true;
         checkpointWake.notify_one();
+        checkpointDone.notify_all();
     }
     checkpointer.join();
 }

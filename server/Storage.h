@@ -164,9 +164,11 @@ private:
     std::thread checkpointer;
     std::mutex checkpointMutex;
     std::condition_variable checkpointWake;
+    std::condition_variable checkpointDone;
     bool checkpointWanted = false;
     bool checkpointStop = false;
     uint64_t checkpoints = 0;
+    int walPages = 0;  // the log's length at the last commit that asked for a checkpoint
 };
 
 }  // namespace TorvikServer
