@@ -8,7 +8,7 @@ TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 PLAY_ARGS ?=
 
-.PHONY: all deps build build-test build-asan play test test-plain test-asan bench format clean
+.PHONY: all deps build build-test build-asan play test test-plain test-asan bench fuzz format clean
 
 all: build
 
@@ -46,8 +46,13 @@ test: test-plain test-asan
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 
+# Every fuzz target for FUZZ_SECONDS each (libFuzzer, build-fuzz/); prints executions and crashes.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/fuzz-run $(FUZZ_SECONDS) $(JOBS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) build-fuzz
