@@ -1,6 +1,7 @@
 #include "server/HttpSession.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "server/WebSocketSession.h"
@@ -21,6 +22,9 @@ HttpSession::HttpSession(boost::asio::ip::tcp::socket&& socket,
     : stream(std::move(socket)), context(std::move(context)), slot(std::move(slot)) {}
 
 std::string HttpSession::ClientAddress() const {
+    if (!proxyAddress.empty()) {
+        return proxyAddress;
+    }
     if (!context->TrustedProxy(slot->Address()) || !parser) {
         return slot->Address();
     }
@@ -55,8 +59,55 @@ void HttpSession::RefuseAndClose(http::status status) {
 }
 
 void HttpSession::Run() {
+    if (context->TrustedProxy(slot->Address())) {
+        boost::asio::dispatch(
+            stream.get_executor(),
+            beast::bind_front_handler(&HttpSession::ReadProxyHeader, shared_from_this()));
+        return;
+    }
     boost::asio::dispatch(stream.get_executor(),
                           beast::bind_front_handler(&HttpSession::DoRead, shared_from_this()));
+}
+
+void HttpSession::ReadProxyHeader() {
+    stream.expires_after(std::chrono::seconds(context->config.limits.handshakeSeconds));
+    boost::asio::async_read_until(
+        stream, boost::asio::dynamic_buffer(proxyBytes, kHeaderLimit), "\r\n",
+        beast::bind_front_handler(&HttpSession::OnProxyHeader, shared_from_this()));
+}
+
+void HttpSession::OnProxyHeader(beast::error_code ec, size_t lineBytes) {
+    if (ec) {
+        beast::error_code ignored;
+        stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+        return;
+    }
+    // "PROXY TCP4 <client> <server> <client port> <server port>"
+    std::string_view line(proxyBytes.data(), lineBytes);
+    if (line.starts_with("PROXY ")) {
+        std::vector<std::string_view> fields;
+        for (size_t start = 0; start < line.size();) {
+            size_t end = line.find_first_of(" \r\n", start);
+            end = end == std::string_view::npos ? line.size() : end;
+            if (end > start) {
+                fields.push_back(line.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        boost::system::error_code bad;
+        auto address = fields.size() >= 3
+                           ? boost::asio::ip::make_address(std::string(fields[2]), bad)
+                           : boost::asio::ip::address();
+        if (fields.size() >= 3 && !bad) {
+            proxyAddress = address.to_string();
+        }
+        proxyBytes.erase(0, lineBytes);
+    }
+    // What follows (or the whole line, when it was no PROXY line) starts the HTTP request.
+    buffer.commit(boost::asio::buffer_copy(buffer.prepare(proxyBytes.size()),
+                                           boost::asio::buffer(proxyBytes)));
+    proxyBytes.clear();
+    DoRead();
 }
 
 void HttpSession::DoRead() {

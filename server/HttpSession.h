@@ -20,6 +20,9 @@ public:
     void Run();
 
 private:
+    // A trusted balancer may open with a PROXY protocol (v1) line naming the client.
+    void ReadProxyHeader();
+    void OnProxyHeader(boost::beast::error_code ec, size_t lineBytes);
     void DoRead();
     void OnRead(boost::beast::error_code ec, size_t bytes);
     void OnWrite(bool close, boost::beast::error_code ec, size_t bytes);
@@ -34,6 +37,8 @@ private:
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> response;
     std::shared_ptr<ServerContext> context;
     std::shared_ptr<ConnectionSlot> slot;
+    std::string proxyBytes;    // what was read while looking for a PROXY line
+    std::string proxyAddress;  // the client's address from that line
 };
 
 }  // namespace TorvikServer

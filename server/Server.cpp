@@ -67,8 +67,8 @@ private:
                                    context->connections.load(), address);
             }
             refusing = true;
-            // Refused at once: a reset tells the client now instead of at its own time-out.
-            socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            // Closed at once, so the client hears now instead of at its own time-out.
+            socket.shutdown(tcp::socket::shutdown_both, ignored);
             socket.close(ignored);
         } else {
             refusing = false;

@@ -137,31 +137,47 @@ TEST_F(LimitsTest, ObjectsTooDeepOrTooWideAreRefusedBeforeTheParse) {
     EXPECT_EQ(Status(client.Request(1202)), 200);
 }
 
-TEST_F(LimitsTest, TheClientAddressComesFromAForwardedHeaderOnlyBehindATrustedBalancer) {
+TEST_F(LimitsTest, TheClientAddressComesFromABalancerOnlyWhenItIsTrusted) {
     config.limits.loginFailures = {2, 3600, 30, 900};
     struct Case {
         const char* what;
         std::vector<std::string> trusted;
-        bool othersBlocked;  // whether a client claiming another address shares the wait
+        bool proxyProtocol;  // else the "X-Forwarded-For" header
+        bool othersBlocked;  // whether a client behind another address shares the wait
     };
-    for (const Case& c : {Case{"trusted balancer", {"127.0.0.1"}, false},
-                          Case{"no balancer configured", {}, true}}) {
+    const Case cases[] = {
+        {"forwarded header from a trusted balancer", {"127.0.0.1"}, false, false},
+        {"PROXY line from a trusted balancer", {"127.0.0.1"}, true, false},
+        {"forwarded header, no balancer configured", {}, false, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         config.trustedProxies = c.trusted;
         config.dbPath = (dir.path / (std::string(c.what) + ".sqlite")).string();
         StartServer();
-        TestClient attacker(port, "198.51.100.7");
+        auto from = [&](const std::string& address) {
+            return c.proxyProtocol
+                       ? std::make_unique<TestClient>(
+                             port, "", "PROXY TCP4 " + address + " 127.0.0.1 40000 80\r\n")
+                       : std::make_unique<TestClient>(port, address);
+        };
+        auto attacker = from("198.51.100.7");
+        ASSERT_TRUE(attacker->Connected());
         for (int i = 0; i < 2; ++i) {
-            attacker.AccountLogin("nobody1", "wrong!!");
+            attacker->AccountLogin("nobody1", "wrong!!");
         }
-        EXPECT_NE(Desc(attacker.AccountLogin("nobody1", "wrong!!")).find("30"), std::string::npos);
-        // The balancer appends what it saw: an address the client wrote itself counts for nothing.
-        TestClient spoofer(port, "198.51.100.7, 203.0.113.9");
-        TestClient other(port, "203.0.113.9");
-        for (TestClient* client : {&spoofer, &other}) {
-            const bool blocked =
-                Desc(client->AccountLogin("nobody1", "wrong!!")).find("30") != std::string::npos;
-            EXPECT_EQ(blocked, c.othersBlocked);
+        EXPECT_NE(Desc(attacker->AccountLogin("nobody1", "wrong!!")).find("30"), std::string::npos);
+        auto other = from("203.0.113.9");
+        const bool blocked =
+            Desc(other->AccountLogin("nobody1", "wrong!!")).find("30") != std::string::npos;
+        EXPECT_EQ(blocked, c.othersBlocked);
+        if (!c.proxyProtocol) {
+            // The balancer appends what it saw: an address the client wrote itself counts for
+            // nothing.
+            TestClient spoofer(port, "198.51.100.7, 203.0.113.10");
+            EXPECT_EQ(
+                Desc(spoofer.AccountLogin("nobody1", "wrong!!")).find("30") != std::string::npos,
+                c.othersBlocked);
         }
         server.Stop();
     }

@@ -2,6 +2,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
 
 #include "net/wire/WebSocketSendData.h"
@@ -12,7 +13,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using boost::asio::ip::tcp;
 
-TestClient::TestClient(uint16_t port, const std::string& forwardedFor) : ws(ioc) {
+TestClient::TestClient(uint16_t port, const std::string& forwardedFor, const std::string& proxyLine)
+    : ws(ioc) {
     if (!forwardedFor.empty()) {
         ws.set_option(beast::websocket::stream_base::decorator(
             [forwardedFor](beast::websocket::request_type& request) {
@@ -22,6 +24,10 @@ TestClient::TestClient(uint16_t port, const std::string& forwardedFor) : ws(ioc)
     beast::error_code ec;
     beast::get_lowest_layer(ws).socket().connect(
         tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port), ec);
+    if (!ec && !proxyLine.empty()) {
+        boost::asio::write(beast::get_lowest_layer(ws).socket(), boost::asio::buffer(proxyLine),
+                           ec);
+    }
     if (!ec) {
         ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
     }

@@ -16,8 +16,10 @@ using Torvik::Wire::Json;
 
 class TestClient {
 public:
-    // forwardedFor: an "X-Forwarded-For" header sent with the upgrade, as a balancer adds it.
-    explicit TestClient(uint16_t port, const std::string& forwardedFor = {});
+    // forwardedFor: an "X-Forwarded-For" header sent with the upgrade, as a balancer adds it;
+    // proxyLine: a PROXY protocol line sent before anything else.
+    explicit TestClient(uint16_t port, const std::string& forwardedFor = {},
+                        const std::string& proxyLine = {});
     bool Connected() const { return connected; }
 
     void SendText(const std::string& text);
