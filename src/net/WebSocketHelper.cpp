@@ -287,9 +287,13 @@ void WebSocketHelper::SendStringMessageToWebSocket(int code, const Wire::Json& j
     request.data = job;
     const std::string text = request.ToText();
     Engine::Log::Info("sendjson:" + Wire::MaskSecrets(text));
-    // Behind a resume in progress, so the request goes out as the player.
-    if (socket && !resuming && waiting.empty() && socket->Send(text)) {
-        return;
+    // Behind a resume in progress and behind what waited, so requests go out as the player and
+    // in order.
+    if (socket && socket->State() == Engine::WebSocketState::Open && !resuming) {
+        SendWaiting();
+        if (waiting.empty() && socket->Send(text)) {
+            return;
+        }
     }
     if (!everOpened || closedOnPurpose) {
         Engine::Log::Info("sendjson dropped, the link is not open: {0}", code);

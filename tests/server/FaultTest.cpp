@@ -183,9 +183,14 @@ TEST(FaultTest, KilledServersLoseNoAcknowledgedRegistrationOrGrant) {
     ASSERT_TRUE(storage.Open(db, error)) << error;
     EXPECT_GT(acked.names.size(), 40u);
     std::set<std::string> ledgerTransIds;
-    for (const std::string& name : acked.names) {
+    for (int n = 0; n < 50; ++n) {
+        // A player whose registration answer was lost with a killed server has an account too.
+        const std::string name = "player" + std::to_string(n);
         std::optional<TorvikServer::AccountRecord> account = storage.FindByLoginName(name);
-        ASSERT_TRUE(account) << name;
+        EXPECT_TRUE(account || !acked.names.count(name)) << name;
+        if (!account) {
+            continue;
+        }
         int64_t sum = 0;
         for (const TorvikServer::LedgerEntry& e : storage.Ledger(account->id)) {
             sum += e.deltaMilli;
