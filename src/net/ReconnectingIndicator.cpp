@@ -1,6 +1,7 @@
 #include "net/ReconnectingIndicator.h"
 
 #include "net/WebSocketHelper.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 
 namespace Torvik {
@@ -33,5 +34,3 @@ void ReconnectingIndicator::OnUpdate() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::ReconnectingIndicator)

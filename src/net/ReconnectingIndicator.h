@@ -3,7 +3,7 @@
 // that the game is getting its server back, and where they are in the game stays as it was.
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Text.h"
 
 namespace Torvik {

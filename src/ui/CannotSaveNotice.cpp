@@ -1,5 +1,6 @@
 #include "ui/CannotSaveNotice.h"
 
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
 #include "platform/settings/SettingsStore.h"
@@ -41,5 +42,3 @@ void CannotSaveNotice::OnUpdate() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::CannotSaveNotice)

@@ -3,7 +3,7 @@
 // start when the store could not be opened for writing, and again whenever a save is lost.
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Text.h"
 
 namespace Torvik {

@@ -1,9 +1,8 @@
 #include "ui/SafeAreaCheck.h"
 
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/SafeArea.h"
 #include "platform/ui/UIRect.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::SafeAreaCheck)
 
 namespace Torvik {
 

@@ -3,7 +3,6 @@
 // everything goes through TorvikManager and the saved progress. The title follows every level
 // load while the menu is visible. The skip-level reward ("120100") reaches OnNext from the
 // menu's first activation until its destruction, also while the menu is hidden.
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"

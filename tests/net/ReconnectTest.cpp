@@ -70,7 +70,7 @@ protected:
 
     // Back as the same player, where the player was.
     void ExpectBackInTheLevel(int64_t player) {
-        ASSERT_TRUE(RunUntil([&] { return !qrLinks.empty(); }, 20));
+        ASSERT_TRUE(RunUntil([&] { return !qrLinks.empty(); }));
         EXPECT_TRUE(WebSocketHelper::Instance()->LinkUp());
         EXPECT_TRUE(AnyLineContains("Resumed: " + std::to_string(player)));
         EXPECT_EQ(UserData::id.Value(), player);
