@@ -4,6 +4,7 @@
 #include "net/ConnectingIndicator.h"
 #include "net/GameManager.h"
 #include "net/LoginPanel.h"
+#include "net/ReconnectingIndicator.h"
 #include "net/RegistPanel.h"
 #include "net/SelfAccountPanel.h"
 #include "net/WebSocketHelper.h"
@@ -13,8 +14,8 @@ namespace Torvik {
 
 void RegisterNetComponents() {
     Engine::ComponentRegistry::Register<AccountLoginPanel, ConnectingIndicator, GameManager,
-                                        LoginPanel, AgreementLinkText, RegistPanel,
-                                        SelfAccountPanel, WebSocketHelper>();
+                                        LoginPanel, AgreementLinkText, ReconnectingIndicator,
+                                        RegistPanel, SelfAccountPanel, WebSocketHelper>();
 }
 
 }  // namespace Torvik

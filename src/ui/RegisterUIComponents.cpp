@@ -1,6 +1,7 @@
 #include "core/GameModules.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "ui/CannotSaveNotice.h"
 #include "ui/ContentIpadCheck.h"
 #include "ui/IpadCheck.h"
 #include "ui/LevelChoicePanel.h"
@@ -16,9 +17,10 @@
 namespace Torvik {
 
 void RegisterUIComponents() {
-    Engine::ComponentRegistry::Register<
-        ContentIpadCheck, IpadCheck, LevelChoicePanel, LevelChoiceitem, LoadingPanel, MainPanel,
-        SafeAreaCheck, TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel>();
+    Engine::ComponentRegistry::Register<CannotSaveNotice, ContentIpadCheck, IpadCheck,
+                                        LevelChoicePanel, LevelChoiceitem, LoadingPanel, MainPanel,
+                                        SafeAreaCheck, TK_GameplayMenu, TK_VictoryPopup,
+                                        Vexa::UIHmoePanel, Vexa::UIPopRootPanel>();
 }
 
 }  // namespace Torvik

@@ -23,6 +23,21 @@ struct LoginRequestData {
     }
 };
 
+// Request 1201 of a dropped link logging back in: "loginType" "3" and the token the server handed
+// out with the last login reply (its "data" member "sessionToken").
+struct ResumeRequestData {
+    std::string loginType = "3";
+    std::string unionid;
+    std::string sessionToken;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("loginType", self.loginType);
+        v("unionid", self.unionid);
+        v("sessionToken", self.sessionToken);
+    }
+};
+
 // Request 1200.
 struct RegistRequestData {
     std::string loginName;
