@@ -74,9 +74,8 @@ TEST_F(LevelPlay, PlaysLevelsOneToEightToVictoryByTaps) {
         g.manager->ReloadLevel();
         Engine::World::Get().RunFrames(2, kFrame);
     }
-    // Past the last shipped level the list holds more entries than there are templates: the
-    // missing one is logged and the player stays where they were.
-    EXPECT_EQ(g.controller->CurrentLevel()->name(), "Level 8");
+    // Past the last shipped level the levels start over.
+    EXPECT_EQ(g.controller->CurrentLevel()->name(), "Level 1");
 }
 
 TEST_F(LevelPlay, SavedProgressSurvivesARestart) {
