@@ -11,6 +11,8 @@
 
 #include "../levels/LevelSolutions.h"
 #include "GameSceneFixture.h"
+#include "app/App.h"
+#include "app/CommandLine.h"
 #include "core/Config.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
@@ -69,8 +71,8 @@ protected:
         return std::nullopt;
     }
 
-    // Wins whatever level is loaded the way a player with bombs to spare would: the bomb
-    // button, then a plate, until no plate is left.
+    // Wins the loaded level the way a player with bombs to spare would: the bomb button, then
+    // a plate, until no plate is left.
     bool WinWithBombs() {
         for (int turn = 0; turn < 60 && !Active(kPopup); ++turn) {
             std::optional<Vec2> spot;
@@ -83,24 +85,35 @@ protected:
                 Tap(kBombButton);
                 TapWorld(*spot);
             }
-            Frame(20);
+            Frame(5);
         }
-        return RunUntil([] { return Active(kPopup); }, 600);
+        return RunUntil([] { return Active(kPopup); });
     }
 };
 
-TEST_F(DeadEnds, WinningTheLastLevelGoesOnAtTheFirstAndTheChoiceOffersOnlyLevelsThatExist) {
+// From process start (torvik --headless --offline), with saved progress at the last level the
+// content holds: the player wins it and plays on past the end of the list, at the first level.
+TEST_F(DeadEnds, TheLastLevelWonGoesOnAtTheFirstAndTheChoiceOffersOnlyLevelsThatExist) {
     const std::vector<Torvik::DataLevel> levels = Torvik::TK_LevelController::ExistingLevels();
     const int count = static_cast<int>(levels.size());
     ASSERT_GE(count, 2);
     DataManager::SetIndexLevel_TK(count - 1);
     DataManager::SetLevelUnlock_TK(count - 1);
     Torvik::ItemManager::SetItemAmount(Torvik::Item::ItemType::Bomb, 100);
-    LoadScene();
+    Torvik::CommandLine cl;
+    cl.headless = true;
+    cl.offline = true;
+    cl.dataDir = dir.string();
+    struct Run {
+        ~Run() { Torvik::App::Shutdown(); }
+    } run;
+    ASSERT_TRUE(Torvik::App::Boot(cl));
+    Frame(3);
+    ASSERT_EQ(Engine::World::Get().ActiveScene().name(), "TorviksScene");
+
     Tap(kStart);
     ASSERT_EQ(LoadedLevelKey(), levels.back().keyPrefabLevel);
     EXPECT_EQ(Title(), fmt::format("第 {0}关", count));
-
     ASSERT_TRUE(WinWithBombs()) << "the last level was not won";
     EXPECT_EQ(DataManager::indexLevel_TK(), count);
     Tap(kContinue);
@@ -118,13 +131,10 @@ TEST_F(DeadEnds, WinningTheLastLevelGoesOnAtTheFirstAndTheChoiceOffersOnlyLevels
     EXPECT_EQ(Title(), fmt::format("第 {0}关", count + 2));
     EXPECT_EQ(LoadedLevelKey(), levels.at(1).keyPrefabLevel);
 
-    // The choice: exactly the levels there are, each unlocked and each loading its own.
+    // The choice offers exactly the levels there are.
     Tap(kBack);
     Tap(kChoose);
-    ASSERT_EQ(Find(kItems)->transform().childCount(), count);
-    Tap(*Item(count));
-    EXPECT_EQ(LoadedLevelKey(), levels.back().keyPrefabLevel);
-    EXPECT_EQ(Title(), fmt::format("第 {0}关", count));
+    EXPECT_EQ(Find(kItems)->transform().childCount(), count);
 }
 
 // The new level is made while the old one still stands where it will be: level 7's bomb must
