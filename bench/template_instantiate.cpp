@@ -1,5 +1,6 @@
 // Cost of instantiating a 200-object template (build, references, lifecycle) and destroying it.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,20 +30,19 @@ nlohmann::json MakeTemplate(int objects) {
     const int groups = 10;
     const int perGroup = (objects - 1) / groups;
     for (int g = 0; g < groups; ++g) {
-        nlohmann::json group = {{"name", "G" + std::to_string(g)},
+        nlohmann::json group = {{"name", fmt::format("G{}", g)},
                                 {"children", nlohmann::json::array()}};
         for (int i = 0; i < perGroup - 1; ++i) {
-            const std::string next =
-                "G" + std::to_string(g) + "/N" + std::to_string((i + 1) % (perGroup - 1));
+            const std::string next = fmt::format("G{}/N{}", g, (i + 1) % (perGroup - 1));
             group["children"].push_back(
-                {{"name", "N" + std::to_string(i)},
+                {{"name", fmt::format("N{}", i)},
                  {"position", {i * 0.1, g * 0.2, 0}},
                  {"components", {{{"type", "Node"}, {"next", next}, {"offset", {1, 2, 0}}}}}});
         }
         root["children"].push_back(group);
     }
     for (int made = 1 + groups * perGroup; made < objects; ++made) {
-        root["children"].push_back({{"name", "Extra" + std::to_string(made)}});
+        root["children"].push_back({{"name", fmt::format("Extra{}", made)}});
     }
     return root;
 }

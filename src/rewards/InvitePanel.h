@@ -25,7 +25,7 @@ public:
     Engine::Ref<Engine::Text> downloadUrl;
     std::string downloadStr;
 
-    void OnStart() override;
+    void OnCreate() override;
     void OnActivate() override;
     void OnDestroyed() override;
 

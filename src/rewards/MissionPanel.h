@@ -17,6 +17,7 @@ public:
     Engine::Ref<Engine::Transform> posItemMission;
     std::vector<ItemMissionData> listData;
 
+    void OnCreate() override;
     void OnStart() override;
     void OnDestroyed() override;
 

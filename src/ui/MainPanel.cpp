@@ -141,6 +141,11 @@ void MainPanel::RefreshBalance(float /*balance*/) {
 
 void MainPanel::StartDown(const std::string& url) {
     Engine::Log::Info("start to download:" + url);
+    // Guests and offline runs have no avatar: the default picture stays, and that is no fault.
+    if (url.empty()) {
+        Engine::Log::Info("No avatar address: the default picture stays");
+        return;
+    }
     StartRoutine(GetRequest(url));
 }
 

@@ -119,9 +119,9 @@ protected:
     }
     static void Seconds(double s) { Frame(static_cast<int>(s / kFrame) + 1); }
 
-    // Frames, with a little real time for the network, until `done` holds; false on time-out.
-    static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        return TestSupport::RunUntil(done, seconds, kFrame);
+    // Frames until `done` holds; false only on a hang.
+    static bool RunUntil(const std::function<bool()>& done) {
+        return TestSupport::RunUntil(done, kFrame);
     }
 
     // The real server, the link to it, and a guest logged in (UserData filled as a login fills it).

@@ -108,10 +108,8 @@ protected:
         }
     }
 
-    // Frames, with a little real time for the network, until `done` holds; false on time-out.
-    static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        return TestSupport::RunUntil(done, seconds);
-    }
+    // Frames until `done` holds; false only on a hang.
+    static bool RunUntil(const std::function<bool()>& done) { return TestSupport::RunUntil(done); }
 
     static bool InScene(const char* name) {
         return Engine::World::Get().ActiveScene().name() == name;

@@ -229,9 +229,9 @@ TEST(WebSocketClient, DestroyedClientRunsNoQueuedCallback) {
     client->OnClose([calls](std::uint16_t, const std::string&) { ++*calls; });
     client->Connect();
     // Open and the 20 messages wait in the pump, undelivered.
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + TestSupport::kHangLimit;
     while (NetworkPump::Pending() < 21 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
+        NetworkPump::WaitForWork(1ms);
     }
     ASSERT_GE(NetworkPump::Pending(), 21u);
     client.reset();

@@ -27,6 +27,7 @@
 #include "platform/ui/PanelManager.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
+#include "support/RealTime.h"
 #include "ui/ButtonAnimation.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MainPanel.h"
@@ -320,11 +321,7 @@ protected:
         UIHelpers::TearDown();
     }
     bool WaitFor(Engine::LogCapture& log, const std::string& line) {
-        for (int i = 0; i < 600 && !log.Contains(line); ++i) {
-            Engine::World::Get().Frame(1.0 / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return log.Contains(line);
+        return TestSupport::RunUntil([&] { return log.Contains(line); });
     }
     int pump = 0;
     Torvik::MainPanel* panel = nullptr;
@@ -360,14 +357,14 @@ TEST_F(Avatar, ConnectionErrorIsLoggedAndKeepsTheIcon) {
     Torvik::UserData::avatar.SetValue(std::string("http://127.0.0.1:1/avatar.png"));
     Engine::LogCapture log;
     Engine::World::Get().Frame(1.0 / 60);
-    bool error = false;
-    for (int i = 0; i < 600 && !error; ++i) {
-        Engine::World::Get().Frame(1.0 / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool error = TestSupport::RunUntil([&] {
         for (const auto& line : log.Lines()) {
-            error = error || line.level == Engine::LogLevel::Error;
+            if (line.level == Engine::LogLevel::Error) {
+                return true;
+            }
         }
-    }
+        return false;
+    });
     EXPECT_TRUE(error);
     EXPECT_FALSE(log.Contains("downloadHandlerTexture.isDone"));
     EXPECT_FALSE(panel->mIcon->GetSprite());
