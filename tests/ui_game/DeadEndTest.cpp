@@ -9,7 +9,6 @@
 #include <fstream>
 #include <optional>
 
-#include "../levels/LevelSolutions.h"
 #include "GameSceneFixture.h"
 #include "app/App.h"
 #include "app/CommandLine.h"
@@ -35,10 +34,16 @@ protected:
         return level ? level->GetComponent<Torvik::ScrewBoard>() : nullptr;
     }
 
-    // Plays a shipped level by its winning line, tap by tap, and waits for the popup.
-    bool PlayToVictory(int number) {
-        for (const LevelTests::ScriptedMove& m : LevelTests::kLevelSolutions.at(number - 1)) {
-            Frame(static_cast<int>(m.settleFirst * 60));
+    // Level 7's winning line: pick the screw at the first point, put it in the hole at the
+    // second, then let the board settle.
+    bool PlayLevel7ToVictory() {
+        struct Move {
+            Vec2 from, to;
+            float wait;
+        };
+        for (const Move& m :
+             {Move{{-0.3f, 2.6f}, {1.6f, 3.4f}, 2.2f}, Move{{0.8f, 0.4f}, {-1.9f, -0.5f}, 1.2f},
+              Move{{2.1f, 0.4f}, {0.0f, -2.6f}, 2.2f}, Move{{-1.9f, 3.4f}, {0.8f, 0.4f}, 2.2f}}) {
             TapWorld(m.from);
             TapWorld(m.to);
             Frame(static_cast<int>(m.wait * 60));
@@ -156,7 +161,7 @@ TEST_F(DeadEnds, LevelSevenWinsAfterARestartAndAfterASkip) {
     Tap(kRestart);
     Frame(10);
     EXPECT_TRUE(bombsStand());
-    EXPECT_TRUE(PlayToVictory(7)) << "level 7 after a restart";
+    EXPECT_TRUE(PlayLevel7ToVictory()) << "level 7 after a restart";
     EXPECT_EQ(DataManager::indexLevel_TK(), 7);
 
     // Level 6, skipped: level 7 comes up in its place.
@@ -170,7 +175,7 @@ TEST_F(DeadEnds, LevelSevenWinsAfterARestartAndAfterASkip) {
     ASSERT_EQ(LoadedLevelKey(), "7");
     Frame(10);
     EXPECT_TRUE(bombsStand());
-    EXPECT_TRUE(PlayToVictory(7)) << "level 7 after a skip";
+    EXPECT_TRUE(PlayLevel7ToVictory()) << "level 7 after a skip";
     EXPECT_EQ(DataManager::indexLevel_TK(), 7);
 }
 
