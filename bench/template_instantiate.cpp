@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
@@ -20,8 +21,10 @@ public:
         f("next", &Node::next)("offset", &Node::offset)("weight", &Node::weight);
     }
 };
+void RegisterComponents() {
+    Engine::ComponentRegistry::Register<Node>();
+}
 }  // namespace BenchContent
-ENGINE_REGISTER_COMPONENT(BenchContent::Node)
 
 namespace {
 
@@ -49,7 +52,8 @@ nlohmann::json MakeTemplate(int objects) {
 
 void BM_Instantiate200(benchmark::State& state) {
     Engine::Log::SetQuiet(true);
-    Engine::World::Get().Reset();
+    Engine::Start({BenchContent::RegisterComponents});
+    Engine::Reset();
     const auto tpl = MakeTemplate(200);
     int count = 0;
     for (auto _ : state) {

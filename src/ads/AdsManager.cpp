@@ -200,5 +200,3 @@ void AdsManager::HandleUnitEvent(ADTYPE position, Engine::AdEvent event) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::AdsManager)

@@ -155,6 +155,3 @@ void AgreementLinkText::OnPointerClick(const Engine::PointerEventData& event) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::LoginPanel)
-ENGINE_REGISTER_COMPONENT(Torvik::AgreementLinkText)

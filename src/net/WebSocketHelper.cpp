@@ -284,5 +284,3 @@ void WebSocketHelper::AnalysisWebMsage(const std::string& message) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::WebSocketHelper)

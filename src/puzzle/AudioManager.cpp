@@ -5,12 +5,9 @@
 #include <utility>
 
 #include "platform/audio/AudioSystem.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::AudioManager)
 
 namespace Torvik {
 

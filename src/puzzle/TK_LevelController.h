@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/DataLevel.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "puzzle/LevelController.h"
 

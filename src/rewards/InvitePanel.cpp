@@ -105,5 +105,3 @@ std::string InvitePanel::OpenLinkAt(Engine::Vec2 screen) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::InvitePanel)

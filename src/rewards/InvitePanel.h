@@ -6,7 +6,8 @@
 #include <string>
 
 #include "net/wire/QRURL.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 #include "platform/network/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

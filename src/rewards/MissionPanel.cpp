@@ -77,5 +77,3 @@ void MissionPanel::Close() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::MissionPanel)

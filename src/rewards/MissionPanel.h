@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/wire/ItemMissionData.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 
 namespace Torvik {
 

@@ -203,5 +203,3 @@ void UITiXianPanel::ShowBalanceText(const std::string& text) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::UITiXianPanel)

@@ -7,8 +7,6 @@
 #include "puzzle/ItemManager.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ItemButton)
-
 namespace Torvik {
 
 void ItemButton::OnStart() {

@@ -5,7 +5,6 @@
 // selected item away, and so does leaving the level.
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"

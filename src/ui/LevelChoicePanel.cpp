@@ -7,8 +7,6 @@
 #include "puzzle/TK_LevelController.h"
 #include "ui/LevelChoiceitem.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::LevelChoicePanel)
-
 namespace Torvik {
 
 void LevelChoicePanel::OnStart() {

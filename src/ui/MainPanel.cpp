@@ -14,8 +14,6 @@
 #include "rewards/MissionPanel.h"
 #include "ui/LevelChoicePanel.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::MainPanel)
-
 namespace Torvik {
 
 namespace {

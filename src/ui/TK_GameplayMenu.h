@@ -4,7 +4,6 @@
 // load while the menu is visible, and so does the manager's notice about a level that could not
 // be loaded, shown for a few seconds. The skip-level reward ("120100") reaches OnNext from the
 // menu's first activation until its destruction, also while the menu is hidden.
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"

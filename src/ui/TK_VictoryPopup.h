@@ -1,7 +1,7 @@
 #pragma once
 // The victory popup, shown by TorvikManager on a win. Continue loads the next level (the win has
 // already advanced the saved index) and hides the popup.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 

@@ -95,6 +95,8 @@ TEST(WebSocketClient, EchoesInOrderAndClosesOnRequest) {
     // The close event carries the peer's answer, which here repeats the code only.
     EXPECT_EQ(rec.events.back(), "close:1000:");
     EXPECT_FALSE(rec.Has("error:"));
+    // The server answers the close inside its read, before its own code sees the reason.
+    ASSERT_TRUE(PumpUntil([&] { return closeCodeSeen.load() != -1; }));
     EXPECT_EQ(closeCodeSeen.load(), 1000);
     EXPECT_EQ(closeReasonSeen, "bye");
 

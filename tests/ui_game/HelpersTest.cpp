@@ -11,14 +11,15 @@
 
 #include "ads/RewardType.h"
 #include "ads/RewardVideoAdScript.h"
+#include "core/GameModules.h"
 #include "core/MsgSystem.h"
 #include "net/UserData.h"
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/graphics/NamedAnimation.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/network/NetworkPump.h"
 #include "platform/render/Image.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
@@ -48,8 +49,8 @@ protected:
         Engine::Log::SetQuiet(getenv("TORVIK_TEST_LOG") == nullptr);
     }
     void SetUp() override {
-        Engine::World::Get().Reset();
-        Engine::Input::Reset();
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::Screen::SetSize(540, 960);
         Engine::Screen::SetSafeInsets({});
         canvas = SceneObject::Create("Canvas");
@@ -57,7 +58,7 @@ protected:
     }
     void TearDown() override {
         Engine::Screen::SetSafeInsets({});
-        Engine::World::Get().Reset();
+        Engine::Reset();
     }
     void Frames(double seconds) {
         Engine::World::Get().RunFrames(static_cast<int>(seconds * 60 + 0.5), 1.0 / 60.0);
@@ -306,8 +307,6 @@ class Avatar : public UIHelpers {
 protected:
     void SetUp() override {
         UIHelpers::SetUp();
-        pump = Engine::World::Get().AddHook(Engine::FramePhase::BeginFrame, -50,
-                                            [] { Engine::NetworkPump::PollAll(); });
         SceneObject* o = SceneObject::Create("MainPanel", &canvas->transform());
         o->AddComponent<Engine::UIRect>();
         SceneObject* icon = SceneObject::Create("Icon", &o->transform());
@@ -316,14 +315,12 @@ protected:
         panel->mIcon = icon->AddComponent<Engine::Image>();
     }
     void TearDown() override {
-        Engine::World::Get().RemoveHook(pump);
         Torvik::UserData::avatar.SetValue(std::nullopt);
         UIHelpers::TearDown();
     }
     bool WaitFor(Engine::LogCapture& log, const std::string& line) {
         return TestSupport::RunUntil([&] { return log.Contains(line); });
     }
-    int pump = 0;
     Torvik::MainPanel* panel = nullptr;
 };
 

@@ -1,0 +1,26 @@
+#include "core/GameModules.h"
+
+#include "platform/engine/ComponentRegistry.h"
+#include "ui/ContentIpadCheck.h"
+#include "ui/IpadCheck.h"
+#include "ui/ItemButton.h"
+#include "ui/LevelChoicePanel.h"
+#include "ui/LevelChoiceitem.h"
+#include "ui/LoadingPanel.h"
+#include "ui/MainPanel.h"
+#include "ui/SafeAreaCheck.h"
+#include "ui/TK_GameplayMenu.h"
+#include "ui/TK_VictoryPopup.h"
+#include "ui/UIHmoePanel.h"
+#include "ui/UIPopRootPanel.h"
+
+namespace Torvik {
+
+void RegisterUIComponents() {
+    Engine::ComponentRegistry::Register<ContentIpadCheck, IpadCheck, ItemButton, LevelChoicePanel,
+                                        LevelChoiceitem, LoadingPanel, MainPanel, SafeAreaCheck,
+                                        TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel,
+                                        Vexa::UIPopRootPanel>();
+}
+
+}  // namespace Torvik
