@@ -19,10 +19,11 @@
 
 #include "platform/render/Color.h"
 #include "platform/render/Geometry2D.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace Engine {
 
+class FontFile;
 class RenderDevice;
 class Renderer2D;
 
@@ -112,6 +113,7 @@ private:
     bool fontMissing = false;
     bool ttfStarted = false;
     float rasterScale = 1;
+    std::shared_ptr<const FontFile> fontFile;  // outlives the fonts opened from it
     std::map<int, TTF_Font*> fonts;
     std::unordered_map<std::string, CachedLine> lines;
     size_t cacheBytes = 0;
