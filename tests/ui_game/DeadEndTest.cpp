@@ -220,13 +220,12 @@ TEST_F(DeadEnds, ARestartOnTheFrameOfTheWinningDropCheckDoesNotWinTheFreshLevel)
 
 // A copy of the game's content where level 2's template is broken and level 3's is gone.
 TEST_F(DeadEnds, ABrokenLevelIsPassedOverWithAMessageAndAMissingOneIsNeverOffered) {
-    const std::filesystem::path content = dir / "content";
-    std::filesystem::copy(TORVIK_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
-    const std::filesystem::path levelDir = content / "resources" / "ScrewNewLevelPrefab";
+    const std::filesystem::path copy = dir / "content";
+    std::filesystem::copy(TORVIK_CONTENT_DIR, copy, std::filesystem::copy_options::recursive);
+    const std::filesystem::path levelDir = copy / "resources" / "ScrewNewLevelPrefab";
     std::ofstream(levelDir / "Level 2.json") << R"({"name": "Level 2", "components": [{"type": )";
     std::filesystem::remove(levelDir / "Level 3.json");
-    Engine::ContentLoader::SetContentRoot(content.string());
-    Engine::ContentLoader::ClearCache();
+    TestSupport::ContentRoot::Use(copy.string());  // the fixture's content comes back after
     const auto levels = Torvik::TK_LevelController::ExistingLevels();
     ASSERT_EQ(levels.at(1).keyPrefabLevel, "2");
     ASSERT_EQ(levels.at(2).keyPrefabLevel, "4");

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "GameSceneFixture.h"
-#include "platform/graphics/ParticleBurst.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/render/ParticleBurst.h"
 #include "puzzle/BombStorage.h"
 #include "puzzle/ItemManager.h"
 #include "puzzle/Plate.h"
