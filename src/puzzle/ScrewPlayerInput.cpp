@@ -13,6 +13,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/ItemManager.h"
 #include "puzzle/Plate.h"
 #include "puzzle/PlateScrewHole.h"
 #include "puzzle/Screw.h"
@@ -55,6 +56,10 @@ void ScrewPlayerInput::InputHandle() {
 
 void ScrewPlayerInput::OnTap(Engine::Vec2 point) {
     if (TorvikManager::Instance()->gameState != TypeManager::GameState::Playing) {
+        return;
+    }
+    // A selected item takes the tap; it must not also move a screw.
+    if (ItemManager* items = ItemManager::Instance.Get(); items && items->isActiveItem) {
         return;
     }
     GetAdLocked(point);

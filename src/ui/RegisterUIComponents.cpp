@@ -4,6 +4,7 @@
 #include "ui/CannotSaveNotice.h"
 #include "ui/ContentIpadCheck.h"
 #include "ui/IpadCheck.h"
+#include "ui/ItemButton.h"
 #include "ui/LevelChoicePanel.h"
 #include "ui/LevelChoiceitem.h"
 #include "ui/LoadingPanel.h"
@@ -17,7 +18,7 @@
 namespace Torvik {
 
 void RegisterUIComponents() {
-    Engine::ComponentRegistry::Register<CannotSaveNotice, ContentIpadCheck, IpadCheck,
+    Engine::ComponentRegistry::Register<CannotSaveNotice, ContentIpadCheck, IpadCheck, ItemButton,
                                         LevelChoicePanel, LevelChoiceitem, LoadingPanel, MainPanel,
                                         SafeAreaCheck, TK_GameplayMenu, TK_VictoryPopup,
                                         Vexa::UIHmoePanel, Vexa::UIPopRootPanel>();

@@ -20,8 +20,12 @@ const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWAR
 
 void TK_GameplayMenu::OnActivate() {
     ShowLevelTitle();
+    ShowLoadNotice();
     // The scene switches the manager on before this menu, so the single instance is the active one.
-    TorvikManager::Instance()->actionLoadLevel.Add(this, [this] { ShowLevelTitle(); });
+    TorvikManager::Instance()->actionLoadLevel.Add(this, [this] {
+        ShowLevelTitle();
+        ShowLoadNotice();
+    });
     subscribed = true;
 }
 
@@ -53,6 +57,31 @@ void TK_GameplayMenu::OnDestroyed() {
 void TK_GameplayMenu::ShowLevelTitle() {
     if (levelText) {
         levelText->text = fmt::format("第 {0}关", DataManager::indexLevel_TK() + 1);
+    }
+}
+
+void TK_GameplayMenu::ShowLoadNotice() {
+    if (hideNotice) {
+        StopRoutine(hideNotice);
+        hideNotice = {};
+    }
+    const std::string& notice = TorvikManager::Instance()->loadNotice;
+    if (objNotice) {
+        objNotice->SetActive(!notice.empty());
+    }
+    if (noticeText) {
+        noticeText->text = notice;
+    }
+    if (!notice.empty()) {
+        hideNotice = StartRoutine(HideNoticeLater());
+    }
+}
+
+Engine::Routine TK_GameplayMenu::HideNoticeLater() {
+    co_await Engine::WaitForSeconds(noticeSeconds);
+    hideNotice = {};
+    if (objNotice) {
+        objNotice->SetActive(false);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The in-level menu: the level title and the back, skip and restart buttons. It keeps no state;
 // everything goes through TorvikManager and the saved progress. The title follows every level
-// load while the menu is visible. The skip-level reward ("120100") reaches OnNext from the
+// load while the menu is visible, and so does the manager's notice about a level that could not
+// be loaded, shown for a few seconds. The skip-level reward ("120100") reaches OnNext from the
 // menu's first activation until its destruction, also while the menu is hidden.
+#include "platform/engine/Routine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -18,9 +20,15 @@ public:
     Engine::Ref<Engine::SceneObject> objMainPanel;
     Engine::Ref<Engine::SceneObject> objLevelController;
     Engine::Ref<Engine::SceneObject> objTorvikManager;
+    Engine::Ref<Engine::SceneObject> objNotice;  // hidden while there is nothing to tell
+    Engine::Ref<Engine::Text> noticeText;
+
+    static constexpr float noticeSeconds = 4;
 
     // "第 {0}关" with the saved level index + 1.
     void ShowLevelTitle();
+    // TorvikManager's load notice, or nothing when it has none.
+    void ShowLoadNotice();
     void OnNext();
     // Asks for a rewarded video whose reward skips the level; no button calls it by default.
     void OnNextShowAD();
@@ -41,11 +49,15 @@ public:
             "btnReset", &TK_GameplayMenu::btnReset)("levelText", &TK_GameplayMenu::levelText)(
             "objMainPanel", &TK_GameplayMenu::objMainPanel)("objLevelController",
                                                             &TK_GameplayMenu::objLevelController)(
-            "objTorvikManager", &TK_GameplayMenu::objTorvikManager);
+            "objTorvikManager", &TK_GameplayMenu::objTorvikManager)(
+            "objNotice", &TK_GameplayMenu::objNotice)("noticeText", &TK_GameplayMenu::noticeText);
     }
 
 private:
+    Engine::Routine HideNoticeLater();
+
     bool subscribed = false;  // to the manager's level-load notification
+    Engine::RoutineHandle hideNotice;
 };
 
 }  // namespace Torvik

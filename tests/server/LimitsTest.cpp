@@ -7,6 +7,7 @@
 
 #include "ServerTestFixture.h"
 #include "platform/log/Log.h"
+#include "support/HangLimit.h"
 
 using namespace TorvikTest;
 
@@ -186,7 +187,9 @@ TEST_F(LimitsTest, TheClientAddressComesFromABalancerOnlyWhenItIsTrusted) {
 TEST_F(LimitsTest, TheHashingQueueIsBoundedAndDropsTheWorkOfClientsThatLeft) {
     config.hashThreads = 1;
     config.limits.hashQueueLimit = 3;
-    config.passwordHash.opsLimit = 16;  // slow enough that the queue fills behind the first
+    // Slow enough (about a second here) that the queue stays full behind the first while the
+    // others connect, even on a loaded machine.
+    config.passwordHash.opsLimit = 48;
     config.passwordHash.memLimitKiB = 32 * 1024;
     StartServer();
     Engine::LogCapture log;
@@ -207,14 +210,19 @@ TEST_F(LimitsTest, TheHashingQueueIsBoundedAndDropsTheWorkOfClientsThatLeft) {
     EXPECT_EQ(Status(busy), 500);
     EXPECT_EQ(Desc(busy), "服务器繁忙，请稍后再试");
     EXPECT_EQ(Status(waiting.ReadJson().value_or(Json())), 500);  // its wrong password
-    // The two that left cost no hash; the log says so.
-    bool dropped = false;
-    for (int i = 0; i < 600 && !dropped; ++i) {
-        dropped = log.ContainsSubstring("left before its request 1201 ran: dropped");
-        if (!dropped) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Work of a client that left is dropped, not hashed; the log says so. (A client whose close
+    // the server has not seen yet when its turn comes is still hashed, so only one is certain.)
+    auto dropped = [&] {
+        int n = 0;
+        for (const auto& line : log.Lines()) {
+            n += line.text.find("left before its request 1201 ran: dropped") != std::string::npos;
         }
+        return n;
+    };
+    const auto end = std::chrono::steady_clock::now() + TestSupport::kHangLimit;
+    while (dropped() < 1 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(dropped);
+    EXPECT_GE(dropped(), 1);
     EXPECT_EQ(Desc(late.AccountLogin("abcd", "x")), "账号或密码错误");
 }

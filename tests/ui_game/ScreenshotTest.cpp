@@ -163,4 +163,28 @@ TEST_F(Screenshots, MainMenuLevelChoiceLevelAndVictoryPopup) {
     }
 }
 
+// The item buttons wear the in-level menu's white pills and dark ink, each with an orange
+// count badge; the selected one gets an orange ring and the hint line shows above the board.
+TEST_F(Screenshots, ItemButtonsInTheMenuStyleAndTheirSelection) {
+    LoadScene();
+    Tap(kStart);
+    const Engine::PixelImage idle = Shot("level_items");
+    for (const char* button : {kBombButton, kDriverButton}) {
+        ExpectButton(idle, button, kWhite, kInk);
+        const Engine::RectF badge = RectOf(std::string(button) + "/Count");
+        EXPECT_GT(CountNear(idle, badge, kOrange, 50), 100) << button;
+        EXPECT_GT(CountNear(idle, badge, kWhite, 20), 20) << button << ": its number";
+    }
+
+    Tap(kBombButton);
+    const Engine::PixelImage selected = Shot("item_selected");
+    Engine::RectF ring = RectOf(std::string(kBombButton) + "/Selected");
+    ring.w *= 0.5f;  // the left half: no badge there
+    EXPECT_GT(CountNear(selected, ring, Hex("#FF8A3D"), 40), 300);
+    EXPECT_LT(CountNear(idle, ring, Hex("#FF8A3D"), 40), 100);  // the spark of the bomb
+    const Engine::RectF hint = RectOf(kItemHint);
+    EXPECT_TRUE(Near(AtCanvas(selected, PointIn(hint, 0.05f, 0.5f)), kWhite, 24));
+    EXPECT_GT(CountNear(selected, hint, kInk, 40), 200);
+}
+
 }  // namespace
