@@ -62,6 +62,20 @@ constexpr const char* kMigrations[] = {
     CREATE UNIQUE INDEX ledger_placement ON ledger(placement_id)
         WHERE placement_id IS NOT NULL;
     )sql",
+    // 3: withdrawals, each once per client-made request id.
+    R"sql(
+    CREATE TABLE withdrawals (
+        id INTEGER PRIMARY KEY,
+        account_id INTEGER NOT NULL REFERENCES accounts(id),
+        request_id TEXT NOT NULL,
+        amount_milli INTEGER NOT NULL CHECK (amount_milli > 0),
+        balance_after_milli INTEGER NOT NULL CHECK (balance_after_milli >= 0),
+        state TEXT NOT NULL DEFAULT 'pending',
+        trans_id TEXT NOT NULL REFERENCES ledger(trans_id),
+        created_at INTEGER NOT NULL,
+        UNIQUE (account_id, request_id)
+    );
+    )sql",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 
@@ -98,6 +112,20 @@ constexpr const char* kInsertLedger =
 constexpr const char* kLedger =
     "SELECT id, account_id, delta_milli, balance_after_milli, reason, IFNULL(placement_id, 0), "
     "IFNULL(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = ?1 ORDER BY id";
+constexpr const char* kFindWithdrawal =
+    "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
+    "WHERE account_id = ?1 AND request_id = ?2";
+constexpr const char* kTakeBalance =
+    "UPDATE accounts SET balance_milli = balance_milli - ?1 WHERE id = ?2 AND balance_milli >= ?1";
+constexpr const char* kInsertWithdrawalLedger =
+    "INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, trans_id, "
+    "created_at) VALUES (?1, ?2, ?3, 'withdrawal', ?4, ?5)";
+constexpr const char* kInsertWithdrawal =
+    "INSERT INTO withdrawals (account_id, request_id, amount_milli, balance_after_milli, "
+    "trans_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kWithdrawals =
+    "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
+    "WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2";
 constexpr const char* kAdRewards =
     "SELECT COUNT(*) FROM ledger WHERE account_id = ?1 AND reason = 'ad_reward'";
 constexpr const char* kLogins = "SELECT login_count FROM accounts WHERE id = ?1";
@@ -138,6 +166,16 @@ std::string NewInvitationCode() {
 
 // WAL pages after which a checkpoint is asked for (SQLite's own default).
 constexpr int kCheckpointPages = 1000;
+
+WithdrawalEntry ReadWithdrawal(sqlite3_stmt* s) {
+    WithdrawalEntry w;
+    w.requestId = ColumnText(s, 0);
+    w.amountMilli = sqlite3_column_int64(s, 1);
+    w.balanceAfterMilli = sqlite3_column_int64(s, 2);
+    w.state = ColumnText(s, 3);
+    w.createdAt = sqlite3_column_int64(s, 4);
+    return w;
+}
 
 AccountRecord ReadAccount(sqlite3_stmt* s) {
     AccountRecord a;
@@ -692,6 +730,109 @@ std::vector<LedgerEntry> Storage::Ledger(int64_t accountId) {
         e.transId = ColumnText(st.s, 7);
         e.createdAt = sqlite3_column_int64(st.s, 8);
         entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+WithdrawResult Storage::Withdraw(int64_t accountId, const std::string& requestId,
+                                 int64_t amountMilli, const std::string& transId,
+                                 WithdrawalEntry& entry) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return WithdrawResult::Failed;
+    }
+    {
+        Statement find(Prepare(kFindWithdrawal));
+        if (!find) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(find.s, 1, accountId);
+        BindText(find.s, 2, requestId);
+        if (find.Step() == SQLITE_ROW) {
+            entry = ReadWithdrawal(find.s);
+            return entry.amountMilli == amountMilli ? WithdrawResult::Repeated
+                                                    : WithdrawResult::RequestIdReused;
+        }
+    }
+    {
+        // The balance check and the deduction are one statement: it never goes below 0.
+        Statement take(Prepare(kTakeBalance));
+        if (!take) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(take.s, 1, amountMilli);
+        sqlite3_bind_int64(take.s, 2, accountId);
+        if (take.Step() != SQLITE_DONE) {
+            LogError("taking a withdrawal off a balance");
+            return WithdrawResult::Failed;
+        }
+        if (sqlite3_changes(db) != 1) {
+            return WithdrawResult::Insufficient;
+        }
+    }
+    int64_t balance = 0;
+    {
+        Statement read(Prepare(kBalance));
+        if (!read) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(read.s, 1, accountId);
+        if (read.Step() != SQLITE_ROW) {
+            return WithdrawResult::Failed;
+        }
+        balance = sqlite3_column_int64(read.s, 0);
+    }
+    const int64_t now = Now();
+    {
+        Statement ledger(Prepare(kInsertWithdrawalLedger));
+        if (!ledger) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(ledger.s, 1, accountId);
+        sqlite3_bind_int64(ledger.s, 2, -amountMilli);
+        sqlite3_bind_int64(ledger.s, 3, balance);
+        BindText(ledger.s, 4, transId);
+        sqlite3_bind_int64(ledger.s, 5, now);
+        if (ledger.Step() != SQLITE_DONE) {
+            LogError("writing the ledger");
+            return WithdrawResult::Failed;
+        }
+    }
+    {
+        Statement insert(Prepare(kInsertWithdrawal));
+        if (!insert) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(insert.s, 1, accountId);
+        BindText(insert.s, 2, requestId);
+        sqlite3_bind_int64(insert.s, 3, amountMilli);
+        sqlite3_bind_int64(insert.s, 4, balance);
+        BindText(insert.s, 5, transId);
+        sqlite3_bind_int64(insert.s, 6, now);
+        if (insert.Step() != SQLITE_DONE) {
+            LogError("recording a withdrawal");
+            return WithdrawResult::Failed;
+        }
+    }
+    if (!tx.Commit()) {
+        return WithdrawResult::Failed;
+    }
+    entry = {requestId, amountMilli, balance, "pending", now};
+    return WithdrawResult::Done;
+}
+
+std::vector<WithdrawalEntry> Storage::Withdrawals(int64_t accountId, int limit) {
+    std::lock_guard lock(mutex);
+    std::vector<WithdrawalEntry> entries;
+    Statement st(Prepare(kWithdrawals));
+    if (!st) {
+        return entries;
+    }
+    sqlite3_bind_int64(st.s, 1, accountId);
+    sqlite3_bind_int(st.s, 2, limit);
+    while (st.Step() == SQLITE_ROW) {
+        entries.push_back(ReadWithdrawal(st.s));
     }
     return entries;
 }

@@ -45,6 +45,22 @@ struct LedgerEntry {
     int64_t createdAt = 0;
 };
 
+struct WithdrawalEntry {
+    std::string requestId;
+    int64_t amountMilli = 0;
+    int64_t balanceAfterMilli = 0;
+    std::string state;
+    int64_t createdAt = 0;
+};
+
+enum class WithdrawResult {
+    Done,
+    Repeated,         // this request id was paid before, for the same amount: nothing changed
+    RequestIdReused,  // this request id was used before for another amount
+    Insufficient,     // the balance is below the amount
+    Failed,
+};
+
 // What the missions count for one account.
 struct AccountStats {
     int64_t adRewards = 0;
@@ -64,7 +80,7 @@ enum class GrantResult {
 
 class Storage {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     Storage() = default;
     ~Storage();
@@ -95,6 +111,14 @@ public:
     // in one transaction. A placement is granted at most once.
     GrantResult GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
                             int64_t incomeMilli, const std::string& transId, int64_t& balanceMilli);
+
+    // Takes the amount off the balance, writes the ledger row and records the withdrawal, all in
+    // one transaction; never below 0. A request id already used by the account changes
+    // nothing: `entry` is then that first withdrawal.
+    WithdrawResult Withdraw(int64_t accountId, const std::string& requestId, int64_t amountMilli,
+                            const std::string& transId, WithdrawalEntry& entry);
+    // Newest first.
+    std::vector<WithdrawalEntry> Withdrawals(int64_t accountId, int limit);
 
     std::vector<LedgerEntry> Ledger(int64_t accountId);
     AccountStats Stats(int64_t accountId);
