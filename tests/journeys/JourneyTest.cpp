@@ -1,0 +1,196 @@
+// Journeys through the shipped scenes from process start, as a player makes them.
+#include "JourneyFixture.h"
+#include "levels/LevelSolutions.h"
+#include "net/WebSocketHelper.h"
+#include "platform/ads/TestAdView.h"
+#include "puzzle/Audio.h"
+#include "puzzle/AudioManager.h"
+#include "puzzle/TorvikManager.h"
+#include "rewards/HongBaoPanel.h"
+#include "rewards/ItemHongbao.h"
+#include "rewards/ItemTiXianLevel.h"
+#include "rewards/UITiXianPanel.h"
+
+namespace Journeys {
+namespace {
+
+using Torvik::TypeManager;
+
+class Journey : public JourneyFixture {
+protected:
+    static Torvik::TorvikManager* Manager() {
+        return Get<Torvik::TorvikManager>("obj_TorvikManager");
+    }
+    bool Won() {
+        return RunUntil(
+            [] { return Manager() && Manager()->gameState == TypeManager::GameState::Win; });
+    }
+    void Play(int level) {
+        for (const LevelTests::ScriptedMove& m : LevelTests::kLevelSolutions.at(level - 1)) {
+            RunSeconds(m.settleFirst);
+            TapWorld(m.from);
+            TapWorld(m.to);
+            RunSeconds(m.wait);
+        }
+    }
+    // The red-packet panel's first entry, watched to the end and closed.
+    void WatchRedPacket() {
+        Tap("Canvas/MainPanel/SafeRoot/Features/Btn_Honbao");
+        auto* panel = Engine::World::FindFirstOfType<Torvik::HongBaoPanel>();
+        ASSERT_NE(panel, nullptr);
+        Frame();
+        auto entries = panel->sceneObject().GetComponentsInChildren<Torvik::ItemHongbao>();
+        ASSERT_FALSE(entries.empty());
+        Engine::Input::Tap(ScreenCentre(entries.front()->sceneObject()));
+        Frame(2);
+        WatchVideo();
+        ASSERT_TRUE(panel->mBnt_Close);
+        Engine::Input::Tap(ScreenCentre(panel->mBnt_Close->sceneObject()));
+        Frame(3);
+        EXPECT_FALSE(panel->sceneObject().activeSelf());
+    }
+    void WatchVideo() {
+        ASSERT_TRUE(
+            RunUntil([] { return !Engine::World::FindAllOfType<Engine::TestAdView>().empty(); }));
+        Engine::TestAdView* view = Engine::World::FindAllOfType<Engine::TestAdView>().front();
+        ASSERT_TRUE(RunUntil([&] { return view->RewardEarned(); }));
+        Engine::Input::Tap(ScreenCentre(view->closeButton->sceneObject()));
+        Frame(2);
+        ASSERT_TRUE(
+            RunUntil([] { return Engine::World::FindAllOfType<Engine::TestAdView>().empty(); }));
+    }
+};
+
+TEST_F(Journey, GuestPlaysLevelOneEarnsARedPacketAndCashesOutForGood) {
+    Launch();
+    GuestLogin();
+    EXPECT_EQ(TextOf(kBalance), "0");
+    // Music from the start, on its own channel.
+    Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_NE(audio->musicSource.Get(), audio->soundSource.Get());
+    EXPECT_TRUE(audio->musicSource->IsPlaying());
+
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    ASSERT_TRUE(Active(kMenu));
+    EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/SafeRoot/Title/LevelText"), "第 1关");
+    Play(1);
+    ASSERT_TRUE(Won());
+    ASSERT_TRUE(RunUntil([] { return Active(kPopup); }));
+    Tap("Canvas/TK_VictoryPopup/Card/Btn_Next");
+    EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/SafeRoot/Title/LevelText"), "第 2关");
+    Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Setting");
+    ASSERT_TRUE(Active(kMain));
+
+    WatchRedPacket();
+    ASSERT_TRUE(RunUntil([] { return TextOf(kBalance) == "0.5"; }));
+
+    Tap("Canvas/MainPanel/SafeRoot/Profile/Btn_Tixian");
+    auto* tixian = Get<Torvik::UITiXianPanel>("Canvas/MainPanel/TixianPanel");
+    ASSERT_NE(tixian, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return tixian->Items().size() >= 1; }));
+    Frame();
+    Engine::Input::Tap(ScreenCentre(tixian->Items().front()->sceneObject()));  // 0.3
+    Frame(2);
+    ASSERT_EQ(tixian->mCurrentGetLevel, "0.3");
+    Tap("Canvas/MainPanel/TixianPanel/Root/Viewport/Content/Zhong/btn_TiXian");
+    ASSERT_TRUE(RunUntil([] { return TextOf(kBalance) == "0.2"; }));
+    EXPECT_EQ(NoticeText(), "提现申请已提交，请等待审核");
+
+    // A new run over the same data: the server kept the withdrawal.
+    Relaunch();
+    GuestLogin();
+    EXPECT_EQ(TextOf(kBalance), "0.2");
+    Tap("Canvas/MainPanel/SafeRoot/Profile/Btn_Tixian");
+    ASSERT_TRUE(RunUntil([] {
+        return TextOf("Canvas/MainPanel/TixianPanel/Root/Viewport/Content/Xia/History")
+                   .find("0.3元   审核中") != std::string::npos;
+    }));
+}
+
+TEST_F(Journey, RegistersAnAccountAndLogsInWithItTypedThroughThePanels) {
+    Launch();
+    ToLoginScreen();
+    Tap("Canvas/LoginPanel/Btn_Regist");
+    ASSERT_TRUE(Active("Canvas/RegistPanel"));
+    TypeInto("Canvas/RegistPanel/InputAccount", "player_01");
+    TypeInto("Canvas/RegistPanel/InputPassword", "secret-77");
+    TypeInto("Canvas/RegistPanel/InputPasswordConfirm", "secret-77");
+    Tap("Canvas/RegistPanel/Btn_Submit");
+    ASSERT_TRUE(RunUntil([] { return NoticeText() == "注册成功"; }));
+    ASSERT_TRUE(Active("Canvas/LoginPanel"));
+
+    Tap("Canvas/LoginPanel/Btn_AccountLogin");
+    TypeInto("Canvas/AccountLoginPanel/InputAccount", "player_01");
+    TypeInto("Canvas/AccountLoginPanel/InputPassword", "secret-77");
+    Tap("Canvas/AccountLoginPanel/Btn_Login");
+    ASSERT_TRUE(RunUntil([] { return InScene("TorviksScene"); }));
+    Frame(3);
+    EXPECT_EQ(Torvik::UserData::loginName.Value(), std::optional<std::string>("player_01"));
+    for (const auto& line : log.Lines()) {
+        EXPECT_EQ(line.text.find("secret-77"), std::string::npos) << line.text;
+    }
+}
+
+TEST_F(Journey, AWrongPasswordShowsTheServersReason) {
+    Launch();
+    ToLoginScreen();
+    Tap("Canvas/LoginPanel/Btn_AccountLogin");
+    TypeInto("Canvas/AccountLoginPanel/InputAccount", "nobody_here");
+    TypeInto("Canvas/AccountLoginPanel/InputPassword", "not-the-one");
+    Tap("Canvas/AccountLoginPanel/Btn_Login");
+    ASSERT_TRUE(RunUntil([] { return NoticeText() == "账号或密码错误"; }));
+    EXPECT_TRUE(InScene("MainScene"));
+    EXPECT_TRUE(log.ContainsSubstring("Error========>ErrorStatus:500,ErroeCode:1201"));
+    // The notice is on screen: its dark band with light writing.
+    const Engine::PixelImage shot = Screenshot("journey_failed_login");
+    EXPECT_GT(CountIn(shot, "GameManager/Canvas/Notice", Light), 150);
+    EXPECT_GT(CountIn(shot, "GameManager/Canvas/Notice", Dark), 2000);
+}
+
+TEST_F(Journey, TheAgreementLinksOpenFromTheLoginScreen) {
+    Launch();
+    ASSERT_TRUE(RunUntil([] { return InScene("MainScene"); }));
+    auto* line = Get<Engine::Text>("Canvas/LoginPanel/YinSi/SelfText");
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return line->Parsed().links.size() == 2; }));
+    Frame(2);  // drawn with the links
+    const auto rects = line->LinkRects();
+    ASSERT_EQ(rects.size(), 2u);
+    ASSERT_FALSE(rects[0].empty());
+    const Engine::Canvas* canvas = Engine::Canvas::RootOf(line->sceneObject());
+    Engine::Input::Tap(canvas->CanvasToScreen(rects[0].front().Center()));
+    Frame(3);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/agreement/privacy"), std::string::npos) << opened[0];
+}
+
+TEST_F(Journey, MusicPlaysOnAfterLevelEightsSaw) {
+    Engine::SettingsStore::Get().Open(dataDir.string());
+    Engine::SettingsStore::Get().SetInt("keyIndexLevel_TK", 7);
+    Engine::SettingsStore::Get().SetInt("keyLevelUnlock_TK", 7);
+    Engine::SettingsStore::Get().Close();
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/SafeRoot/Title/LevelText"), "第 8关");
+    Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
+    bool sawed = false;
+    for (const LevelTests::ScriptedMove& m : LevelTests::kLevelSolutions.at(7)) {
+        RunSeconds(m.settleFirst);
+        TapWorld(m.from);
+        TapWorld(m.to);
+        for (int i = 0; i < int(m.wait * 60); ++i) {
+            Frame();
+            sawed = sawed || (audio->soundSource->Loop() && audio->soundSource->IsPlaying());
+        }
+    }
+    ASSERT_TRUE(Won());
+    EXPECT_TRUE(sawed) << "the saw never sounded";
+    EXPECT_FALSE(audio->soundSource->IsPlaying() && audio->soundSource->Loop());
+    EXPECT_TRUE(audio->musicSource->IsPlaying());
+    EXPECT_EQ(audio->musicSource->Clip(), audio->dicAudio.at(Torvik::Audio::Music));
+}
+
+}  // namespace
+}  // namespace Journeys
