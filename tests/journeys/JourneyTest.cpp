@@ -3,6 +3,7 @@
 #include "levels/LevelSolutions.h"
 #include "net/WebSocketHelper.h"
 #include "platform/ads/TestAdView.h"
+#include "platform/audio/AudioSystem.h"
 #include "puzzle/Audio.h"
 #include "puzzle/AudioManager.h"
 #include "puzzle/TorvikManager.h"
@@ -10,6 +11,7 @@
 #include "rewards/ItemHongbao.h"
 #include "rewards/ItemTiXianLevel.h"
 #include "rewards/UITiXianPanel.h"
+#include "ui/SettingsPanel.h"
 
 namespace Journeys {
 namespace {
@@ -190,6 +192,78 @@ TEST_F(Journey, MusicPlaysOnAfterLevelEightsSaw) {
     EXPECT_FALSE(audio->soundSource->IsPlaying() && audio->soundSource->Loop());
     EXPECT_TRUE(audio->musicSource->IsPlaying());
     EXPECT_EQ(audio->musicSource->Clip(), audio->dicAudio.at(Torvik::Audio::Music));
+}
+
+TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
+    Launch();
+    GuestLogin();
+    Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
+    ASSERT_TRUE(audio->musicSource->IsPlaying());
+    Tap("Canvas/MainPanel/SafeRoot/Btn_Options");
+    ASSERT_TRUE(Active("Canvas/SettingsPanel"));
+    auto* panel = Get<Torvik::SettingsPanel>("Canvas/SettingsPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->SwitchOf("Music")->isOn);
+    EXPECT_TRUE(panel->SwitchOf("Sound")->isOn);
+
+    Tap("Canvas/SettingsPanel/Card/Rows/Music/Switch");
+    EXPECT_FALSE(panel->SwitchOf("Music")->isOn);
+    Frame(2);
+    EXPECT_FALSE(audio->musicSource->IsPlaying());
+    EXPECT_FALSE(audio->MusicEnable());
+    EXPECT_TRUE(audio->SoundEnable());
+    // The panel as drawn: its title, the music switch off (grey), the sound switch on (orange).
+    const Engine::PixelImage shot = Screenshot("journey_settings_panel");
+    auto orange = [](SDL_Color c) { return c.r > 230 && c.g > 100 && c.g < 180 && c.b < 90; };
+    auto grey = [](SDL_Color c) {
+        return std::abs(c.r - 0xC9) < 16 && std::abs(c.g - 0xD3) < 16 && std::abs(c.b - 0xDE) < 16;
+    };
+    EXPECT_GT(CountIn(shot, "Canvas/SettingsPanel/Card/Title", Dark), 150);
+    EXPECT_GT(CountIn(shot, "Canvas/SettingsPanel/Card/Rows/Music/Label", Dark), 100);
+    EXPECT_GT(CountIn(shot, "Canvas/SettingsPanel/Card/Rows/Music/Switch", grey), 400);
+    EXPECT_EQ(CountIn(shot, "Canvas/SettingsPanel/Card/Rows/Music/Switch", orange), 0);
+    EXPECT_GT(CountIn(shot, "Canvas/SettingsPanel/Card/Rows/Sound/Switch", orange), 400);
+    Tap("Canvas/SettingsPanel/Card/Btn_Close");
+    EXPECT_FALSE(Active("Canvas/SettingsPanel"));
+
+    Relaunch();
+    GuestLogin();
+    audio = Torvik::AudioManager::Instance();
+    Frame(2);
+    EXPECT_FALSE(audio->musicSource->IsPlaying()) << "music off is kept";
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Options");
+    panel = Get<Torvik::SettingsPanel>("Canvas/SettingsPanel");
+    EXPECT_FALSE(panel->SwitchOf("Music")->isOn);
+    Tap("Canvas/SettingsPanel/Card/Rows/Sound/Switch");
+    Tap("Canvas/SettingsPanel/Card/Rows/Music/Switch");
+    Frame(2);
+    EXPECT_TRUE(audio->musicSource->IsPlaying());
+    EXPECT_FALSE(audio->SoundEnable());
+    // Effects stay silent while sound is off.
+    const int before = audio->soundSource->OneShotsStarted();
+    audio->PlaySound(Torvik::Audio::Pin);
+    EXPECT_EQ(audio->soundSource->OneShotsStarted(), before);
+}
+
+TEST_F(Journey, SoundRestsWhileTheGameIsInTheBackground) {
+    Launch();
+    GuestLogin();
+    Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
+    ASSERT_TRUE(audio->musicSource->IsPlaying());
+    SDL_Event away{};
+    away.type = SDL_APP_WILLENTERBACKGROUND;
+    SDL_PushEvent(&away);
+    Frame();
+    EXPECT_TRUE(Engine::AudioSystem::Main().IsPaused());
+    EXPECT_FALSE(Engine::AppFocus::Focused());
+    SDL_Event back{};
+    back.type = SDL_WINDOWEVENT;
+    back.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&back);
+    Frame();
+    EXPECT_FALSE(Engine::AudioSystem::Main().IsPaused());
+    EXPECT_TRUE(audio->musicSource->IsPlaying());
 }
 
 }  // namespace
