@@ -95,7 +95,9 @@ void AdsManager::RequestAdData(int32_t type, int32_t rewardType) {
     if (!mReward) {
         TakeUnits();
     }
-    if (RewardVideoAdScript* reward = mReward.Get()) {
+    // Only a rewarded request names a reward: a banner or interstitial asked for meanwhile must
+    // not take it from the video that is coming.
+    if (RewardVideoAdScript* reward = mReward.Get(); reward && type == int32_t(ADTYPE::REWORD)) {
         reward->mRewardType = rewardType;
     }
     if (WebSocketHelper* link = WebSocketHelper::Instance()) {
@@ -180,6 +182,11 @@ void AdsManager::PlayeAD(int32_t Type) {
 void AdsManager::ADInitialized() {
     RequestAdData(static_cast<int32_t>(ADTYPE::BANNER), -1);
     RequestAdData(static_cast<int32_t>(ADTYPE::INSERDE), -1);
+}
+
+bool AdsManager::RewardedFlowOpen() const {
+    const RewardVideoAdScript* reward = mReward.Get();
+    return isShowLoding.Value() || (reward && Engine::AdProvider::IsShowing(reward->CurrentAd()));
 }
 
 void AdsManager::OnUnitEvent(ADTYPE position, Engine::AdEvent event) {

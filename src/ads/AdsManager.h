@@ -40,6 +40,8 @@ public:
     void OnDestroyed() override;
 
     void ShowLoading(bool isShow);
+    // A rewarded video is being waited for or is on the screen.
+    bool RewardedFlowOpen() const;
     // Records rewardType as the pending reward and asks the server for a placement of `type`.
     void RequestAdData(int32_t type, int32_t rewardType);
     // A placement reply: becomes the current placement and loads at its own position. Null

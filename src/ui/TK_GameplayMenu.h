@@ -2,7 +2,12 @@
 // The in-level menu: the level title and the back, skip and restart buttons. It keeps no state;
 // everything goes through TorvikManager and the saved progress. The title follows every level
 // load while the menu is visible. The skip-level reward ("120100") reaches OnNext from the
-// menu's first activation until its destruction, also while the menu is hidden.
+// menu's first activation until its destruction, also while the menu is hidden. The skip button
+// asks for that rewarded video when the server link is up, and skips at once when no video can
+// be had (offline, or the server has no placement for it).
+#include <cstdint>
+#include <string>
+
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -23,8 +28,11 @@ public:
     // "第 {0}关" with the saved level index + 1.
     void ShowLevelTitle();
     void OnNext();
-    // Asks for a rewarded video whose reward skips the level; no button calls it by default.
+    // Asks for a rewarded video whose reward skips the level.
     void OnNextShowAD();
+    // The skip button: OnNextShowAD when a video can be had, else OnNext.
+    void OnClickNext();
+    void OnRequestFailed(int32_t code, const std::string& desc);
     void OnReset();
     void OnSetting();
     void OnClickShopTheme() {}
@@ -47,6 +55,7 @@ public:
 
 private:
     bool subscribed = false;  // to the manager's level-load notification
+    bool skipAsked = false;   // a skip video was asked for and has not brought its reward
 };
 
 }  // namespace Torvik

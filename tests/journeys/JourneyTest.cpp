@@ -194,6 +194,33 @@ TEST_F(Journey, MusicPlaysOnAfterLevelEightsSaw) {
     EXPECT_EQ(audio->musicSource->Clip(), audio->dicAudio.at(Torvik::Audio::Music));
 }
 
+TEST_F(Journey, TheSkipButtonShowsARewardedVideoAndSkipsOnTheServersGrant) {
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    ASSERT_EQ(Manager()->gameState, TypeManager::GameState::Playing);
+    Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Next");
+    EXPECT_EQ(Manager()->gameState, TypeManager::GameState::Playing) << "no skip before the video";
+    // Another tap while the video comes asks for no second one.
+    Engine::Input::Tap(ScreenCentre(*Find("Canvas/TK_GameplayMenu/SafeRoot/Btn_Next")));
+    Frame(3);
+    WatchVideo();
+    ASSERT_TRUE(Won());
+    ASSERT_TRUE(RunUntil([] { return Active(kPopup); }));
+    EXPECT_EQ(Torvik::DataManager::indexLevel_TK(), 1);
+    int placements = 0, reports = 0;
+    for (const auto& line : log.Lines()) {
+        placements += line.text.rfind("sendjson:", 0) == 0 &&
+                      line.text.find("\"position\": 3") != std::string::npos;
+        reports += line.text.rfind("sendjson:", 0) == 0 &&
+                   line.text.find("\"rewardType\": 1") != std::string::npos;
+    }
+    EXPECT_EQ(placements, 1);
+    EXPECT_EQ(reports, 1);
+    Tap("Canvas/TK_VictoryPopup/Card/Btn_Next");
+    EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/SafeRoot/Title/LevelText"), "第 2关");
+}
+
 TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
     Launch();
     GuestLogin();
