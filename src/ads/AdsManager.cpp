@@ -5,6 +5,7 @@
 #include "ads/Util.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
+#include "net/UserData.h"
 #include "net/WebSocketHelper.h"
 #include "net/wire/WireRequests.h"
 #include "platform/engine/ContentLoader.h"
@@ -187,6 +188,12 @@ void AdsManager::ADInitialized() {
 bool AdsManager::RewardedFlowOpen() const {
     const RewardVideoAdScript* reward = mReward.Get();
     return isShowLoding.Value() || (reward && Engine::AdProvider::IsShowing(reward->CurrentAd()));
+}
+
+bool AdsManager::RewardedVideoCanBeHad() {
+    WebSocketHelper* link = WebSocketHelper::Exists() ? WebSocketHelper::Instance() : nullptr;
+    return link && link->socket && link->socket->State() == Engine::WebSocketState::Open &&
+           Exists() && UserData::id.Value() != 0;
 }
 
 void AdsManager::OnUnitEvent(ADTYPE position, Engine::AdEvent event) {

@@ -42,6 +42,8 @@ public:
     void ShowLoading(bool isShow);
     // A rewarded video is being waited for or is on the screen.
     bool RewardedFlowOpen() const;
+    // A rewarded video can be asked for: the server link is open and a player is logged in.
+    static bool RewardedVideoCanBeHad();
     // Records rewardType as the pending reward and asks the server for a placement of `type`.
     void RequestAdData(int32_t type, int32_t rewardType);
     // A placement reply: becomes the current placement and loads at its own position. Null

@@ -9,8 +9,6 @@
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
 #include "core/TypeManager.h"
-#include "net/UserData.h"
-#include "net/WebSocketHelper.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
 #include "puzzle/TorvikManager.h"
@@ -22,13 +20,6 @@ namespace Torvik {
 namespace {
 const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_SKIPLEVEL);
 const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
-
-// A rewarded video can be asked for: the link is open and a player is logged in.
-bool VideoCanBeHad() {
-    WebSocketHelper* link = WebSocketHelper::Exists() ? WebSocketHelper::Instance() : nullptr;
-    return link && link->socket && link->socket->State() == Engine::WebSocketState::Open &&
-           AdsManager::Exists() && UserData::id.Value() != 0;
-}
 
 // A rewarded video is on its way or on the screen.
 bool VideoUnderWay() {
@@ -71,7 +62,7 @@ void TK_GameplayMenu::OnDestroyed() {
 }
 
 void TK_GameplayMenu::OnClickNext() {
-    if (!VideoCanBeHad()) {
+    if (!AdsManager::RewardedVideoCanBeHad()) {
         OnNext();
         return;
     }

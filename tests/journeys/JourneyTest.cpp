@@ -6,6 +6,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "puzzle/Audio.h"
 #include "puzzle/AudioManager.h"
+#include "puzzle/BoardScrewHole.h"
 #include "puzzle/TorvikManager.h"
 #include "rewards/HongBaoPanel.h"
 #include "rewards/ItemHongbao.h"
@@ -219,6 +220,48 @@ TEST_F(Journey, TheSkipButtonShowsARewardedVideoAndSkipsOnTheServersGrant) {
     EXPECT_EQ(reports, 1);
     Tap("Canvas/TK_VictoryPopup/Card/Btn_Next");
     EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/SafeRoot/Title/LevelText"), "第 2关");
+}
+
+TEST_F(Journey, AnAdLockedHoleOpensOnceTheVideosRewardIsGranted) {
+    Engine::SettingsStore::Get().Open(dataDir.string());
+    Engine::SettingsStore::Get().SetInt("keyIndexLevel_TK", 5);
+    Engine::SettingsStore::Get().SetInt("keyLevelUnlock_TK", 5);
+    Engine::SettingsStore::Get().Close();
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    ASSERT_EQ(TextOf("Canvas/TK_GameplayMenu/SafeRoot/Title/LevelText"), "第 6关");
+    Torvik::BoardScrewHole* hole = nullptr;
+    for (auto* h : Engine::World::FindAllOfType<Torvik::BoardScrewHole>()) {
+        hole = h->adsLocked ? h : hole;
+    }
+    ASSERT_NE(hole, nullptr);
+    const auto& moves = LevelTests::kLevelSolutions.at(5);
+    TapWorld(moves[0].from);
+    TapWorld(moves[0].to);
+    RunSeconds(moves[0].wait);
+    TapWorld(moves[1].from);  // the screw for the ad-locked hole
+    TapWorld(moves[1].to);
+    EXPECT_TRUE(hole->adsLocked) << "shut until the reward";
+    EXPECT_FALSE(hole->hasCrew);
+    TapWorld(moves[1].to);  // tapped again while the video comes: still one video
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([&] { return !hole->adsLocked; }));
+    TapWorld(moves[1].to);
+    EXPECT_TRUE(hole->hasCrew);
+    int asked = 0;
+    for (const auto& line : log.Lines()) {
+        asked += line.text.rfind("sendjson:", 0) == 0 &&
+                 line.text.find("\"position\": 3") != std::string::npos;
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Torvik::MsgSystem::ListenerCount("120101"), 1);
+    for (size_t i = 2; i < moves.size(); ++i) {
+        TapWorld(moves[i].from);
+        TapWorld(moves[i].to);
+        RunSeconds(moves[i].wait);
+    }
+    EXPECT_TRUE(Won());
 }
 
 TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
