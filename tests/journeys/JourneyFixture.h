@@ -23,6 +23,7 @@
 #include "platform/engine/AppFocus.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
+#include "platform/host/HostSDK.h"
 #include "platform/input/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -84,6 +85,9 @@ protected:
         std::string error;
         window = Engine::Window::Open(options, error);
         ASSERT_TRUE(window) << error;
+        // As the run loop does: the host's recorder takes the drawn frames.
+        Engine::HostSDK::SetFrameSource(
+            [w = window.get()](Engine::PixelImage& img) { return w->Device().ReadPixels(img); });
         Frame();
         ASSERT_EQ(SceneName(), "Spl");
     }
@@ -93,6 +97,7 @@ protected:
         if (!window) {
             return;
         }
+        Engine::HostSDK::SetFrameSource(nullptr);
         Torvik::App::Shutdown();
         window.reset();
         Engine::SettingsStore::Get().Close();

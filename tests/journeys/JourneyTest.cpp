@@ -1,5 +1,6 @@
 // Journeys through the shipped scenes from process start, as a player makes them.
 #include "JourneyFixture.h"
+#include "host/SDKManagerDY.h"
 #include "levels/LevelSolutions.h"
 #include "net/WebSocketHelper.h"
 #include "platform/ads/TestAdView.h"
@@ -262,6 +263,38 @@ TEST_F(Journey, AnAdLockedHoleOpensOnceTheVideosRewardIsGranted) {
         RunSeconds(moves[i].wait);
     }
     EXPECT_TRUE(Won());
+}
+
+TEST_F(Journey, GameplayIsRecordedAndSharedFromTheLevelScreen) {
+    Launch();
+    GuestLogin();
+    auto* host = Engine::World::FindFirstOfType<Torvik::SDKManagerDY>();
+    ASSERT_NE(host, nullptr) << "the gameplay scene holds the host manager from the start";
+    ASSERT_TRUE(RunUntil([&] { return log.ContainsSubstring("check scene success"); }));
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    const std::string controls = "Canvas/TK_GameplayMenu/SafeRoot/RecordControls/";
+    ASSERT_TRUE(Active(controls + "Btn_Record"));
+    EXPECT_FALSE(Active(controls + "Btn_StopRecord"));
+    EXPECT_FALSE(Active(controls + "Btn_Share"));
+    // The record control as drawn: a white pill with red writing.
+    const Engine::PixelImage shot = Screenshot("journey_record_control");
+    auto red = [](SDL_Color c) { return c.r > 190 && c.g < 110 && c.b < 100; };
+    EXPECT_GT(CountIn(shot, controls + "Btn_Record", red), 150);
+    EXPECT_GT(CountIn(shot, controls + "Btn_Record", Light), 2000);
+
+    Tap(controls + "Btn_Record");
+    ASSERT_TRUE(RunUntil([&] { return Active(controls + "Btn_StopRecord"); }));
+    EXPECT_FALSE(Active(controls + "Btn_Record"));
+    const LevelTests::ScriptedMove& move = LevelTests::kLevelSolutions.at(0).front();
+    TapWorld(move.from);
+    TapWorld(move.to);
+    RunSeconds(move.wait);
+    Tap(controls + "Btn_StopRecord");
+    ASSERT_TRUE(RunUntil([&] { return host->mVideoPath.has_value(); }));
+    ASSERT_TRUE(RunUntil([&] { return Active(controls + "Btn_Share"); }));
+    EXPECT_TRUE(Active(controls + "Btn_Record"));
+    Tap(controls + "Btn_Share");
+    ASSERT_TRUE(RunUntil([&] { return log.ContainsSubstring("ShareAppMessage :success"); }));
 }
 
 TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
