@@ -43,6 +43,8 @@ constexpr const char* kDescBusy = "服务器繁忙，请稍后再试";
 constexpr const char* kDescBadAmount = "提现金额无效";
 constexpr const char* kDescNoMoney = "余额不足";
 constexpr const char* kDescBadRequestId = "提现请求无效";
+constexpr const char* kDescSidebarTaken = "侧边栏奖励已领取";
+constexpr const char* kDescNoSidebarReward = "暂无侧边栏奖励";
 
 constexpr size_t kMaxUnionidBytes = 128;
 constexpr size_t kMaxLoginInputBytes = 256;
@@ -236,6 +238,8 @@ std::vector<std::string> GameService::Handle(ConnectionState& connection, const 
             return {HandleWithdraw(connection, data)};
         case REQUEST_GETCASHHISTORY:
             return {HandleWithdrawals(connection, data)};
+        case REQUEST_SIDEBARREWARD:
+            return HandleSidebarReward(connection, data);
         case REQUEST_GETMISSIONLIST:
             return {HandleMissions(connection, data)};
         case REQUEST_GETQRCODE:
@@ -431,6 +435,38 @@ std::string GameService::HandleWithdrawals(ConnectionState& connection, const Js
     }
     return Reply(REQUEST_GETCASHHISTORY, RECEIVE_REQUESTSUCCESS, kDescOk,
                  Torvik::Wire::WriteValue(list));
+}
+
+std::vector<std::string> GameService::HandleSidebarReward(ConnectionState& connection,
+                                                          const Json& data) {
+    if (std::string refusal = CheckUser(connection, REQUEST_SIDEBARREWARD, data);
+        !refusal.empty()) {
+        return {refusal};
+    }
+    const int64_t incomeMilli = AmountToMilli(config.sidebarReward);
+    if (incomeMilli <= 0) {
+        return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescNoSidebarReward)};
+    }
+    const std::string transId = NewTransId();
+    int64_t balanceMilli = 0;
+    switch (storage.GrantSidebarReward(connection.accountId, incomeMilli, transId, balanceMilli)) {
+        case GrantResult::Granted:
+            break;
+        case GrantResult::AlreadyRewarded:
+            return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescSidebarTaken)};
+        default:
+            return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescBusy)};
+    }
+    Engine::Log::Info("Server: sidebar reward {0} to account {1}, balance {2}",
+                      MilliToAmount(incomeMilli), connection.accountId,
+                      MilliToAmount(balanceMilli));
+    // The grant travels as the gold reward the client already applies.
+    Torvik::RewardData reward{MilliToAmount(incomeMilli), transId, kRewardGold};
+    Json ack = Json::object();
+    ack["transId"] = transId;
+    return {Reply(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTSUCCESS, kDescOk, std::move(ack)),
+            Reply(REQUEST_GETADGOLD, RECEIVE_REQUESTSUCCESS, kDescOk,
+                  Torvik::Wire::WriteRecord(reward))};
 }
 
 std::string GameService::HandleQrCode(ConnectionState& connection, const Json& data) {

@@ -75,6 +75,7 @@ constexpr const char* kMigrations[] = {
         created_at INTEGER NOT NULL,
         UNIQUE (account_id, request_id)
     );
+    CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
     )sql",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
@@ -123,6 +124,11 @@ constexpr const char* kInsertWithdrawalLedger =
 constexpr const char* kInsertWithdrawal =
     "INSERT INTO withdrawals (account_id, request_id, amount_milli, balance_after_milli, "
     "trans_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kInsertSidebarLedger =
+    "INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, trans_id, "
+    "created_at) VALUES (?1, ?2, ?3, 'sidebar', ?4, ?5)";
+constexpr const char* kSidebarGranted =
+    "SELECT COUNT(*) FROM ledger WHERE account_id = ?1 AND reason = 'sidebar'";
 constexpr const char* kWithdrawals =
     "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
     "WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2";
@@ -820,6 +826,72 @@ WithdrawResult Storage::Withdraw(int64_t accountId, const std::string& requestId
     }
     entry = {requestId, amountMilli, balance, "pending", now};
     return WithdrawResult::Done;
+}
+
+GrantResult Storage::GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
+                                        const std::string& transId, int64_t& balanceMilli) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return GrantResult::Failed;
+    }
+    {
+        Statement granted(Prepare(kSidebarGranted));
+        if (!granted) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(granted.s, 1, accountId);
+        if (granted.Step() != SQLITE_ROW) {
+            return GrantResult::Failed;
+        }
+        if (sqlite3_column_int64(granted.s, 0) != 0) {
+            return GrantResult::AlreadyRewarded;
+        }
+    }
+    {
+        Statement add(Prepare(kAddBalance));
+        if (!add) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(add.s, 1, incomeMilli);
+        sqlite3_bind_int64(add.s, 2, accountId);
+        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            LogError("adding to a balance");
+            return GrantResult::Failed;
+        }
+    }
+    int64_t balance = 0;
+    {
+        Statement read(Prepare(kBalance));
+        if (!read) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(read.s, 1, accountId);
+        if (read.Step() != SQLITE_ROW) {
+            return GrantResult::Failed;
+        }
+        balance = sqlite3_column_int64(read.s, 0);
+    }
+    {
+        Statement ledger(Prepare(kInsertSidebarLedger));
+        if (!ledger) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(ledger.s, 1, accountId);
+        sqlite3_bind_int64(ledger.s, 2, incomeMilli);
+        sqlite3_bind_int64(ledger.s, 3, balance);
+        BindText(ledger.s, 4, transId);
+        sqlite3_bind_int64(ledger.s, 5, Now());
+        if (ledger.Step() != SQLITE_DONE) {
+            LogError("writing the ledger");
+            return GrantResult::Failed;
+        }
+    }
+    if (!tx.Commit()) {
+        return GrantResult::Failed;
+    }
+    balanceMilli = balance;
+    return GrantResult::Granted;
 }
 
 std::vector<WithdrawalEntry> Storage::Withdrawals(int64_t accountId, int limit) {

@@ -119,6 +119,10 @@ public:
                             const std::string& transId, WithdrawalEntry& entry);
     // Newest first.
     std::vector<WithdrawalEntry> Withdrawals(int64_t accountId, int limit);
+    // The reward of the first return from the host's sidebar: once per account, with its ledger
+    // row, in one transaction. AlreadyRewarded for every later call.
+    GrantResult GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
+                                   const std::string& transId, int64_t& balanceMilli);
 
     std::vector<LedgerEntry> Ledger(int64_t accountId);
     AccountStats Stats(int64_t accountId);

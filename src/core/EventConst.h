@@ -26,6 +26,7 @@ struct EventConst {
     static constexpr int32_t GETQRCODE = 1500;
     static constexpr int32_t INVITEOTHERS = 1501;
     static constexpr int32_t GETINVITEREWARD = 1502;
+    static constexpr int32_t SIDEBARREWARD = 1504;  // the first return from the host's sidebar
     static constexpr int32_t GETPLACEMENT = 1601;
     static constexpr int32_t INITAD = 1602;
     static constexpr int32_t GETADGOLD = 1603;

@@ -297,6 +297,26 @@ TEST_F(Journey, GameplayIsRecordedAndSharedFromTheLevelScreen) {
     ASSERT_TRUE(RunUntil([&] { return log.ContainsSubstring("ShareAppMessage :success"); }));
 }
 
+TEST_F(Journey, TheFirstReturnFromTheSidebarPaysItsRewardOnce) {
+    Launch();
+    GuestLogin();
+    for (int visit = 0; visit < 2; ++visit) {
+        Tap("Canvas/MainPanel/SafeRoot/Features/Btn_SidebarReward");
+        ASSERT_TRUE(Active("Canvas/MainPanel/SidebarGuidePanel"));
+        Tap("Canvas/MainPanel/SidebarGuidePanel/Card/Btn_GetReward");
+        ASSERT_TRUE(RunUntil([] { return Engine::HostSDK::SidebarScreenShown(); }));
+        Frame(3);
+        Engine::HostSDK::CloseSidebarScreen();  // the player comes back from the host
+        if (visit == 0) {
+            ASSERT_TRUE(RunUntil([] { return TextOf(kBalance) == "0.3"; }));
+        } else {
+            ASSERT_TRUE(RunUntil([] { return NoticeText() == "侧边栏奖励已领取"; }));
+            EXPECT_EQ(TextOf(kBalance), "0.3");
+        }
+        Tap("Canvas/MainPanel/SidebarGuidePanel/Card/Btn_Back");
+    }
+}
+
 TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
     Launch();
     GuestLogin();

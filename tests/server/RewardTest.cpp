@@ -228,3 +228,28 @@ TEST_F(RewardTest, AWithdrawalIsRecordedOnceAndListedWithItsState) {
     server.Stop();
     EXPECT_EQ(BalanceMilli(me), 200);
 }
+
+TEST_F(RewardTest, TheSidebarRewardIsGrantedOncePerAccount) {
+    config.sidebarReward = 0.3;
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-s");
+    Json ack = client.Request(1504, {{"userId", me}});
+    ASSERT_EQ(Status(ack), 200) << ack.dump();
+    std::optional<Json> grant = client.ReadJson();
+    ASSERT_TRUE(grant);
+    EXPECT_EQ(Code(*grant), 1603);
+    EXPECT_FLOAT_EQ((*grant)["data"]["income"].get<float>(), 0.3f);
+    EXPECT_EQ((*grant)["data"]["rewardType"], 0);
+    // Again, also from another connection of the same account: refused with the reason.
+    Json again = client.Request(1504, {{"userId", me}});
+    EXPECT_EQ(Status(again), 500);
+    EXPECT_EQ(again.value("desc", ""), "侧边栏奖励已领取");
+    TestClient other(port);
+    Login(other, "device-s");
+    EXPECT_EQ(Status(other.Request(1504, {{"userId", me}})), 500);
+    TestClient stranger(port);
+    EXPECT_EQ(Status(stranger.Request(1504, nullptr)), 511);
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 300);
+}
