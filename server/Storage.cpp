@@ -627,6 +627,35 @@ int64_t Storage::IssuePlacement(int32_t position, int64_t accountId) {
     return sqlite3_last_insert_rowid(db);
 }
 
+bool Storage::ReadBalance(int64_t accountId, int64_t& balanceMilli) {
+    Statement read(Prepare(kBalance));
+    if (!read) {
+        return false;
+    }
+    sqlite3_bind_int64(read.s, 1, accountId);
+    if (read.Step() != SQLITE_ROW) {
+        return false;
+    }
+    balanceMilli = sqlite3_column_int64(read.s, 0);
+    return true;
+}
+
+bool Storage::AddToBalance(int64_t accountId, int64_t deltaMilli, int64_t& balanceMilli) {
+    {
+        Statement add(Prepare(kAddBalance));
+        if (!add) {
+            return false;
+        }
+        sqlite3_bind_int64(add.s, 1, deltaMilli);
+        sqlite3_bind_int64(add.s, 2, accountId);
+        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            LogError("adding to a balance");
+            return false;
+        }
+    }
+    return ReadBalance(accountId, balanceMilli);
+}
+
 GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
                                  int64_t incomeMilli, const std::string& transId,
                                  int64_t& balanceMilli) {
@@ -668,29 +697,9 @@ GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t
             return GrantResult::AlreadyRewarded;
         }
     }
-    {
-        Statement add(Prepare(kAddBalance));
-        if (!add) {
-            return GrantResult::Failed;
-        }
-        sqlite3_bind_int64(add.s, 1, incomeMilli);
-        sqlite3_bind_int64(add.s, 2, accountId);
-        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
-            LogError("adding to a balance");
-            return GrantResult::Failed;
-        }
-    }
     int64_t balance = 0;
-    {
-        Statement read(Prepare(kBalance));
-        if (!read) {
-            return GrantResult::Failed;
-        }
-        sqlite3_bind_int64(read.s, 1, accountId);
-        if (read.Step() != SQLITE_ROW) {
-            return GrantResult::Failed;
-        }
-        balance = sqlite3_column_int64(read.s, 0);
+    if (!AddToBalance(accountId, incomeMilli, balance)) {
+        return GrantResult::Failed;
     }
     {
         Statement ledger(Prepare(kInsertLedger));
@@ -778,16 +787,8 @@ WithdrawResult Storage::Withdraw(int64_t accountId, const std::string& requestId
         }
     }
     int64_t balance = 0;
-    {
-        Statement read(Prepare(kBalance));
-        if (!read) {
-            return WithdrawResult::Failed;
-        }
-        sqlite3_bind_int64(read.s, 1, accountId);
-        if (read.Step() != SQLITE_ROW) {
-            return WithdrawResult::Failed;
-        }
-        balance = sqlite3_column_int64(read.s, 0);
+    if (!ReadBalance(accountId, balance)) {
+        return WithdrawResult::Failed;
     }
     const int64_t now = Now();
     {
@@ -848,29 +849,9 @@ GrantResult Storage::GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
             return GrantResult::AlreadyRewarded;
         }
     }
-    {
-        Statement add(Prepare(kAddBalance));
-        if (!add) {
-            return GrantResult::Failed;
-        }
-        sqlite3_bind_int64(add.s, 1, incomeMilli);
-        sqlite3_bind_int64(add.s, 2, accountId);
-        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
-            LogError("adding to a balance");
-            return GrantResult::Failed;
-        }
-    }
     int64_t balance = 0;
-    {
-        Statement read(Prepare(kBalance));
-        if (!read) {
-            return GrantResult::Failed;
-        }
-        sqlite3_bind_int64(read.s, 1, accountId);
-        if (read.Step() != SQLITE_ROW) {
-            return GrantResult::Failed;
-        }
-        balance = sqlite3_column_int64(read.s, 0);
+    if (!AddToBalance(accountId, incomeMilli, balance)) {
+        return GrantResult::Failed;
     }
     {
         Statement ledger(Prepare(kInsertSidebarLedger));

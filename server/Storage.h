@@ -139,6 +139,9 @@ private:
     bool InsertAccount(int32_t loginType, const std::string& unionid, const char* loginName,
                        const char* passwordHash, int64_t parentId, int64_t& id);
     void LogError(const char* what);
+    // Inside a transaction, the lock held.
+    bool ReadBalance(int64_t accountId, int64_t& balanceMilli);
+    bool AddToBalance(int64_t accountId, int64_t deltaMilli, int64_t& balanceMilli);
     void StartCheckpointer(const std::string& path);
     void StopCheckpointer();
     static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
