@@ -190,6 +190,31 @@ bool AdsManager::RewardedFlowOpen() const {
     return isShowLoding.Value() || (reward && Engine::AdProvider::IsShowing(reward->CurrentAd()));
 }
 
+void AdsManager::OnLevelWon() {
+    if (++winsThisRun % kWinsPerInterstitial == 0) {
+        interstitialDue = true;
+        ShowDueInterstitial();
+    }
+}
+
+void AdsManager::ShowDueInterstitial() {
+    if (!interstitialDue) {
+        return;
+    }
+    InterAD* inter = mInterAD.Get();
+    if (!inter || !Engine::AdProvider::IsLoaded(inter->CurrentAd())) {
+        Engine::Log::Info("No interstitial issued: none shown after win {0}", winsThisRun);
+        interstitialDue = false;
+        return;
+    }
+    if (RewardedFlowOpen()) {
+        return;  // it follows once the rewarded video has closed
+    }
+    interstitialDue = false;
+    inter->PlayeAction();
+    RequestAdData(static_cast<int32_t>(ADTYPE::INSERDE), -1);
+}
+
 bool AdsManager::RewardedVideoCanBeHad() {
     WebSocketHelper* link = WebSocketHelper::Exists() ? WebSocketHelper::Instance() : nullptr;
     return link && link->socket && link->socket->State() == Engine::WebSocketState::Open &&
@@ -210,6 +235,8 @@ void AdsManager::HandleUnitEvent(ADTYPE position, Engine::AdEvent event) {
     isShowLoding.SetValue(false);
     if (event == Engine::AdEvent::Loaded) {
         MsgSystem::Dispatch(kPlayAdKey, static_cast<int32_t>(ADTYPE::REWORD));
+    } else if (event == Engine::AdEvent::Closed || event == Engine::AdEvent::Failed) {
+        ShowDueInterstitial();
     }
 }
 

@@ -317,6 +317,33 @@ TEST_F(Journey, TheFirstReturnFromTheSidebarPaysItsRewardOnce) {
     }
 }
 
+TEST_F(Journey, EveryThirdWinShowsTheInterstitialTheServerIssued) {
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    for (int win = 1; win <= 3; ++win) {
+        SCOPED_TRACE(win);
+        Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Next");  // the rewarded skip
+        WatchVideo();
+        ASSERT_TRUE(RunUntil([] { return Active(kPopup); }));
+        Frame(2);
+        // Never over the rewarded video, which WatchVideo has closed by now.
+        const bool interstitial = log.Contains("PlayeAction");
+        EXPECT_EQ(interstitial, win == 3);
+        if (win < 3) {
+            Tap("Canvas/TK_VictoryPopup/Card/Btn_Next");
+        }
+    }
+    // The interstitial is up over the popup; it asked for the next one.
+    ASSERT_TRUE(RunUntil([] { return Engine::AdProvider::ShowingCount() == 1; }));
+    int interRequests = 0;
+    for (const auto& line : log.Lines()) {
+        interRequests += line.text.rfind("sendjson:", 0) == 0 &&
+                         line.text.find("\"position\": 2") != std::string::npos;
+    }
+    EXPECT_EQ(interRequests, 2);  // at start-up and after the one shown
+}
+
 TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
     Launch();
     GuestLogin();
