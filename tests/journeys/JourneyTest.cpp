@@ -179,16 +179,32 @@ TEST_F(Journey, MusicPlaysOnAfterLevelEightsSaw) {
     Tap("Canvas/MainPanel/Btns/Btn_GameStart");
     EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/SafeRoot/Title/LevelText"), "第 8关");
     Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
-    bool sawed = false;
-    for (const LevelTests::ScriptedMove& m : LevelTests::kLevelSolutions.at(7)) {
-        RunSeconds(m.settleFirst);
-        TapWorld(m.from);
-        TapWorld(m.to);
-        for (int i = 0; i < int(m.wait * 60); ++i) {
-            Frame();
-            sawed = sawed || (audio->soundSource->Loop() && audio->soundSource->IsPlaying());
+    auto sawSounds = [&] { return audio->soundSource->Loop() && audio->soundSource->IsPlaying(); };
+    // Plays the level's moves; with `restartMidCut` the level is restarted as soon as the saw
+    // sounds. True when the saw sounded.
+    auto play = [&](bool restartMidCut) {
+        bool sawed = false;
+        for (const LevelTests::ScriptedMove& m : LevelTests::kLevelSolutions.at(7)) {
+            RunSeconds(m.settleFirst);
+            TapWorld(m.from);
+            TapWorld(m.to);
+            for (int i = 0; i < int(m.wait * 60); ++i) {
+                Frame();
+                if (sawSounds()) {
+                    sawed = true;
+                    if (restartMidCut) {
+                        Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Reset");
+                        return true;
+                    }
+                }
+            }
         }
-    }
+        return sawed;
+    };
+    ASSERT_TRUE(play(true));
+    EXPECT_FALSE(sawSounds()) << "the saw's loop ends with its level";
+    EXPECT_TRUE(audio->musicSource->IsPlaying());
+    const bool sawed = play(false);
     ASSERT_TRUE(Won());
     EXPECT_TRUE(sawed) << "the saw never sounded";
     EXPECT_FALSE(audio->soundSource->IsPlaying() && audio->soundSource->Loop());
