@@ -8,14 +8,14 @@ TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 PLAY_ARGS ?=
 
-.PHONY: all deps build build-test build-asan play test test-plain test-asan bench format clean
+.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench format clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-# The game and the benchmarks, optimised.
+# What `make play` runs, optimised: the game, the server and the tools (no tests, no benchmarks).
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -35,6 +35,10 @@ build-asan: deps
 play: build
 	@scripts/play $(BUILD) $(PLAY_ARGS)
 
+# The healthy offline start and guest login, headless, with no error line.
+smoke: build
+	@scripts/smoke-test $(BUILD)
+
 test-plain: build-test
 	@cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
 
@@ -44,6 +48,7 @@ test-asan: build-asan
 test: test-plain test-asan
 
 bench: build
+	@cmake --build $(BUILD) -j$(JOBS) --target torvik_benchmarks
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 
 format:

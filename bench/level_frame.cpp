@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DataManager.h"
+#include "core/GameModules.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/input/Camera.h"
@@ -27,6 +28,7 @@ double Ms(Clock::duration d) {
 }
 
 Torvik::TK_LevelController* StartGameplay() {
+    Engine::Start(Torvik::kGameModules);
     Engine::World::Get().Reset();
     Engine::SceneObject::Create("Main Camera")->AddComponent<Engine::Camera>()->orthographicSize =
         5;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/MsgSystem.h"
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 
@@ -34,7 +35,8 @@ using Torvik::MsgSystem;
 // `count` listeners on their own components, registered with `make`.
 template <class Make>
 void Fill(int count, Make make) {
-    Engine::World::Get().Reset();
+    Engine::Start();
+    Engine::Reset();
     MsgSystem::RemoveAllListener();
     for (int i = 0; i < count; ++i) {
         auto* l = Engine::SceneObject::Create("Listener")->AddComponent<Listener>();

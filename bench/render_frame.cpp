@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -213,7 +215,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     World& world = World::Get();
-    world.Reset("Bench");
+    Engine::Start(Torvik::kGameModules);
+    Engine::Reset("Bench");
     SceneObject* cam = SceneObject::Create("Main Camera");
     auto* camera = cam->AddComponent<Camera>();
     camera->orthographicSize = 5;
@@ -235,9 +238,9 @@ int main(int argc, char** argv) {
     double physicsStart = 0, physics = 0, drawStart = 0, drawing = 0;
     world.AddHook(FramePhase::FixedStep, INT_MIN, [&] { physicsStart = CpuMs(); });
     world.AddHook(FramePhase::FixedStep, INT_MAX, [&] { physics += CpuMs() - physicsStart; });
-    world.AddHook(FramePhase::LateUpdate, RenderSystem::kDrawHookOrder - 1,
+    world.AddHook(FramePhase::LateUpdate, HookOrder(SystemHook::Draw) - 1,
                   [&] { drawStart = CpuMs(); });
-    world.AddHook(FramePhase::LateUpdate, RenderSystem::kDrawHookOrder + 1,
+    world.AddHook(FramePhase::LateUpdate, HookOrder(SystemHook::Draw) + 1,
                   [&] { drawing += CpuMs() - drawStart; });
 
     world.RunFrames(10);  // warm-up: meshes, text and textures made once
@@ -288,6 +291,6 @@ int main(int argc, char** argv) {
         window->SaveScreenshot(shot);  // the last frame, for a look at the level
     }
     window.reset();
-    world.Reset();
+    Engine::Reset();
     return 0;
 }

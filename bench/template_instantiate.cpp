@@ -1,9 +1,11 @@
 // Cost of instantiating a 200-object template (build, references, lifecycle) and destroying it.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
@@ -19,8 +21,10 @@ public:
         f("next", &Node::next)("offset", &Node::offset)("weight", &Node::weight);
     }
 };
+void RegisterComponents() {
+    Engine::ComponentRegistry::Register<Node>();
+}
 }  // namespace BenchContent
-ENGINE_REGISTER_COMPONENT(BenchContent::Node)
 
 namespace {
 
@@ -29,27 +33,27 @@ nlohmann::json MakeTemplate(int objects) {
     const int groups = 10;
     const int perGroup = (objects - 1) / groups;
     for (int g = 0; g < groups; ++g) {
-        nlohmann::json group = {{"name", "G" + std::to_string(g)},
+        nlohmann::json group = {{"name", fmt::format("G{}", g)},
                                 {"children", nlohmann::json::array()}};
         for (int i = 0; i < perGroup - 1; ++i) {
-            const std::string next =
-                "G" + std::to_string(g) + "/N" + std::to_string((i + 1) % (perGroup - 1));
+            const std::string next = fmt::format("G{}/N{}", g, (i + 1) % (perGroup - 1));
             group["children"].push_back(
-                {{"name", "N" + std::to_string(i)},
+                {{"name", fmt::format("N{}", i)},
                  {"position", {i * 0.1, g * 0.2, 0}},
                  {"components", {{{"type", "Node"}, {"next", next}, {"offset", {1, 2, 0}}}}}});
         }
         root["children"].push_back(group);
     }
     for (int made = 1 + groups * perGroup; made < objects; ++made) {
-        root["children"].push_back({{"name", "Extra" + std::to_string(made)}});
+        root["children"].push_back({{"name", fmt::format("Extra{}", made)}});
     }
     return root;
 }
 
 void BM_Instantiate200(benchmark::State& state) {
     Engine::Log::SetQuiet(true);
-    Engine::World::Get().Reset();
+    Engine::Start({BenchContent::RegisterComponents});
+    Engine::Reset();
     const auto tpl = MakeTemplate(200);
     int count = 0;
     for (auto _ : state) {

@@ -241,5 +241,3 @@ void AdsManager::HandleUnitEvent(ADTYPE position, Engine::AdEvent event) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::AdsManager)

@@ -20,7 +20,7 @@
 #include "core/SingletonComponent.h"
 #include "net/wire/ADPleasement.h"
 #include "platform/ads/AdProvider.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 
 namespace Torvik {
 

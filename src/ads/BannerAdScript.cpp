@@ -59,5 +59,3 @@ void BannerAdScript::HideBanner() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::BannerAdScript)

@@ -52,5 +52,3 @@ void InterAD::PlayeAction() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::InterAD)

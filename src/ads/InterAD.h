@@ -5,7 +5,7 @@
 #include "ads/CurrentPlasementData.h"
 #include "core/SingletonComponent.h"
 #include "platform/ads/AdProvider.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 
 namespace Torvik {
 

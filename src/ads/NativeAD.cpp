@@ -83,5 +83,3 @@ void NativeAD::PlayNativeAD(Engine::Transform* pos) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::NativeAD)

@@ -115,5 +115,3 @@ void RewardVideoAdScript::SetReward(const RewardData& mReward) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::RewardVideoAdScript)

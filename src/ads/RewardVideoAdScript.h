@@ -11,7 +11,7 @@
 #include "core/SingletonComponent.h"
 #include "net/wire/RewardData.h"
 #include "platform/ads/AdProvider.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 
 namespace Torvik {
 

@@ -8,13 +8,13 @@
 
 #include "app/CommandLine.h"
 #include "app/GameLoop.h"
+#include "core/GameModules.h"
 #include "core/SceneConfig.h"
 #include "net/GameManager.h"
 #include "platform/device/Device.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
-#include "platform/network/NetworkPump.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/settings/SettingsStore.h"
 #include "server/Server.h"
@@ -25,7 +25,6 @@ namespace {
 
 // The game server linked into the client, for runs without --server.
 std::unique_ptr<TorvikServer::Server> embeddedServer;
-int networkHook = 0;
 
 int Validate() {
     Engine::ContentLoader::AddTemplateCheck(
@@ -59,13 +58,7 @@ bool App::Init(const CommandLine& cl) {
     Engine::SettingsStore::Get().Open(dataDir);
     Engine::Log::Info("Data directory: {0}", dataDir);
     Engine::AudioSystem::CreateMain({.silent = cl.headless});
-
-    Engine::World& world = Engine::World::Get();
-    Engine::ContentLoader::InstallSceneLoader();
-    if (networkHook == 0) {
-        networkHook = world.AddHook(Engine::FramePhase::BeginFrame, -50,
-                                    [] { Engine::NetworkPump::PollAll(); });
-    }
+    Engine::Start(kGameModules);
     StartServerLink(cl, dataDir);
     return true;
 }
@@ -109,7 +102,7 @@ bool App::Boot(const CommandLine& cl) {
 }
 
 void App::Shutdown() {
-    Engine::World::Get().Reset();
+    Engine::Reset();
     if (embeddedServer) {
         embeddedServer->Stop();
         embeddedServer.reset();
@@ -137,6 +130,7 @@ int App::Main(int argc, char** argv) {
         }
         Engine::ProjectSettings::Load(Engine::ContentLoader::ContentRoot() + "/" +
                                       Engine::ProjectSettings::FileName);
+        Engine::Start(kGameModules);
         return Validate();
     }
     if (!Boot(cl)) {

@@ -44,7 +44,7 @@ CommandLine CommandLine::Parse(int argc, char** argv) {
             int n = 0;
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
             if (ec != std::errc() || p != v.data() + v.size() || n < 0) {
-                c.errors.push_back("--frames needs a number of frames");
+                c.errors.emplace_back("--frames needs a number of frames");
             } else {
                 c.frames = n;
             }

@@ -1,5 +1,1 @@
 #include "core/GameCtrl.h"
-
-#include "platform/engine/ComponentRegistry.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::GameCtrl)

@@ -4,8 +4,6 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/host/GameRecorder.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::RecordControls)
-
 namespace Torvik {
 
 namespace {

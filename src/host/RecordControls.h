@@ -3,7 +3,6 @@
 // a game recorder: record while nothing records, stop while a recording runs, share once a
 // recording has finished.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 
 namespace Torvik {

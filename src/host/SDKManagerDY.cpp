@@ -12,8 +12,6 @@
 #include "platform/host/HostSDK.h"
 #include "platform/log/Log.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::SDKManagerDY)
-
 namespace Torvik {
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/SingletonComponent.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 

@@ -1,7 +1,5 @@
 #include "host/SidebarGuidePanel.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::SidebarGuidePanel)
-
 namespace Torvik {
 
 void SidebarGuidePanel::Show() {}

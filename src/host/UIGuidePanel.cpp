@@ -3,8 +3,6 @@
 #include "host/SDKManagerDY.h"
 #include "platform/engine/SceneObject.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::UIGuidePanel)
-
 namespace Torvik {
 
 void UIGuidePanel::OnStart() {

@@ -1,7 +1,6 @@
 #pragma once
 // The sidebar guide's buttons: back hides the guide, get-reward goes to the host's sidebar.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 
 namespace Torvik {

@@ -35,5 +35,3 @@ void AccountLoginPanel::Login() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::AccountLoginPanel)

@@ -1,6 +1,6 @@
 #pragma once
 // Login with an account name and password; the login itself is the login panel's.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 

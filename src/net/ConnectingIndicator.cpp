@@ -56,5 +56,3 @@ void ConnectingIndicator::OnUpdate() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::ConnectingIndicator)

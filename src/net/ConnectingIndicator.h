@@ -4,7 +4,7 @@
 // leaves it sweeping; the failure itself is in the log.
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
 

@@ -111,5 +111,3 @@ void GameManager::RequestPlacement(int position) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::GameManager)

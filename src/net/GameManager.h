@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/SingletonComponent.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/SceneObject.h"
 
 namespace Torvik {
 

@@ -164,6 +164,3 @@ void AgreementLinkText::OnPointerClick(const Engine::PointerEventData& event) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::LoginPanel)
-ENGINE_REGISTER_COMPONENT(Torvik::AgreementLinkText)

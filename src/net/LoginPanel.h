@@ -8,7 +8,7 @@
 #include "net/LoginType.h"
 #include "net/wire/UserJsonData.h"
 #include "net/wire/WireJson.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/Text.h"

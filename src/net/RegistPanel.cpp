@@ -87,5 +87,3 @@ void RegistPanel::Back() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::RegistPanel)

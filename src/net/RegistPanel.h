@@ -5,7 +5,7 @@
 #include <string>
 
 #include "net/wire/WireJson.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 

@@ -16,5 +16,3 @@ void SelfAccountPanel::Back() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::SelfAccountPanel)

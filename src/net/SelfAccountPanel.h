@@ -1,6 +1,6 @@
 #pragma once
 // The player's own account panel: its back button returns to the screen it was opened from.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 
 namespace Torvik {

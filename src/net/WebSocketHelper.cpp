@@ -295,5 +295,3 @@ void WebSocketHelper::AnalysisWebMsage(const std::string& message) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::WebSocketHelper)

@@ -18,7 +18,7 @@
 
 #include "core/SingletonComponent.h"
 #include "net/wire/WireJson.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/network/WebSocketClient.h"
 
 namespace Torvik {

@@ -6,13 +6,10 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/AppFocus.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
 #include "platform/settings/SettingsStore.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::AudioManager)
 
 namespace Torvik {
 

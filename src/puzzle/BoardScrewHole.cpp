@@ -1,7 +1,5 @@
 #include "puzzle/BoardScrewHole.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::BoardScrewHole)
-
 namespace Torvik {
 
 void BoardScrewHole::Pin(Screw*) {

@@ -2,7 +2,6 @@
 // A hole in the board. Its collider lies on the board-hole layer (6), where the taps look for it.
 // Locks only ever open during a level.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "puzzle/IHole.h"
 

@@ -3,8 +3,6 @@
 #include "platform/tween/Tween.h"
 #include "puzzle/AudioManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::BoltsController)
-
 namespace Torvik {
 
 void BoltsController::PlayAnimUnPin() {

@@ -2,7 +2,6 @@
 // The visible bolt of a screw: lifts and tilts with a full turn when the screw is picked, and
 // turns back down when it is lowered, each with its sound.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/graphics/SpriteRenderer.h"

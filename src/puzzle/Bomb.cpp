@@ -7,8 +7,6 @@
 #include "puzzle/AudioManager.h"
 #include "puzzle/Plate.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::Bomb)
-
 namespace Torvik {
 
 void Bomb::OnCreate() {

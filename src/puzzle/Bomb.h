@@ -2,7 +2,6 @@
 // A bomb fixed to a plate (a child of it, with a trigger collider): when another plate touches it
 // it blasts the first plate other than its own within distanExplodeBoom, and disappears.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 
 namespace Torvik {
 

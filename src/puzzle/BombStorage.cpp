@@ -5,8 +5,6 @@
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/Transform.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::BombStorage)
-
 namespace Torvik {
 
 Engine::SceneObject* BombStorage::GetBomb() {

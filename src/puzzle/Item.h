@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/ResourceRef.h"
 #include "platform/engine/Routine.h"
 
 namespace Torvik {

@@ -10,8 +10,6 @@
 #include "puzzle/BombStorage.h"
 #include "puzzle/Plate.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ItemBomb)
-
 namespace Torvik {
 
 Engine::Routine ItemBomb::LoopCheck() {

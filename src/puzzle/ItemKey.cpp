@@ -5,8 +5,6 @@
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/Plate.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ItemKey)
-
 namespace Torvik {
 
 void ItemKey::OnTriggerEnter(Engine::Collider2D& other) {

@@ -2,7 +2,6 @@
 // A key in a level (a trigger collider): the first plate that touches it unlocks its hole, and the
 // key disappears.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 
 namespace Torvik {
 

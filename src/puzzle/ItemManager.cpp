@@ -3,8 +3,6 @@
 #include "platform/log/Log.h"
 #include "platform/settings/SettingsStore.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ItemManager)
-
 namespace Torvik {
 namespace {
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "puzzle/Item.h"
 
 namespace Torvik {

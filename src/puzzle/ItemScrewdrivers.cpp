@@ -6,8 +6,6 @@
 #include "platform/physics/Physics2D.h"
 #include "puzzle/Screw.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ItemScrewdrivers)
-
 namespace Torvik {
 
 Engine::Routine ItemScrewdrivers::LoopCheck() {

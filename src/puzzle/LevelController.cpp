@@ -1,5 +1,1 @@
 #include "puzzle/LevelController.h"
-
-#include "platform/engine/ComponentRegistry.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::LevelController)

@@ -7,8 +7,6 @@
 #include "puzzle/AudioManager.h"
 #include "puzzle/PlateScrewHole.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::Plate)
-
 namespace Torvik {
 
 void Plate::OnCreate() {

@@ -6,8 +6,6 @@
 #include "puzzle/Plate.h"
 #include "puzzle/Screw.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::PlateScrewHole)
-
 namespace Torvik {
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
 // A hole in a plate, a child of its plate. A screw passing through it holds the plate.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "puzzle/IHole.h"
 
 namespace Torvik {

@@ -11,8 +11,6 @@
 #include "puzzle/AudioManager.h"
 #include "puzzle/Plate.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::SawController)
-
 namespace Torvik {
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/graphics/NamedAnimation.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "platform/physics/Joint2D.h"

@@ -10,8 +10,6 @@
 #include "puzzle/Plate.h"
 #include "puzzle/PlateScrewHole.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::Screw)
-
 namespace Torvik {
 
 void Screw::OnCreate() {

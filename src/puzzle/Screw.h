@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/graphics/SpriteRenderer.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Joint2D.h"

@@ -9,8 +9,6 @@
 #include "puzzle/Screw.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ScrewBoard)
-
 namespace Torvik {
 
 void ScrewBoard::OnStart() {

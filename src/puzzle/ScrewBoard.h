@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/graphics/SpriteRenderer.h"
 
 namespace Torvik {

@@ -21,8 +21,6 @@
 #include "puzzle/Screw.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::ScrewPlayerInput)
-
 namespace Torvik {
 namespace {
 

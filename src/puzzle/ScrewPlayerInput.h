@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Math.h"
 #include "platform/input/Camera.h"
 

@@ -9,8 +9,6 @@
 #include "puzzle/LevelCheck.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::TK_LevelController)
-
 namespace Torvik {
 
 void TK_LevelController::LoadLevel(int level) {

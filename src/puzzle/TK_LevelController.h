@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/DataLevel.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "puzzle/LevelController.h"
 

@@ -7,8 +7,6 @@
 #include "platform/log/Log.h"
 #include "puzzle/TK_LevelController.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::TorvikManager)
-
 namespace Torvik {
 
 void ActionList::Add(Engine::Object* owner, std::function<void()> callback) {

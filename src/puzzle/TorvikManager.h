@@ -7,7 +7,6 @@
 
 #include "core/SingletonComponent.h"
 #include "core/TypeManager.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 
 namespace Torvik {

@@ -15,5 +15,3 @@ void HongBaoJuanPanel::Hide() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::HongBaoJuanPanel)

@@ -19,5 +19,3 @@ void HongBaoPanel::Close() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::HongBaoPanel)

@@ -1,6 +1,6 @@
 #pragma once
 // The red-packet list. Closing hides it; the main menu makes a new one on every opening.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 
 namespace Torvik {

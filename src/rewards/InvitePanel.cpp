@@ -19,10 +19,12 @@ namespace {
 const std::string kQrKey = std::to_string(EventConst::GETQRCODE);
 }
 
-void InvitePanel::OnStart() {
+void InvitePanel::OnCreate() {
     if (Engine::Button* back = Back.Get()) {
         back->onClick.AddListener(this, &InvitePanel::Hide);
     }
+    // At activation, not at the first OnStart: the tap that shows the panel also sends the QR
+    // request, and its reply may be dispatched before the frame's queued starts run.
     MsgSystem::AddListener(kQrKey, MSG_LISTENER(this, &InvitePanel::StartDown));
 }
 
@@ -103,5 +105,3 @@ std::string InvitePanel::OpenLinkAt(Engine::Vec2 screen) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::InvitePanel)

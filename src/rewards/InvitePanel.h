@@ -6,7 +6,8 @@
 #include <string>
 
 #include "net/wire/QRURL.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 #include "platform/network/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -25,7 +26,7 @@ public:
     Engine::Ref<Engine::Text> downloadUrl;
     std::string downloadStr;
 
-    void OnStart() override;
+    void OnCreate() override;
     void OnActivate() override;
     void OnDestroyed() override;
 

@@ -1,3 +1,1 @@
 #include "rewards/ItemCashType.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::ItemCashType)

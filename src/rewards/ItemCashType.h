@@ -1,6 +1,6 @@
 #pragma once
 // A cash-out method entry of the scenes; no behaviour.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 
 namespace Torvik {
 

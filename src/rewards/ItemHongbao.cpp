@@ -22,5 +22,3 @@ void ItemHongbao::OnClickGet() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::ItemHongbao)

@@ -1,7 +1,7 @@
 #pragma once
 // One red packet: its button asks for a rewarded video whose reward is gold. Every tap asks
 // again; the reward itself arrives later from the server (message 1603).
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 
 namespace Torvik {

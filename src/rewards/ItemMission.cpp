@@ -83,5 +83,3 @@ void ItemMission::OnClickGet() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::ItemMission)

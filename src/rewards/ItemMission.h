@@ -7,7 +7,7 @@
 
 #include "core/ObservableValue.h"
 #include "net/wire/ItemMissionData.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/Text.h"
 
 namespace Torvik {

@@ -46,5 +46,3 @@ void ItemTiXianLevel::SetSelected(bool selected) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::ItemTiXianLevel)

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "net/wire/CashLeveData.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 

@@ -1,3 +1,1 @@
 #include "rewards/JinEPanel.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::JinEPanel)

@@ -1,6 +1,6 @@
 #pragma once
 // Marks the container of the stand-alone panel's amount buttons; no behaviour.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 
 namespace Torvik {
 

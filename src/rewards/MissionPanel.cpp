@@ -19,6 +19,12 @@ namespace {
 const std::string kMissionKey = std::to_string(EventConst::GETMISSIONLIST);
 }
 
+void MissionPanel::OnCreate() {
+    // At activation, not at the first OnStart: the mission button's own request may be answered
+    // before the frame's queued starts run.
+    MsgSystem::AddListener(kMissionKey, MSG_LISTENER(this, &MissionPanel::Show));
+}
+
 void MissionPanel::OnStart() {
     if (Engine::Transform* close = transform().Find("Btn_Close")) {
         if (auto* button = close->sceneObject().GetComponent<Engine::Button>()) {
@@ -30,7 +36,6 @@ void MissionPanel::OnStart() {
             EventConst::GETMISSIONLIST, Wire::WriteRecord(UserIdRequestData{UserData::id.Value()}),
             "");
     }
-    MsgSystem::AddListener(kMissionKey, MSG_LISTENER(this, &MissionPanel::Show));
 }
 
 void MissionPanel::OnDestroyed() {
@@ -80,5 +85,3 @@ void MissionPanel::Close() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::MissionPanel)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/wire/ItemMissionData.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 
 namespace Torvik {
 
@@ -17,6 +17,7 @@ public:
     Engine::Ref<Engine::Transform> posItemMission;
     std::vector<ItemMissionData> listData;
 
+    void OnCreate() override;
     void OnStart() override;
     void OnDestroyed() override;
 

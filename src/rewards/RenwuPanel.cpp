@@ -15,5 +15,3 @@ void RenwuPanel::Hide() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::RenwuPanel)

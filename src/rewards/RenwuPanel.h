@@ -1,6 +1,6 @@
 #pragma once
 // A mission page whose only control is its back button, which hides it.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 
 namespace Torvik {

@@ -53,5 +53,3 @@ void TiXianBtn_::SetSelected(bool selected) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::TiXianBtn_)

@@ -2,7 +2,7 @@
 // An amount button of the stand-alone cash-out panel: a tap selects it on the panel.
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/Image.h"
 
 namespace Torvik {

@@ -112,5 +112,3 @@ void TiXianPanel::Confirm() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::TiXianPanel)

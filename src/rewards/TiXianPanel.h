@@ -4,7 +4,8 @@
 #include <array>
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/TemplateRef.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 

@@ -345,5 +345,3 @@ void UITiXianPanel::ShowBalanceText(const std::string& text) {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::UITiXianPanel)

@@ -15,7 +15,8 @@
 
 #include "core/ObservableValue.h"
 #include "net/wire/CashLeveData.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/TemplateRef.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "rewards/UITiXianPanelData.h"

@@ -15,5 +15,3 @@ void YaoQingPanel::Hide() {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::YaoQingPanel)

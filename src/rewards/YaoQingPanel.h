@@ -1,6 +1,6 @@
 #pragma once
 // The invitation page: its back button hides it.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 
 namespace Torvik {

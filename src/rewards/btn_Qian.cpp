@@ -1,3 +1,1 @@
 #include "rewards/btn_Qian.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::btn_Qian)

@@ -1,6 +1,6 @@
 #pragma once
 // The stand-alone amount button's own part: its tap does nothing (TiXianBtn_ takes it).
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 
 namespace Torvik {
 

@@ -22,5 +22,3 @@ std::string btn_Qian_txt::Label() const {
 }
 
 }  // namespace Torvik
-
-ENGINE_REGISTER_COMPONENT(Torvik::btn_Qian_txt)

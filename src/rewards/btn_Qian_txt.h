@@ -2,7 +2,7 @@
 // The label of a stand-alone amount button.
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Text.h"
 
 namespace Torvik {

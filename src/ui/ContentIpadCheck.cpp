@@ -1,3 +1,1 @@
 #include "ui/ContentIpadCheck.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::ContentIpadCheck)

@@ -1,6 +1,6 @@
 #pragma once
 // The tablet check of a grid list; it keeps its grid reference and changes nothing.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/GridLayoutGroup.h"
 
 namespace Torvik {

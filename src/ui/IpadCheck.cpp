@@ -1,3 +1,1 @@
 #include "ui/IpadCheck.h"
-
-ENGINE_REGISTER_COMPONENT(Torvik::IpadCheck)

@@ -1,6 +1,6 @@
 #pragma once
 // A check for tablet screens that the scenes carry; a phone layout needs nothing from it.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 
 namespace Torvik {
 

@@ -6,8 +6,6 @@
 #include "platform/log/Log.h"
 #include "ui/LevelChoiceitem.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::LevelChoicePanel)
-
 namespace Torvik {
 
 void LevelChoicePanel::OnStart() {

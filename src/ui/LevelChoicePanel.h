@@ -1,8 +1,8 @@
 #pragma once
 // The level choice: one LevelChoiceitem per level of the level list, made from the item template
 // under pos_itemRoot on the first Show and refreshed (locks, numbers) on every later one.
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/TemplateRef.h"
 #include "platform/ui/Button.h"
 
 namespace Torvik {

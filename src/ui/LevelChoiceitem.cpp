@@ -4,8 +4,6 @@
 #include "platform/log/Log.h"
 #include "platform/ui/Button.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::LevelChoiceitem)
-
 namespace Torvik {
 
 void LevelChoiceitem::Show(int num, Engine::SceneObject* levelChoicePanel,

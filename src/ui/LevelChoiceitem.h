@@ -3,7 +3,6 @@
 // unlocked entry's button starts its level.
 #include <cstdint>
 
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Text.h"
 

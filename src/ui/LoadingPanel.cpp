@@ -5,8 +5,6 @@
 #include "platform/engine/World.h"
 #include "platform/ui/Slider.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::LoadingPanel)
-
 namespace Torvik {
 
 namespace {

@@ -2,7 +2,6 @@
 // The start-up loading bar: a process-wide progress that each opened server connection moves on
 // by 0.2, shown on a slider.
 #include "core/ObservableValue.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 

@@ -14,8 +14,6 @@
 #include "rewards/MissionPanel.h"
 #include "ui/LevelChoicePanel.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::MainPanel)
-
 namespace Torvik {
 
 namespace {
@@ -141,6 +139,11 @@ void MainPanel::RefreshBalance(float /*balance*/) {
 
 void MainPanel::StartDown(const std::string& url) {
     Engine::Log::Info("start to download:" + url);
+    // Guests and offline runs have no avatar: the default picture stays, and that is no fault.
+    if (url.empty()) {
+        Engine::Log::Info("No avatar address: the default picture stays");
+        return;
+    }
     StartRoutine(GetRequest(url));
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/ObservableValue.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/network/HttpClient.h"
 #include "platform/ui/Button.h"

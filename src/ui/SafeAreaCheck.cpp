@@ -3,8 +3,6 @@
 #include "platform/ui/SafeArea.h"
 #include "platform/ui/UIRect.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::SafeAreaCheck)
-
 namespace Torvik {
 
 void SafeAreaCheck::OnStart() {

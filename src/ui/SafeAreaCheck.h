@@ -1,7 +1,7 @@
 #pragma once
 // On a screen with a bottom safe-area inset, pulls the top edge of its element down by 0.7 times
 // that inset; elsewhere it changes nothing.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 
 namespace Torvik {
 

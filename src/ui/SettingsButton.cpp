@@ -3,8 +3,6 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::SettingsButton)
-
 namespace Torvik {
 
 void SettingsButton::OnStart() {

@@ -1,7 +1,6 @@
 #pragma once
 // A button that opens the settings panel (on the main menu and in the in-level menu).
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 
 namespace Torvik {
 

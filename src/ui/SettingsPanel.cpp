@@ -8,8 +8,6 @@
 #include "platform/ui/UIRect.h"
 #include "puzzle/AudioManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::SettingsPanel)
-
 namespace Torvik {
 
 namespace {

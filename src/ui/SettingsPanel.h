@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Toggle.h"
 

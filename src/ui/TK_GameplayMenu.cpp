@@ -13,8 +13,6 @@
 #include "platform/log/Log.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::TK_GameplayMenu)
-
 namespace Torvik {
 
 namespace {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"

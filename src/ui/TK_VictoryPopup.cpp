@@ -4,8 +4,6 @@
 #include "ads/RewardType.h"
 #include "puzzle/TorvikManager.h"
 
-ENGINE_REGISTER_COMPONENT(Torvik::TK_VictoryPopup)
-
 namespace Torvik {
 
 void TK_VictoryPopup::OnStart() {

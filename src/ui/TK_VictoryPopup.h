@@ -2,7 +2,7 @@
 // The victory popup, shown by TorvikManager on a win. Continue loads the next level (the win has
 // already advanced the saved index) and hides the popup. Each showing counts a win for the
 // interstitial of every third one.
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 

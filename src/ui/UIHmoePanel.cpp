@@ -2,8 +2,6 @@
 
 #include "platform/log/Log.h"
 
-ENGINE_REGISTER_COMPONENT(Vexa::UIHmoePanel)
-
 namespace Vexa {
 
 void UIHmoePanel::Init(std::shared_ptr<Engine::PanelData> data) {

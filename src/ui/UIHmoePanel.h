@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UIPanel.h"
 

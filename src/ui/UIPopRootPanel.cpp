@@ -1,8 +1,7 @@
 #include "ui/UIPopRootPanel.h"
 
+#include "platform/engine/SceneObject.h"
 #include "platform/log/Log.h"
-
-ENGINE_REGISTER_COMPONENT(Vexa::UIPopRootPanel)
 
 namespace Vexa {
 

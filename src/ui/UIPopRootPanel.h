@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UIPanel.h"
 

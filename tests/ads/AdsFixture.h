@@ -17,12 +17,14 @@
 
 #include "ads/AdsManager.h"
 #include "ads/PlasementInfo.h"
+#include "core/GameModules.h"
 #include "core/MsgSystem.h"
 #include "net/UserData.h"
 #include "net/WebSocketHelper.h"
 #include "net/wire/UserJsonData.h"
 #include "net/wire/WireJson.h"
 #include "net/wire/WireRequests.h"
+#include "platform/Engine.h"
 #include "platform/ads/AdProvider.h"
 #include "platform/ads/TestAdView.h"
 #include "platform/device/Device.h"
@@ -30,7 +32,6 @@
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/network/NetworkPump.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRect.h"
@@ -54,13 +55,9 @@ protected:
         Engine::SettingsStore::Get().Open(dataDir.string());
         Engine::Screen::SetSize(1080, 1920);
         Engine::Screen::SetDpi(160);
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::World& world = Engine::World::Get();
-        world.Reset();
-        static int pumpHook = 0;  // installed once, as the app does
-        if (pumpHook == 0) {
-            pumpHook = world.AddHook(Engine::FramePhase::BeginFrame, -50,
-                                     [] { Engine::NetworkPump::PollAll(); });
-        }
         world.SetSceneBuilder([](const std::string& name) -> Engine::World::Builder {
             if (!Engine::ContentLoader::SceneExists(name)) {
                 return [](Engine::Scene&) { return true; };
@@ -77,7 +74,7 @@ protected:
     }
 
     void TearDown() override {
-        Engine::World::Get().Reset();
+        Engine::Reset();
         Engine::World::Get().SetSceneBuilder(nullptr);
         Torvik::MsgSystem::RemoveAllListener();
         Engine::AdProvider::Configure({});
@@ -119,9 +116,9 @@ protected:
     }
     static void Seconds(double s) { Frame(static_cast<int>(s / kFrame) + 1); }
 
-    // Frames, with a little real time for the network, until `done` holds; false on time-out.
-    static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        return TestSupport::RunUntil(done, seconds, kFrame);
+    // Frames until `done` holds; false only on a hang.
+    static bool RunUntil(const std::function<bool()>& done) {
+        return TestSupport::RunUntil(done, kFrame);
     }
 
     // The real server, the link to it, and a guest logged in (UserData filled as a login fills it).

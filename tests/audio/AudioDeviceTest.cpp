@@ -10,6 +10,7 @@
 #include "WavFile.h"
 #include "platform/audio/AudioChannel.h"
 #include "platform/audio/AudioSystem.h"
+#include "support/HangLimit.h"
 
 namespace {
 
@@ -33,10 +34,11 @@ protected:
         fs::remove_all(dir);
     }
 
-    // Polls until `done` holds, for at most five seconds of wall time.
+    // Polls until `done` holds; false only on a hang.
     template <class F>
     static bool WaitFor(F done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
+        const auto end = std::chrono::steady_clock::now() + TestSupport::kHangLimit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
             SDL_Delay(5);
         }
         return done();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/MsgSystem.h"
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
@@ -57,7 +58,8 @@ class Bus : public ::testing::Test {
 protected:
     Panel* panel = nullptr;
     void SetUp() override {
-        Engine::World::Get().Reset();
+        Engine::Start();
+        Engine::Reset();
         MsgSystem::RemoveAllListener();
         Calls().clear();
         panel = Engine::SceneObject::Create("Panel")->AddComponent<Panel>();

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "core/GameCtrl.h"
+#include "core/GameModules.h"
 #include "core/SingletonComponent.h"
+#include "platform/Engine.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -39,7 +41,8 @@ class Singleton : public ::testing::Test {
 protected:
     Engine::LogCapture log;
     void SetUp() override {
-        World::Get().Reset();
+        Engine::Start({Torvik::RegisterCoreComponents});
+        Engine::Reset();
         Sound::Reset();
         log.Clear();
     }

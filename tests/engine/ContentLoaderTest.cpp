@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
@@ -34,9 +35,11 @@ public:
     }
 };
 
-}  // namespace TestContent
+void RegisterComponents() {
+    Engine::ComponentRegistry::Register<Piece>();
+}
 
-ENGINE_REGISTER_COMPONENT(TestContent::Piece)
+}  // namespace TestContent
 
 namespace {
 
@@ -46,7 +49,8 @@ class Content : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        World::Get().Reset();
+        Engine::Start({TestContent::RegisterComponents});
+        Engine::Reset();
         dir = fs::temp_directory_path() /
               ("torvik-content-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -56,7 +60,7 @@ protected:
         ContentLoader::SetContentRoot(dir.string());
     }
     void TearDown() override {
-        World::Get().Reset();
+        Engine::Reset();
         ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
         fs::remove_all(dir);
     }

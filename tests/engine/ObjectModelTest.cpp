@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 
@@ -36,10 +36,11 @@ public:
 class ObjectModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::Get().Reset();
+        Engine::Start();
+        Engine::Reset();
         Calls().clear();
     }
-    void TearDown() override { World::Get().Reset(); }
+    void TearDown() override { Engine::Reset(); }
 };
 
 TEST_F(ObjectModel, LifecycleOrderForActiveAndInactiveObjects) {
@@ -63,7 +64,7 @@ TEST_F(ObjectModel, LifecycleOrderForActiveAndInactiveObjects) {
     hidden->SetActive(true);
     World::Get().Frame(1.0 / 60);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"r:create", "r:activate", "r:start", "a:update",
-                                                  "r:update"}));
+                                                 "r:update"}));
 }
 
 TEST_F(ObjectModel, ActivationFollowsTheHierarchy) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
@@ -44,8 +45,11 @@ struct Guard {
 
 class Routines : public ::testing::Test {
 protected:
-    void SetUp() override { World::Get().Reset(); }
-    void TearDown() override { World::Get().Reset(); }
+    void SetUp() override {
+        Engine::Start();
+        Engine::Reset();
+    }
+    void TearDown() override { Engine::Reset(); }
     static void Frames(int n) { World::Get().RunFrames(n, 0.1); }
 };
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/engine/World.h"
 #include "platform/host/HostSDK.h"
@@ -80,8 +82,8 @@ class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Log::SetQuiet(true);
-        Engine::World::Get().Reset();
-        Engine::Input::Reset();
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::Screen::SetSize(540, 960);
         std::string pattern = (fs::temp_directory_path() / "torvik-host-XXXXXX").string();
         dataDir = mkdtemp(pattern.data());
@@ -89,7 +91,7 @@ protected:
         UseColourFrames();
     }
     void TearDown() override {
-        Engine::World::Get().Reset();
+        Engine::Reset();
         Engine::HostSDK::SetFrameSource(nullptr);
         Engine::Device::SetDataDirectory({});
         std::error_code ec;

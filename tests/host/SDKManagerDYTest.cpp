@@ -55,19 +55,20 @@ protected:
 TEST_F(SDKManagerDYTest, AtStartTheHostIsSimulatedAndTheSidebarChecked) {
     struct Case {
         bool available;
-        Engine::HostError error;
-        std::string line;
+        int errorCode;
+        const char* errorMessage;
+        const char* line;
     };
-    const std::vector<Case> cases = {
-        {true, {}, "check scene success，True"},
-        {false, {}, "check scene success，False"},
-        {true, {21, "no sidebar here"}, "check scene error, errCode:21, errMsg:no sidebar here"},
+    const Case cases[] = {
+        {true, 0, "", "check scene success，True"},
+        {false, 0, "", "check scene success，False"},
+        {true, 21, "no sidebar here", "check scene error, errCode:21, errMsg:no sidebar here"},
     };
     for (const Case& c : cases) {
         Engine::World::Get().Reset();
         log.Clear();
         HostSDK::Settings().sidebarAvailable = c.available;
-        HostSDK::Settings().sidebarCheckError = c.error;
+        HostSDK::Settings().sidebarCheckError = {c.errorCode, c.errorMessage};
         SDKManagerDY* sdk = MakeManager();
         EXPECT_TRUE(HostSDK::IsSimulating());
         EXPECT_EQ(sdk->m_GameRecorder, HostSDK::GetGameRecorder());

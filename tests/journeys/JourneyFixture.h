@@ -104,7 +104,6 @@ protected:
         Torvik::UserData::Clear();
         Torvik::MsgSystem::RemoveAllListener();
         Torvik::DataManager::ClearCaches();
-        Engine::AppFocus::Reset();
         Engine::Input::Reset();
     }
 
@@ -120,14 +119,12 @@ protected:
             window->Present();
         }
     }
-    // Frames until `done`; false when a minute of real time passes first.
+    // Frames until `done`; false only when the hang limit passes first.
     bool RunUntil(const std::function<bool()>& done) {
-        return TestSupport::RunUntil(
-            [&] {
-                window->PollEvents();
-                return done();
-            },
-            60);
+        return TestSupport::RunUntil([&] {
+            window->PollEvents();
+            return done();
+        });
     }
     void RunSeconds(float seconds) { Frame(int(seconds * 60 + 0.5f)); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DataManager.h"
+#include "core/GameModules.h"
 #include "core/TypeManager.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
@@ -32,6 +33,7 @@ struct Gameplay {
 
 // Opens the store in `dataDir` and starts the gameplay objects; the manager loads the saved level.
 inline Gameplay StartGameplay(const std::string& dataDir) {
+    Engine::Start(Torvik::kGameModules);
     Engine::World::Get().Reset();
     Engine::Input::Reset();
     Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);

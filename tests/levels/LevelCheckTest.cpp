@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "GameplayFixture.h"
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "puzzle/LevelCheck.h"
 
 using namespace LevelTests;
@@ -55,10 +57,11 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
 class LevelCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::World::Get().Reset();
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
     }
-    void TearDown() override { Engine::World::Get().Reset(); }
+    void TearDown() override { Engine::Reset(); }
 };
 
 TEST_F(LevelCheckTest, ShippedLevelsKeepThePinnedScrewInvariant) {
@@ -116,7 +119,7 @@ TEST_F(LevelCheckTest, NamesTheLevelAndObjectOfABrokenTemplate) {
         c.breakIt(broken);
         const auto lines = CheckEntry(broken);
         EXPECT_TRUE(HasLine(lines, c.expected)) << (lines.empty() ? "no lines" : lines.front());
-        Engine::World::Get().Reset();
+        Engine::Reset();
     }
 }
 

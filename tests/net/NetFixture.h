@@ -14,16 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/GameModules.h"
 #include "core/MsgSystem.h"
 #include "net/GameManager.h"
 #include "net/UserData.h"
 #include "net/WebSocketHelper.h"
+#include "platform/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/network/NetworkPump.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRect.h"
@@ -48,13 +49,9 @@ protected:
         Engine::Device::SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
         Engine::Screen::SetSize(1080, 1920);
 
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::World& world = Engine::World::Get();
-        world.Reset();
-        static int pumpHook = 0;  // installed once, as the app does
-        if (pumpHook == 0) {
-            pumpHook = world.AddHook(Engine::FramePhase::BeginFrame, -50,
-                                     [] { Engine::NetworkPump::PollAll(); });
-        }
         world.SetSceneBuilder([this](const std::string& name) -> Engine::World::Builder {
             requestedScenes.push_back(name);
             if (!Engine::ContentLoader::SceneExists(name)) {
@@ -70,7 +67,7 @@ protected:
     }
 
     void TearDown() override {
-        Engine::World::Get().Reset();
+        Engine::Reset();
         Engine::World::Get().SetSceneBuilder(nullptr);
         Torvik::MsgSystem::RemoveAllListener();
         Torvik::GameManager::SetWebSocketOverride("");
@@ -108,10 +105,8 @@ protected:
         }
     }
 
-    // Frames, with a little real time for the network, until `done` holds; false on time-out.
-    static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        return TestSupport::RunUntil(done, seconds);
-    }
+    // Frames until `done` holds; false only on a hang.
+    static bool RunUntil(const std::function<bool()>& done) { return TestSupport::RunUntil(done); }
 
     static bool InScene(const char* name) {
         return Engine::World::Get().ActiveScene().name() == name;

@@ -31,7 +31,7 @@ TEST(UserDataTest, CopyKeepsNoPasswordNorProxyFlagAndNotifiesChangedFields) {
     r.id = 42;
     r.nickname = "游客42";
     r.password = "hash-or-secret";
-    r.proxyFlag = "1";
+    r.proxyFlag = std::string("1");
     r.unionid = "dev";
     int balanceCalls = 0;
     UserData::balance.AddListener([&](float) { ++balanceCalls; });

@@ -23,7 +23,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
         if (done()) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Engine::NetworkPump::WaitForWork(std::chrono::milliseconds(1));
     }
     Engine::NetworkPump::PollAll();
     return done();

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/HangLimit.h"
+
 namespace TestNet {
 
 namespace asio = boost::asio;
@@ -23,7 +25,7 @@ using tcp = asio::ip::tcp;
 
 // Runs NetworkPump::PollAll() like a frame loop until done() or the deadline; returns done().
 bool PumpUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds deadline = std::chrono::seconds(10));
+               std::chrono::milliseconds deadline = TestSupport::kHangLimit);
 // Keeps pumping for a while, for checks that something does not happen.
 void PumpFor(std::chrono::milliseconds span);
 

@@ -95,6 +95,8 @@ TEST(WebSocketClient, EchoesInOrderAndClosesOnRequest) {
     // The close event carries the peer's answer, which here repeats the code only.
     EXPECT_EQ(rec.events.back(), "close:1000:");
     EXPECT_FALSE(rec.Has("error:"));
+    // The server answers the close inside its read, before its own code sees the reason.
+    ASSERT_TRUE(PumpUntil([&] { return closeCodeSeen.load() != -1; }));
     EXPECT_EQ(closeCodeSeen.load(), 1000);
     EXPECT_EQ(closeReasonSeen, "bye");
 
@@ -229,9 +231,9 @@ TEST(WebSocketClient, DestroyedClientRunsNoQueuedCallback) {
     client->OnClose([calls](std::uint16_t, const std::string&) { ++*calls; });
     client->Connect();
     // Open and the 20 messages wait in the pump, undelivered.
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + TestSupport::kHangLimit;
     while (NetworkPump::Pending() < 21 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
+        NetworkPump::WaitForWork(1ms);
     }
     ASSERT_GE(NetworkPump::Pending(), 21u);
     client.reset();

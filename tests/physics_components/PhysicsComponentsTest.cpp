@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/physics/Collider2D.h"
@@ -21,8 +22,11 @@ struct HitLog : Component {
 
 class PhysicsComponents : public ::testing::Test {
 protected:
-    void SetUp() override { World::Get().Reset(); }
-    void TearDown() override { World::Get().Reset(); }
+    void SetUp() override {
+        Engine::Start();
+        Engine::Reset();
+    }
+    void TearDown() override { Engine::Reset(); }
 
     static Rigidbody2D* Pin(Vec2 at) {
         SceneObject* s = SceneObject::Create("Screw");

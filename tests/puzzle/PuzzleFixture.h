@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/DataManager.h"
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
@@ -247,8 +249,8 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "torvik-puzzle-XXXXXX");
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        Engine::World::Get().Reset();
-        Engine::Input::Reset();
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::Screen::SetSize(1080, 1920);
         Engine::ContentLoader::SetContentRoot(dir.string());
         Engine::ContentLoader::ClearCache();
@@ -258,8 +260,7 @@ protected:
     }
 
     void TearDown() override {
-        Engine::World::Get().Reset();
-        Engine::Input::Reset();
+        Engine::Reset();
         Engine::SettingsStore::Get().Close();
         Torvik::DataManager::ClearCaches();
         Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);

@@ -1,4 +1,5 @@
 // The audio channel as a scene component.
+#include "platform/Engine.h"
 #include "platform/audio/AudioSource.h"
 
 #include "AudioTestSupport.h"
@@ -62,7 +63,7 @@ TEST_F(AudioSourceTest, FrameLoopAdvancesTheClockAndPauseHoldsIt) {
     system.Pause();
     Frames(6);
     EXPECT_NEAR(system.Clock() - before, 0.1, 1e-5);
-    Engine::World::Get().Reset();  // a fresh world starts with output running
+    Engine::Reset();  // a fresh world starts with output running
     EXPECT_FALSE(system.IsPaused());
     Frames(6);
     EXPECT_NEAR(system.Clock() - before, 0.2, 1e-5);

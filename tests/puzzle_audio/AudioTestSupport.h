@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
@@ -20,7 +22,10 @@ protected:
             Engine::AudioSystem::CreateMain({.silent = true});
         }
     }
-    void SetUp() override { Engine::World::Get().Reset(); }
+    void SetUp() override {
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
+    }
 
     static void Frames(int count = 1) { Engine::World::Get().RunFrames(count, 1.0 / 60.0); }
 

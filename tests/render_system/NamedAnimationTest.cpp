@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -24,7 +26,8 @@ AnimationCurve Curve(AnimatedProperty property, std::vector<AnimationKey> keys,
 class NamedAnimationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::Get().Reset();
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         saw = SceneObject::Create("Saw");
         blade = SceneObject::Create("Blade", &saw->transform());
         bladeSprite = blade->AddComponent<SpriteRenderer>();
@@ -47,7 +50,7 @@ protected:
             Curve(AnimatedProperty::LocalPosition, {{0, {0, 0, 0}, {}}, {0.5f, {0, 1, 0}, {}}}));
         anim->clips = {sawing, pop};
     }
-    void TearDown() override { World::Get().Reset(); }
+    void TearDown() override { Engine::Reset(); }
 
     SceneObject* saw = nullptr;
     SceneObject* blade = nullptr;
@@ -119,7 +122,8 @@ TEST_F(NamedAnimationTest, PlayOnActivateStartsEachActivationAndDeactivationStop
 }
 
 TEST(NamedAnimationContentTest, ClipsLoadFromContentAndPlayOnActivate) {
-    World::Get().Reset();
+    Engine::Start();
+    Engine::Reset();
     const auto entry = nlohmann::json::parse(R"({
         "name": "Saw",
         "components": [ { "type": "NamedAnimation", "playOnActivate": "Sawing", "clips": [
@@ -136,7 +140,7 @@ TEST(NamedAnimationContentTest, ClipsLoadFromContentAndPlayOnActivate) {
     EXPECT_TRUE(anim->IsPlaying("Sawing"));
     World::Get().RunFrames(6, 1.0 / 60.0);  // 0.1 s of a 0.5 s turn
     EXPECT_NEAR(saw->transform().Find("Blade")->localEulerAngles().z, 72, 0.5);
-    World::Get().Reset();
+    Engine::Reset();
 }
 
 }  // namespace

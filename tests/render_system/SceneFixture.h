@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -37,8 +39,7 @@ protected:
     void SetUp() override { Open(540, 960); }
     void TearDown() override {
         window.reset();
-        World::Get().Reset();
-        Input::Reset();
+        Engine::Reset();
         ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
         if (!tempDir.empty()) {
             std::filesystem::remove_all(tempDir);
@@ -47,8 +48,8 @@ protected:
 
     void Open(int width, int height) {
         window.reset();
-        World::Get().Reset();
-        Input::Reset();
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         WindowOptions options;
         options.headless = true;
         options.width = width;

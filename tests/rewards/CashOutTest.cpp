@@ -140,7 +140,7 @@ TEST_F(CashOutTest, ATapAgainBeforeTheAnswerAsksUnderTheSameIdAndIsPaidOnce) {
     panel->OnClickTiXian();
     EXPECT_EQ(SentCount(1306, id), 2);
     ASSERT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
-    RunUntil([&] { return false; }, 0.3);  // the repeat's answer, too
+    RunFor(0.3);  // the repeat's answer, too
     EXPECT_EQ(ServerBalanceMilli(), 1000);
     EXPECT_EQ(BalanceText(), "1");
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM ledger WHERE reason = 'withdrawal'"), 1);

@@ -17,16 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/GameModules.h"
 #include "core/MsgSystem.h"
 #include "net/GameManager.h"
 #include "net/UserData.h"
 #include "net/WebSocketHelper.h"
+#include "platform/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/network/NetworkPump.h"
 #include "platform/render/Image.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
@@ -52,14 +53,9 @@ protected:
         Engine::SettingsStore::Get().Open(dataDir.string());
         Engine::Device::SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
 
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::World& world = Engine::World::Get();
-        world.Reset();
-        Engine::Input::Reset();
-        static int pumpHook = 0;  // installed once, as the app does
-        if (pumpHook == 0) {
-            pumpHook = world.AddHook(Engine::FramePhase::BeginFrame, -50,
-                                     [] { Engine::NetworkPump::PollAll(); });
-        }
         Engine::WindowOptions options;
         options.headless = true;
         options.width = kWidth;
@@ -85,7 +81,7 @@ protected:
 
     void TearDown() override {
         window.reset();
-        Engine::World::Get().Reset();
+        Engine::Reset();
         Engine::World::Get().SetSceneBuilder(nullptr);
         Engine::Input::Reset();
         Torvik::MsgSystem::RemoveAllListener();
@@ -177,14 +173,10 @@ protected:
         }
     }
 
-    // Frames, with a little real time for the network, until `done` holds; false on time-out.
-    static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        return TestSupport::RunUntil(done, seconds);
-    }
+    // Frames until `done` holds; false only on a hang.
+    static bool RunUntil(const std::function<bool()>& done) { return TestSupport::RunUntil(done); }
     // Frames for a stretch of real time, for checks that something does not happen.
-    static void RunFor(double seconds) {
-        RunUntil([] { return false; }, seconds);
-    }
+    static void RunFor(double seconds) { TestSupport::RunFor(seconds); }
 
     static bool InScene(const char* name) {
         return Engine::World::Get().ActiveScene().name() == name;

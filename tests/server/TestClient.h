@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/wire/WireJson.h"
+#include "support/HangLimit.h"
 
 namespace TorvikTest {
 
@@ -23,8 +24,8 @@ public:
     void SendBinary(const std::string& bytes);
     // The next text frame, or nullopt on time-out or when the connection ended (see LastError).
     std::optional<std::string> ReadText(
-        std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    std::optional<Json> ReadJson(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+        std::chrono::milliseconds timeout = TestSupport::kHangLimit);
+    std::optional<Json> ReadJson(std::chrono::milliseconds timeout = TestSupport::kHangLimit);
     // Sends {"code", "token": "", "data"} and returns the first reply (null when none came).
     Json Request(int code, const Json& data = nullptr);
     boost::beast::error_code LastError() const { return lastError; }

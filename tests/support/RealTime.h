@@ -1,25 +1,35 @@
 #pragma once
-// Frames driven with a little real time between them, for tests that wait on the network.
+// Frames for tests that wait on the network: between frames the thread sleeps until a network
+// event arrives (or a millisecond passes), so waits end with their event, not after a set time.
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "platform/engine/World.h"
+#include "platform/network/NetworkPump.h"
+#include "support/HangLimit.h"
 
 namespace TestSupport {
 
-// Runs frames of 1/60 s until `done` holds; false when `seconds` of real time pass first.
-inline bool RunUntil(const std::function<bool()>& done, double seconds = 10,
-                     double frame = 1.0 / 60.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+// Runs frames until `done` holds; false only when kHangLimit of real time passes first.
+inline bool RunUntil(const std::function<bool()>& done, double frame = 1.0 / 60.0) {
+    const auto end = std::chrono::steady_clock::now() + kHangLimit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;
         }
         Engine::World::Get().Frame(frame);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Engine::NetworkPump::WaitForWork(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Runs frames for a stretch of real time, for checks that something does not happen.
+inline void RunFor(double seconds, double frame = 1.0 / 60.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        Engine::World::Get().Frame(frame);
+        Engine::NetworkPump::WaitForWork(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace TestSupport

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
@@ -15,11 +16,12 @@ constexpr double kFrame = 1.0 / 60.0;
 class Tweens : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::Get().Reset();
+        Engine::Start();
+        Engine::Reset();
         obj = SceneObject::Create("Bolt");
         t = &obj->transform();
     }
-    void TearDown() override { World::Get().Reset(); }
+    void TearDown() override { Engine::Reset(); }
     static void Frames(int n) { World::Get().RunFrames(n, kFrame); }
     static void Seconds(double s) { Frames(static_cast<int>(std::lround(s / kFrame))); }
 
@@ -287,9 +289,9 @@ TEST_F(Tweens, FloatTweenFeedsItsSetterAndDiesWithItsOwner) {
 TEST_F(Tweens, ResetDropsTweensAndTheFacilityKeepsWorking) {
     bool called = false;
     Tween::LocalMove(t, {1, 0, 0}, 1).OnComplete([&] { called = true; });
-    World::Get().Reset();
+    Engine::Reset();
     EXPECT_EQ(Tween::ActiveCount(), 0);
-    World::Get().Reset();  // twice in a row, with nothing tweening in between
+    Engine::Reset();  // twice in a row, with nothing tweening in between
     Seconds(2);
     EXPECT_FALSE(called);
 

@@ -51,17 +51,13 @@ public:
     }
 };
 
-}  // namespace Engine::Testing
-
-ENGINE_REGISTER_COMPONENT(Engine::Testing::RecordingPanel)
-
-namespace Engine::Testing {
 namespace {
 
 class PanelTest : public UIFixture {
 protected:
     void SetUp() override {
         UIFixture::SetUp();
+        ComponentRegistry::Register<RecordingPanel>();
         dir = std::filesystem::temp_directory_path() /
               ("torvik-ui-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
@@ -18,8 +19,8 @@ namespace Engine::Testing {
 class UIFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::Get().Reset();
-        Input::Reset();
+        Engine::Start();
+        Engine::Reset();
         Screen::SetSize(540, 960);  // half the reference canvas: 0.5 pixels per canvas unit
         Screen::SetSafeInsets({});
         Screen::SetDpi(160);
@@ -28,7 +29,7 @@ protected:
     }
     void TearDown() override {
         UISystem::Get().DetachRenderer();
-        World::Get().Reset();
+        Engine::Reset();
     }
 
     // An element of `size` centred at a canvas point given from the canvas's top left, y down.

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "core/DataManager.h"
+#include "core/GameModules.h"
 #include "core/MsgSystem.h"
 #include "net/UserData.h"
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
@@ -19,7 +21,6 @@
 #include "platform/input/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/network/NetworkPump.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
@@ -47,27 +48,22 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "torvik-ui-XXXXXX");
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        Engine::World::Get().Reset();
-        Engine::Input::Reset();
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::Screen::SetSize(540, 960);
         Engine::Screen::SetSafeInsets({});
         Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
         Engine::ContentLoader::ClearCache();
-        Engine::ContentLoader::InstallSceneLoader();
         Engine::ProjectSettings::Load(std::string(TORVIK_CONTENT_DIR) + "/" +
                                       Engine::ProjectSettings::FileName);
         Engine::SettingsStore::Get().Open(dir.string());
         Torvik::DataManager::ClearCaches();
         Torvik::ScrewPlayerInput::canInput = true;
-        pumpHook = Engine::World::Get().AddHook(Engine::FramePhase::BeginFrame, -50,
-                                                [] { Engine::NetworkPump::PollAll(); });
         ResetUser();
     }
 
     void TearDown() override {
-        Engine::World::Get().RemoveHook(pumpHook);
-        Engine::World::Get().Reset();
-        Engine::Input::Reset();
+        Engine::Reset();
         Engine::SettingsStore::Get().Close();
         Torvik::DataManager::ClearCaches();
         ResetUser();
@@ -217,7 +213,6 @@ protected:
     }
 
     std::filesystem::path dir;
-    int pumpHook = 0;
 };
 
 }  // namespace UIGameTest

@@ -11,14 +11,15 @@
 
 #include "ads/RewardType.h"
 #include "ads/RewardVideoAdScript.h"
+#include "core/GameModules.h"
 #include "core/MsgSystem.h"
 #include "net/UserData.h"
+#include "platform/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/graphics/NamedAnimation.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/network/NetworkPump.h"
 #include "platform/render/Image.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/PanelManager.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
+#include "support/RealTime.h"
 #include "ui/ButtonAnimation.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MainPanel.h"
@@ -47,8 +49,8 @@ protected:
         Engine::Log::SetQuiet(getenv("TORVIK_TEST_LOG") == nullptr);
     }
     void SetUp() override {
-        Engine::World::Get().Reset();
-        Engine::Input::Reset();
+        Engine::Start(Torvik::kGameModules);
+        Engine::Reset();
         Engine::Screen::SetSize(540, 960);
         Engine::Screen::SetSafeInsets({});
         canvas = SceneObject::Create("Canvas");
@@ -56,7 +58,7 @@ protected:
     }
     void TearDown() override {
         Engine::Screen::SetSafeInsets({});
-        Engine::World::Get().Reset();
+        Engine::Reset();
     }
     void Frames(double seconds) {
         Engine::World::Get().RunFrames(static_cast<int>(seconds * 60 + 0.5), 1.0 / 60.0);
@@ -305,8 +307,6 @@ class Avatar : public UIHelpers {
 protected:
     void SetUp() override {
         UIHelpers::SetUp();
-        pump = Engine::World::Get().AddHook(Engine::FramePhase::BeginFrame, -50,
-                                            [] { Engine::NetworkPump::PollAll(); });
         SceneObject* o = SceneObject::Create("MainPanel", &canvas->transform());
         o->AddComponent<Engine::UIRect>();
         SceneObject* icon = SceneObject::Create("Icon", &o->transform());
@@ -315,18 +315,12 @@ protected:
         panel->mIcon = icon->AddComponent<Engine::Image>();
     }
     void TearDown() override {
-        Engine::World::Get().RemoveHook(pump);
         Torvik::UserData::avatar.SetValue(std::nullopt);
         UIHelpers::TearDown();
     }
     bool WaitFor(Engine::LogCapture& log, const std::string& line) {
-        for (int i = 0; i < 600 && !log.Contains(line); ++i) {
-            Engine::World::Get().Frame(1.0 / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return log.Contains(line);
+        return TestSupport::RunUntil([&] { return log.Contains(line); });
     }
-    int pump = 0;
     Torvik::MainPanel* panel = nullptr;
 };
 
@@ -360,14 +354,14 @@ TEST_F(Avatar, ConnectionErrorIsLoggedAndKeepsTheIcon) {
     Torvik::UserData::avatar.SetValue(std::string("http://127.0.0.1:1/avatar.png"));
     Engine::LogCapture log;
     Engine::World::Get().Frame(1.0 / 60);
-    bool error = false;
-    for (int i = 0; i < 600 && !error; ++i) {
-        Engine::World::Get().Frame(1.0 / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool error = TestSupport::RunUntil([&] {
         for (const auto& line : log.Lines()) {
-            error = error || line.level == Engine::LogLevel::Error;
+            if (line.level == Engine::LogLevel::Error) {
+                return true;
+            }
         }
-    }
+        return false;
+    });
     EXPECT_TRUE(error);
     EXPECT_FALSE(log.Contains("downloadHandlerTexture.isDone"));
     EXPECT_FALSE(panel->mIcon->GetSprite());

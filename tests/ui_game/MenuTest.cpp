@@ -110,6 +110,11 @@ TEST_F(Menus, MainMenuShowsTheUserRecordAndFollowsTheBalance) {
     EXPECT_EQ(main->mUserID->text, "1234567890123");
     EXPECT_EQ(main->goldNum->text, "12.5");
     EXPECT_TRUE(log.Contains("start to download:"));
+    Frame();
+    // No avatar address is no fault: nothing is requested and no error is logged.
+    for (const auto& line : log.Lines()) {
+        EXPECT_NE(line.level, Engine::LogLevel::Error) << line.text;
+    }
     Torvik::UserData::balance.SetValue(3.0f);
     EXPECT_EQ(main->goldNum->text, "3");
     // Hidden, it still follows; destroyed, it stops listening.

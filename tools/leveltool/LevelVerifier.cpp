@@ -1,4 +1,5 @@
 #include "LevelVerifier.h"
+#include "core/GameModules.h"
 
 #include <fmt/format.h>
 
@@ -82,6 +83,7 @@ VerifyReport Verify(const LevelDef& level, const Solution& solution,
     Torvik::DataManager::ClearCaches();
     Torvik::DataManager::SetIndexLevel_TK(number - 1);
     Engine::World& world = Engine::World::Get();
+    Engine::Start(Torvik::kGameModules);
     world.Reset();
     Engine::Screen::SetSize(1080, 1920);
 

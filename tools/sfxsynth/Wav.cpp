@@ -20,7 +20,9 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
 }
 
 void PutTag(std::vector<uint8_t>& out, std::string_view tag) {
-    out.insert(out.end(), tag.begin(), tag.end());
+    for (char ch : tag) {
+        out.push_back(static_cast<uint8_t>(ch));
+    }
 }
 
 }  // namespace

@@ -45,8 +45,6 @@ struct State {
     std::string appId;
     std::vector<Ad> ads;
     AdId lastId = 0;
-    bool hookInstalled = false;
-    bool resetArmed = false;
 };
 
 State& S() {
@@ -110,25 +108,6 @@ void Enqueue(std::vector<Notice>& out, const Ad& ad, AdEvent event, std::string 
     out.push_back({ad.id, event, std::move(detail)});
 }
 
-void EnsureInstalled() {
-    State& s = S();
-    if (!s.hookInstalled) {
-        s.hookInstalled = true;
-        // After input and the UI's pointer routing, before any game callback of the frame.
-        World::Get().AddHook(FramePhase::BeginFrame, 40, [] { AdProvider::Pump(); });
-    }
-    if (!s.resetArmed) {
-        s.resetArmed = true;
-        // The views went with the world: every ad is forgotten, unannounced.
-        World::Get().AddResetListener([] {
-            S().ads.clear();
-            S().resetArmed = false;
-            std::lock_guard lock(PostMutex());
-            Posted().clear();
-        });
-    }
-}
-
 }  // namespace
 
 std::string_view AdEventName(AdEvent event) {
@@ -177,7 +156,6 @@ void AdProvider::Configure(const Settings& settings) {
 }
 
 void AdProvider::Initialize(const std::string& appId) {
-    EnsureInstalled();
     if (S().appId == appId && !appId.empty()) {
         return;
     }
@@ -190,7 +168,6 @@ bool AdProvider::IsInitialized() {
 }
 
 AdId AdProvider::Load(const AdRequest& request, const Object* owner, AdCallback callback) {
-    EnsureInstalled();
     State& s = S();
     Ad ad;
     ad.id = ++s.lastId;
@@ -207,7 +184,6 @@ AdId AdProvider::Load(const AdRequest& request, const Object* owner, AdCallback 
 }
 
 bool AdProvider::Show(AdId id, Transform* parent) {
-    EnsureInstalled();
     Ad* ad = Find(id);
     if (!ad || ad->phase != Phase::Loaded) {
         Log::Info("Test ad {0}: not loaded, nothing shown", id);
@@ -275,6 +251,13 @@ int AdProvider::ShowingCount() {
 void AdProvider::Post(AdId id, AdEvent event, std::string detail) {
     std::lock_guard lock(PostMutex());
     Posted().push_back({id, event, std::move(detail)});
+}
+
+// The views went with the world: every ad is forgotten, unannounced.
+void AdProvider::Reset() {
+    S().ads.clear();
+    std::lock_guard lock(PostMutex());
+    Posted().clear();
 }
 
 void AdProvider::Pump() {

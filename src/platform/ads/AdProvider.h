@@ -85,6 +85,8 @@ public:
     // Delivers what is due: finished loads and queued notifications. Runs at the start of every
     // frame; callable directly by the frame driver.
     static void Pump();
+    // Forgets every ad (a world reset took their views).
+    static void Reset();
 };
 
 }  // namespace Engine

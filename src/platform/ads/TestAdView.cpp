@@ -100,5 +100,3 @@ void TestAdView::Close() {
 }
 
 }  // namespace Engine
-
-ENGINE_REGISTER_COMPONENT(Engine::TestAdView)

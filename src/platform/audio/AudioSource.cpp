@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/engine/ComponentRegistry.h"
-
-ENGINE_REGISTER_COMPONENT(Engine::AudioSource)
-
 namespace Engine {
 
 AudioSource::AudioSource() = default;

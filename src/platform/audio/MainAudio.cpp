@@ -1,8 +1,6 @@
 // The process-wide audio system and its place in the frame loop.
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/ContentLoader.h"
-#include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 #include "platform/log/Log.h"
 
 namespace Engine {
@@ -11,28 +9,11 @@ namespace {
 
 struct MainState {
     AudioSystem* system = nullptr;  // left to the OS at exit unless DestroyMain runs first
-    int hookId = 0;
-    bool resetListening = false;
 };
 
 MainState& State() {
     static MainState state;
     return state;
-}
-
-// A fresh world starts with output running, whatever the previous one left paused.
-void ResumeOnWorldReset() {
-    if (State().resetListening) {
-        return;
-    }
-    State().resetListening = true;
-    World::Get().AddResetListener([] {
-        State().resetListening = false;
-        if (AudioSystem* system = State().system) {
-            system->Resume();
-            ResumeOnWorldReset();
-        }
-    });
 }
 
 }  // namespace
@@ -47,13 +28,6 @@ AudioSystem& AudioSystem::CreateMain(AudioOptions options) {
         options.contentDir = ContentLoader::ContentRoot();
     }
     s.system = new AudioSystem(std::move(options));
-    // Before any game callback, so sounds started last frame have aged by this frame's delta.
-    s.hookId = World::Get().AddHook(FramePhase::BeginFrame, -90, [] {
-        if (AudioSystem* system = State().system) {
-            system->Update(Time::unscaledDeltaTime());
-        }
-    });
-    ResumeOnWorldReset();
     return *s.system;
 }
 
@@ -74,10 +48,8 @@ void AudioSystem::DestroyMain() {
     if (!s.system) {
         return;
     }
-    World::Get().RemoveHook(s.hookId);
     delete s.system;
     s.system = nullptr;
-    s.hookId = 0;
 }
 
 }  // namespace Engine

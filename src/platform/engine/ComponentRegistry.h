@@ -1,6 +1,6 @@
 #pragma once
 // One registry of component types for content files. Each class lists its serialisable fields
-// once, beside the class:
+// once, beside the class (its header needs only Component.h):
 //
 //   class Plate : public Engine::Component {
 //   public:
@@ -10,7 +10,9 @@
 //           f("rigidbody2D", &Plate::rigidbody2D)("listScrewHole", &Plate::listScrewHole);
 //       }
 //   };
-//   ENGINE_REGISTER_COMPONENT(Torvik::Plate)   // in Plate.cpp
+//
+// and its module's one registration function (PuzzleComponents.cpp: RegisterPuzzleComponents,
+// which Engine::Start calls) names it: ComponentRegistry::Register<..., Plate, ...>().
 //
 // A derived class calls its base's DescribeFields(f) first. Plain records (not components) with
 // a DescribeFields are read as nested JSON objects. Field types are read by FieldCodec<T>;
@@ -27,7 +29,9 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/ResourceRef.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/TemplateRef.h"
 
 namespace Engine {
 
@@ -79,8 +83,16 @@ struct ComponentRegistry {
     static std::vector<const ComponentType*> All();
     static std::string DemangledName(const std::type_info& type);  // "Torvik.Plate"
 
+    // Registers each class under its namespace-qualified name; one already registered stays.
+    template <class... T>
+    static void Register() {
+        (Register<T>(DemangledName(typeid(T))), ...);
+    }
     template <class T>
-    static bool Register(const char* qualifiedName) {
+    static void Register(std::string_view qualifiedName) {
+        if (Of(typeid(T))) {
+            return;
+        }
         auto type = std::make_unique<ComponentType>();
         type->fullName = DottedName(qualifiedName);
         const auto dot = type->fullName.rfind('.');
@@ -96,7 +108,6 @@ struct ComponentRegistry {
             T::DescribeFields(list);
         }
         Add(std::move(type), typeid(T));
-        return true;
     }
     // The registered type of T, or null.
     static const ComponentType* Of(const std::type_info& type);
@@ -113,26 +124,10 @@ private:
     static void SetType(Component& c, const ComponentType* t) { c.type = t; }
 };
 
-#define ENGINE_CONCAT_INNER(a, b) a##b
-#define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
-#define ENGINE_REGISTER_COMPONENT(T)                                         \
-    namespace {                                                              \
-    [[maybe_unused]] const bool ENGINE_CONCAT(engineRegistered_, __LINE__) = \
-        ::Engine::ComponentRegistry::Register<T>(#T);                        \
-    }
-
-// ---- references to resources ---------------------------------------------------------------
-
-// A template named by resource path ("ScrewNewLevelPrefab/Level 7"); checked when read.
-struct TemplateRef {
-    std::string path;
-    bool empty() const { return path.empty(); }
-};
-// Any other resource by path ("Audio/Screw/Pin"), a file of any extension; checked when read.
-struct ResourceRef {
-    std::string path;
-    bool empty() const { return path.empty(); }
-};
+// Registration is explicit (a static initialiser in a static library may never run): the old
+// macro now says where a class goes.
+#define ENGINE_REGISTER_COMPONENT(T) \
+    static_assert(false, #T ": list it in its module's Register...Components() instead");
 
 }  // namespace Engine
 

@@ -44,10 +44,10 @@ void World::Reset(std::string sceneName) {
     Time::scaledTime = Time::realTime = 0;
     Time::scale = 1;
     Time::frames = 0;
-    auto listeners = std::move(resetListeners);
-    resetListeners.clear();
-    for (auto& l : listeners) {
-        l();
+    for (const SystemEntry& system : systems) {
+        if (system.reset) {
+            system.reset();
+        }
     }
 }
 
@@ -166,9 +166,11 @@ void World::RemoveHook(int id) {
                 hooks.end());
 }
 
-int World::AddResetListener(Hook hook) {
-    resetListeners.push_back(std::move(hook));
-    return static_cast<int>(resetListeners.size());
+void World::SetSystemHook(SystemHook which, Hook run, Hook reset) {
+    SystemEntry& system = systems[static_cast<int>(which)];
+    RemoveHook(system.hookId);
+    system.hookId = AddHook(PhaseOf(which), HookOrder(which), std::move(run));
+    system.reset = std::move(reset);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------

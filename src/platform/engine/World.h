@@ -32,7 +32,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> roots;
 };
 
-// Engine systems (physics, tweens, input, drawing, network pump) hook into the frame by phase.
+// Engine systems hook into the frame by phase.
 enum class FramePhase {
     BeginFrame,  // input and network events, before any game callback
     FixedStep,   // after the components' OnFixedStep, once per physics step
@@ -40,12 +40,51 @@ enum class FramePhase {
     EndFrame,    // after end-of-frame routines, before deferred destruction
 };
 
+// Every engine system's frame hook, in the order they run; Engine::Start binds them and a reset
+// resets them in this order.
+enum class SystemHook {
+    // BeginFrame
+    Input,        // pointer events queued since the last frame
+    Audio,        // sounds age by this frame's delta before any callback starts new ones
+    UIPointer,    // a press goes to the topmost UI element, else on to the world
+    Network,      // socket events and finished downloads, on the main thread
+    HostAnswers,  // the simulated host's answers; the recorder starts its frame
+    Ads,          // the ad provider's notices
+    // FixedStep
+    Physics,  // after the components' OnFixedStep
+    // LateUpdate
+    Tweens,  // after OnUpdate and routines
+    Draw,    // once everything has moved
+    // EndFrame
+    HostCapture,  // the recorder takes the drawn frame
+    Count
+};
+
+constexpr FramePhase PhaseOf(SystemHook hook) {
+    switch (hook) {
+        case SystemHook::Physics:
+            return FramePhase::FixedStep;
+        case SystemHook::Tweens:
+        case SystemHook::Draw:
+            return FramePhase::LateUpdate;
+        case SystemHook::HostCapture:
+            return FramePhase::EndFrame;
+        default:
+            return FramePhase::BeginFrame;
+    }
+}
+
+// The AddHook order of a system hook, so other hooks can run just before or after it.
+constexpr int HookOrder(SystemHook hook) {
+    return static_cast<int>(hook) * 100;
+}
+
 class World {
 public:
     static World& Get();
 
-    // Destroys every object of every scene (persistent ones too) and all routines and hooks'
-    // per-world state, then starts an empty scene named `sceneName`. Tests call it between cases.
+    // Destroys every object of every scene (persistent ones too) and all routines, resets every
+    // system hook's state, then starts an empty scene named `sceneName`. Engine::Reset calls it.
     void Reset(std::string sceneName = "Untitled");
 
     // One frame with the given real delta (seconds). Tests drive the loop with a fixed delta.
@@ -102,11 +141,11 @@ public:
 
     // ---- frame hooks -------------------------------------------------------------------
     using Hook = std::function<void()>;
-    // Hooks run in the order of `order` within a phase; the id removes it again.
+    // Hooks run in the order of `order` within a phase (see HookOrder); the id removes it again.
     int AddHook(FramePhase phase, int order, Hook hook);
     void RemoveHook(int id);
-    // Runs once after the next Reset (systems drop their per-world state there).
-    int AddResetListener(Hook hook);
+    // Binds a system's hook (replacing an earlier one) and what drops its state on Reset.
+    void SetSystemHook(SystemHook which, Hook run, Hook reset = nullptr);
 
     // ---- routines (Component::StartRoutine is the usual way in) --------------------------
     RoutineHandle StartRoutine(Component* owner, Routine routine);
@@ -169,7 +208,11 @@ private:
         Hook hook;
     };
     std::vector<HookEntry> hooks;
-    std::vector<Hook> resetListeners;
+    struct SystemEntry {
+        int hookId = 0;
+        Hook reset;
+    };
+    SystemEntry systems[static_cast<int>(SystemHook::Count)];
     int nextHookId = 1;
     double fixedAccumulator = 0;
     int liveObjects = 0;

@@ -1,15 +1,10 @@
 #include <cmath>
 
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/graphics/ParticleBurst.h"
 #include "platform/graphics/SpriteRenderer.h"
-
-ENGINE_REGISTER_COMPONENT(Engine::SpriteRenderer)
-ENGINE_REGISTER_COMPONENT(Engine::LineRenderer)
-ENGINE_REGISTER_COMPONENT(Engine::ParticleBurst)
 
 namespace Engine {
 

@@ -8,8 +8,6 @@
 #include "platform/graphics/SpriteRenderer.h"
 #include "platform/log/Log.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::NamedAnimation)
-
 namespace Engine {
 
 namespace {

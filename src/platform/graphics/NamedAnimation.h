@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 
 namespace Engine {

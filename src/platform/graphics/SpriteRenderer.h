@@ -4,7 +4,8 @@
 #include <string>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/ResourceRef.h"
 #include "platform/graphics/Shape.h"
 
 namespace Engine {

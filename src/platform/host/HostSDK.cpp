@@ -6,7 +6,6 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Time.h"
-#include "platform/engine/World.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/HostOverlay.h"
 #include "platform/log/Log.h"
@@ -15,16 +14,8 @@ namespace Engine {
 
 namespace {
 
-// Host answers run after the network's events and before the game's first callbacks.
-constexpr int kAnswerHookOrder = -40;
-// Frames are taken after they are drawn.
-constexpr int kCaptureHookOrder = 100;
-
 struct HostState {
     bool simulating = false;
-    bool resetListening = false;
-    int beginHook = 0;
-    int endHook = 0;
     HostSimulationSettings settings;
     std::vector<std::function<void()>> answers;
     std::unique_ptr<GameRecorder> recorder;
@@ -38,61 +29,9 @@ HostState& State() {
     return state;
 }
 
-void DeliverAnswers();
-void WatchReset();
-
 // Answers flow from the first one on, simulated or not (a refusal is an answer too).
 void Post(std::function<void()> answer) {
-    HostState& s = State();
-    WatchReset();
-    if (!s.beginHook) {
-        s.beginHook =
-            World::Get().AddHook(FramePhase::BeginFrame, kAnswerHookOrder, DeliverAnswers);
-    }
-    s.answers.push_back(std::move(answer));
-}
-
-void OnWorldReset() {
-    HostState& s = State();
-    if (s.beginHook) {
-        World::Get().RemoveHook(s.beginHook);
-    }
-    if (s.endHook) {
-        World::Get().RemoveHook(s.endHook);
-    }
-    s.beginHook = s.endHook = 0;
-    if (s.recorder) {
-        s.recorder->Abandon();
-    }
-    s.answers.clear();
-    s.overlay.Reset();
-    s.settings = HostSimulationSettings{};
-    s.lastShareFile.clear();
-    s.simulating = false;
-    s.resetListening = false;
-}
-
-// The host's state belongs to one world: a reset (tests, a new run) starts it afresh.
-void WatchReset() {
-    HostState& s = State();
-    if (!s.resetListening) {
-        s.resetListening = true;
-        World::Get().AddResetListener(OnWorldReset);
-    }
-}
-
-void DeliverAnswers() {
-    HostState& s = State();
-    if (s.recorder) {
-        s.recorder->BeginFrame();
-    }
-    // Answers posted while these run (a callback asking the host again) wait for the next frame.
-    auto due = std::move(s.answers);
-    s.answers.clear();
-    for (auto& answer : due) {
-        answer();
-    }
-    s.overlay.Tick(Time::unscaledDeltaTime());
+    State().answers.push_back(std::move(answer));
 }
 
 HostError ReadError(const nlohmann::json& j) {
@@ -155,23 +94,46 @@ void HostSDK::SimulateAllModules() {
     if (s.simulating) {
         return;
     }
-    WatchReset();
     s.simulating = true;
     if (!s.recorder) {
         s.recorder = std::make_unique<GameRecorder>(Post);
     }
     s.recorder->SetFrameSource(s.frameSource);
     LoadSettingsFile(s.settings);
-    World& world = World::Get();
-    if (!s.beginHook) {
-        s.beginHook = world.AddHook(FramePhase::BeginFrame, kAnswerHookOrder, DeliverAnswers);
-    }
-    s.endHook = world.AddHook(FramePhase::EndFrame, kCaptureHookOrder, [] {
-        if (State().recorder) {
-            State().recorder->EndFrame(Time::unscaledDeltaTime());
-        }
-    });
     Log::Info("Simulated host: all host modules are simulated");
+}
+
+void HostSDK::BeginFrame() {
+    HostState& s = State();
+    if (s.recorder) {
+        s.recorder->BeginFrame();
+    }
+    // Answers posted while these run (a callback asking the host again) wait for the next frame.
+    auto due = std::move(s.answers);
+    s.answers.clear();
+    for (auto& answer : due) {
+        answer();
+    }
+    s.overlay.Tick(Time::unscaledDeltaTime());
+}
+
+void HostSDK::EndFrame() {
+    if (State().recorder) {
+        State().recorder->EndFrame(Time::unscaledDeltaTime());
+    }
+}
+
+// The host's state belongs to one world: a reset (tests, a new run) starts it afresh.
+void HostSDK::Reset() {
+    HostState& s = State();
+    if (s.recorder) {
+        s.recorder->Abandon();
+    }
+    s.answers.clear();
+    s.overlay.Reset();
+    s.settings = HostSimulationSettings{};
+    s.lastShareFile.clear();
+    s.simulating = false;
 }
 
 bool HostSDK::IsSimulating() {
@@ -313,7 +275,6 @@ void HostSDK::SetFrameSource(GameRecorder::FrameSource source) {
 }
 
 HostSimulationSettings& HostSDK::Settings() {
-    WatchReset();
     return State().settings;
 }
 

@@ -61,6 +61,11 @@ public:
     // Switches the simulation on (once; later calls do nothing until the world is reset).
     static void SimulateAllModules();
     static bool IsSimulating();
+    // The frame hooks (answers and the recorder's frame start; the recorder's capture) and the
+    // reset, bound by Engine::Start.
+    static void BeginFrame();
+    static void EndFrame();
+    static void Reset();
 
     // The host's one recorder; null before SimulateAllModules.
     static GameRecorder* GetGameRecorder();

@@ -1,11 +1,8 @@
 #include "platform/input/Camera.h"
 
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
-
-ENGINE_REGISTER_COMPONENT(Engine::Camera)
 
 namespace Engine {
 

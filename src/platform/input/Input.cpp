@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "platform/engine/World.h"
-
 namespace Engine {
 namespace {
 
@@ -20,25 +18,11 @@ struct State {
     bool up = false;
     Vec2 position;
     bool consumed = false;  // the press belongs to the UI
-    bool hooked = false;
 };
 
 State& S() {
     static State s;
     return s;
-}
-
-void EnsureHook() {
-    State& s = S();
-    if (s.hooked) {
-        return;
-    }
-    s.hooked = true;
-    const int id = World::Get().AddHook(FramePhase::BeginFrame, -100, [] { Input::BeginFrame(); });
-    World::Get().AddResetListener([id] {
-        World::Get().RemoveHook(id);
-        Input::Reset();
-    });
 }
 
 }  // namespace
@@ -76,17 +60,14 @@ int Input::touchCount() {
 }
 
 void Input::PointerDown(Vec2 screen) {
-    EnsureHook();
     S().queue.push_back({PointerEvent::Down, screen});
 }
 
 void Input::PointerUp(Vec2 screen) {
-    EnsureHook();
     S().queue.push_back({PointerEvent::Up, screen});
 }
 
 void Input::PointerMove(Vec2 screen) {
-    EnsureHook();
     S().queue.push_back({PointerEvent::Move, screen});
 }
 

@@ -1,5 +1,6 @@
 #include "platform/network/NetworkPump.h"
 
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -11,6 +12,7 @@ namespace {
 
 struct PumpQueue {
     std::mutex mutex;
+    std::condition_variable posted;
     std::deque<std::function<void()>> items;
 };
 
@@ -41,13 +43,21 @@ std::size_t NetworkPump::PollAll() {
 }
 
 void NetworkPump::Post(std::function<void()> work) {
-    std::lock_guard lock(Queue().mutex);
-    Queue().items.push_back(std::move(work));
+    {
+        std::lock_guard lock(Queue().mutex);
+        Queue().items.push_back(std::move(work));
+    }
+    Queue().posted.notify_all();
 }
 
 std::size_t NetworkPump::Pending() {
     std::lock_guard lock(Queue().mutex);
     return Queue().items.size();
+}
+
+bool NetworkPump::WaitForWork(std::chrono::milliseconds limit) {
+    std::unique_lock lock(Queue().mutex);
+    return Queue().posted.wait_for(lock, limit, [] { return !Queue().items.empty(); });
 }
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 // WebSocket and HTTP work runs on background threads; everything it reports (socket events,
 // finished downloads) is queued here and runs on the main thread when the frame loop calls
 // PollAll(), in the order it was queued. Callbacks therefore never need locks.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -21,6 +22,10 @@ public:
 
     // Items waiting for the next PollAll().
     static std::size_t Pending();
+
+    // Blocks until something is queued or `limit` passes; true when something is queued. Lets a
+    // loop with nothing to draw sleep until the network has news instead of spinning.
+    static bool WaitForWork(std::chrono::milliseconds limit);
 };
 
 }  // namespace Engine

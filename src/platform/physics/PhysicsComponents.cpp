@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
@@ -12,13 +11,6 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/settings/ProjectSettings.h"
-
-ENGINE_REGISTER_COMPONENT(Engine::Rigidbody2D)
-ENGINE_REGISTER_COMPONENT(Engine::CircleCollider2D)
-ENGINE_REGISTER_COMPONENT(Engine::BoxCollider2D)
-ENGINE_REGISTER_COMPONENT(Engine::PolygonCollider2D)
-ENGINE_REGISTER_COMPONENT(Engine::HingeJoint2D)
-ENGINE_REGISTER_COMPONENT(Engine::FixedJoint2D)
 
 namespace Engine {
 
@@ -44,16 +36,21 @@ Affine BodyFrame(const Transform& t) {
 // ---- PhysicsSystem -----------------------------------------------------------------------------
 
 PhysicsSystem& PhysicsSystem::Get() {
-    static PhysicsSystem* instance = nullptr;
-    if (!instance) {
-        instance = new PhysicsSystem();
-        World::Get().AddResetListener([] {
-            World::Get().RemoveHook(instance->hookId);
-            delete instance;
-            instance = nullptr;
-        });
+    if (!current) {
+        current = new PhysicsSystem();
     }
-    return *instance;
+    return *current;
+}
+
+void PhysicsSystem::StepCurrent() {
+    if (current) {
+        current->FixedStep();
+    }
+}
+
+void PhysicsSystem::DropCurrent() {
+    delete current;
+    current = nullptr;
 }
 
 PhysicsSystem::PhysicsSystem() : physics(std::make_unique<PhysicsWorld>()) {
@@ -62,7 +59,6 @@ PhysicsSystem::PhysicsSystem() : physics(std::make_unique<PhysicsWorld>()) {
     }
     physics->SetCollisionEnterCallback([this](const CollisionEvent& e) { OnCollision(e); });
     physics->SetTriggerEnterCallback([this](const TriggerEvent& e) { OnTrigger(e); });
-    hookId = World::Get().AddHook(FramePhase::FixedStep, 0, [this] { FixedStep(); });
 }
 
 void PhysicsSystem::Track(Rigidbody2D* body) {

@@ -16,7 +16,10 @@ class Rigidbody2D;
 
 class PhysicsSystem {
 public:
-    static PhysicsSystem& Get();  // made on first use; replaced after World::Reset
+    static PhysicsSystem& Get();  // made on first use; dropped by a world reset
+    // The frame's physics step (nothing before the first use) and the reset.
+    static void StepCurrent();
+    static void DropCurrent();
 
     PhysicsWorld& world() { return *physics; }
     void Track(Rigidbody2D* body);
@@ -35,7 +38,7 @@ private:
     std::unordered_map<uint64_t, Ref<Collider2D>> colliders;  // by collider id value
     std::vector<Ref<Rigidbody2D>> bodies;
     std::vector<Ref<Collider2D>> standalone;  // colliders with a static body of their own
-    int hookId = 0;
+    static inline PhysicsSystem* current = nullptr;
 };
 
 }  // namespace Engine

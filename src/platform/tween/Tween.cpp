@@ -54,7 +54,6 @@ constexpr double kTimeEpsilon = 1e-6;
 
 struct TweenSystem {
     std::vector<std::shared_ptr<TweenData>> tweens;  // creation order
-    int hookId = 0;
     bool ticking = false;
 };
 
@@ -194,7 +193,7 @@ void Advance(TweenData& t, double dt) {
     }
 }
 
-void Tick() {
+void TickAll() {
     auto& sys = System();
     sys.ticking = true;
     // Tweens created by callbacks in this pass wait for the next frame.
@@ -207,13 +206,6 @@ void Tick() {
     }
     sys.ticking = false;
     Sweep();
-}
-
-void OnWorldReset() {
-    auto& sys = System();
-    sys.tweens.clear();
-    World::Get().RemoveHook(sys.hookId);  // hooks may outlive a reset; register afresh either way
-    sys.hookId = 0;
 }
 
 // Jumps a killed tween to its end and runs its completion callback.
@@ -237,10 +229,6 @@ std::shared_ptr<TweenData> Add(TweenKind kind, Ref<Object> target, bool bound, V
         return nullptr;
     }
     auto& sys = System();
-    if (sys.hookId == 0) {
-        sys.hookId = World::Get().AddHook(FramePhase::LateUpdate, 0, Tick);
-        World::Get().AddResetListener(OnWorldReset);
-    }
     auto t = std::make_shared<TweenData>();
     t->kind = kind;
     t->target = std::move(target);
@@ -414,6 +402,14 @@ int Tween::ActiveCount() {
     const auto& list = System().tweens;
     return static_cast<int>(std::count_if(
         list.begin(), list.end(), [](const auto& t) { return !t->killed && t->TargetAlive(); }));
+}
+
+void Tween::Tick() {
+    TickAll();
+}
+
+void Tween::Reset() {
+    System().tweens.clear();
 }
 
 }  // namespace Engine

@@ -91,6 +91,10 @@ public:
     static int Kill(Ref<Object> target, bool complete = false);
     static bool IsTweening(Ref<Object> target);
     static int ActiveCount();
+
+    // The frame hook (advances every tween) and the reset (drops them all).
+    static void Tick();
+    static void Reset();
 };
 
 }  // namespace Engine

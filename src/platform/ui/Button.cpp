@@ -1,7 +1,5 @@
 #include "platform/ui/Button.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::Button)
-
 namespace Engine {
 
 void Button::Press() {

@@ -5,9 +5,6 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/input/Input.h"
-#include "platform/ui/UISystem.h"
-
-ENGINE_REGISTER_COMPONENT(Engine::Canvas)
 
 namespace Engine {
 
@@ -22,10 +19,6 @@ Affine2D FitCentred(Vec2 content, RectF target) {
             s,
             target.x + (target.w - content.x * s) * 0.5f,
             target.y + (target.h - content.y * s) * 0.5f};
-}
-
-void Canvas::OnCreate() {
-    UISystem::EnsureInstalled();
 }
 
 bool Canvas::IsRoot() const {

@@ -4,7 +4,7 @@
 // Canvases draw in order of sortingOrder (higher on top; equal ones in scene order), after the
 // world. A canvas below another canvas is part of that canvas's tree, not a root of its own.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/render/Geometry2D.h"
 
 namespace Engine {
@@ -26,8 +26,6 @@ public:
     RectF ScreenRect() const;
     Vec2 ScreenToCanvas(Vec2 screen) const;
     Vec2 CanvasToScreen(Vec2 canvas) const;
-
-    void OnCreate() override;
 
     template <class F>
     static void DescribeFields(F& f) {

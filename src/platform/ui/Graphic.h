@@ -2,7 +2,7 @@
 // Base of everything a canvas draws (images, texts). A graphic draws into its object's UIRect
 // and, when it is a raycast target, takes pointer presses over that rectangle.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Math.h"
 #include "platform/render/Geometry2D.h"
 
 namespace Engine {

@@ -7,8 +7,6 @@
 #include "platform/engine/Transform.h"
 #include "platform/ui/UIRect.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::GridLayoutGroup)
-
 namespace Engine {
 
 int GridLayoutGroup::Columns(float width) const {

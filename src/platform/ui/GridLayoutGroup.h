@@ -4,7 +4,7 @@
 // position and size are set each frame; with fitContentHeight the object's own height grows to
 // hold every row (for the content of a scrolling list; its anchors must then be level in y).
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Math.h"
 #include "platform/ui/RectMask2D.h"
 
 namespace Engine {

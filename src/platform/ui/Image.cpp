@@ -7,8 +7,6 @@
 #include "platform/render/Renderer2D.h"
 #include "platform/ui/UISystem.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::Image)
-
 namespace Engine {
 namespace {
 

@@ -5,6 +5,7 @@
 // (drawn inside the edge) and a two-colour gradient. A sprite takes the shape as its mask.
 #include <string>
 
+#include "platform/engine/ResourceRef.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Sprite.h"
 

@@ -5,8 +5,6 @@
 
 #include "platform/ui/UISystem.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::InputField)
-
 namespace Engine {
 namespace {
 

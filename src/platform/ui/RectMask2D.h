@@ -2,7 +2,6 @@
 // Clips the element's children (drawing and pointer hits) to the element's rectangle: the
 // viewport of a scrolling list. Under rotation the clip is the rectangle's bounding box.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/render/Geometry2D.h"
 
 namespace Engine {

@@ -7,8 +7,6 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRect.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::SafeArea)
-
 namespace Engine {
 
 RectF SafeArea::ScreenRect() {

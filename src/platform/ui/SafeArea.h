@@ -3,7 +3,6 @@
 // density. As a component it keeps its object's rectangle on the safe part of its canvas:
 // anchors follow the insets each frame, offsets are left to the content.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/render/Geometry2D.h"
 
 namespace Engine {

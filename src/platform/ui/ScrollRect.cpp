@@ -7,8 +7,6 @@
 #include "platform/engine/Time.h"
 #include "platform/ui/Canvas.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::ScrollRect)
-
 namespace Engine {
 
 Vec2 ScrollRect::Overflow(RectF& view, RectF& rect) const {

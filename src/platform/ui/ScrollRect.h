@@ -4,7 +4,7 @@
 // RectMask2D on the same object to clip the content to the view. A drag that starts on a
 // button inside scrolls and does not click it.
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Math.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/UIRect.h"
 

@@ -6,8 +6,6 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Canvas.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::Slider)
-
 namespace Engine {
 
 void Slider::OnCreate() {

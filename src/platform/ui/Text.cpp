@@ -9,8 +9,6 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::Text)
-
 namespace Engine {
 namespace {
 

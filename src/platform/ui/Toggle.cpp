@@ -1,7 +1,5 @@
 #include "platform/ui/Toggle.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::Toggle)
-
 namespace Engine {
 
 void Toggle::OnCreate() {

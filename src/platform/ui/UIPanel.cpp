@@ -1,5 +1,6 @@
 #include "platform/ui/UIPanel.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/PanelManager.h"
 
 namespace Engine {

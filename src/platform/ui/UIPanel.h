@@ -12,7 +12,6 @@
 #include <string>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
 
 namespace Engine {
 

@@ -6,8 +6,6 @@
 #include "platform/engine/Transform.h"
 #include "platform/ui/Canvas.h"
 
-ENGINE_REGISTER_COMPONENT(Engine::UIRect)
-
 namespace Engine {
 
 void UIRect::OnCreate() {

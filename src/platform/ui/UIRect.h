@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "platform/engine/Component.h"
-#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Math.h"
 #include "platform/render/Geometry2D.h"
 
 namespace Engine {

@@ -22,9 +22,6 @@
 namespace Engine {
 namespace {
 
-// After Input's own BeginFrame hook (order -100), before any game callback.
-constexpr int kPointerHookOrder = -90;
-
 RectF Bounds(const Affine2D& m, const RectF& r) {
     const Vec2 c[4] = {m.Apply(r.Min()), m.Apply({r.x + r.w, r.y}), m.Apply(r.Max()),
                        m.Apply({r.x, r.y + r.h})};
@@ -66,21 +63,6 @@ I* As(const Ref<Component>& ref) {
 UISystem& UISystem::Get() {
     static UISystem system;
     return system;
-}
-
-void UISystem::EnsureInstalled() {
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    const int id = World::Get().AddHook(FramePhase::BeginFrame, kPointerHookOrder,
-                                        [] { Get().ProcessPointer(); });
-    World::Get().AddResetListener([id] {
-        World::Get().RemoveHook(id);
-        Get().Reset();
-        installed = false;
-    });
 }
 
 void UISystem::Reset() {

@@ -42,8 +42,6 @@ enum class UIKey { Backspace, Enter, Escape };
 class UISystem {
 public:
     static UISystem& Get();
-    // Hooks the system into the world's frame (done by every canvas when it is created).
-    static void EnsureInstalled();
 
     // ---- hit tests -----------------------------------------------------------------------
     // Raycast targets under a screen point, topmost first.

@@ -56,16 +56,18 @@ RenderSystem::~RenderSystem() {
 }
 
 void RenderSystem::Install() {
-    if (hookId == 0) {
-        hookId =
-            World::Get().AddHook(FramePhase::LateUpdate, kDrawHookOrder, [this] { DrawFrame(); });
-    }
+    installed = this;
 }
 
 void RenderSystem::Uninstall() {
-    if (hookId != 0) {
-        World::Get().RemoveHook(hookId);
-        hookId = 0;
+    if (installed == this) {
+        installed = nullptr;
+    }
+}
+
+void RenderSystem::DrawInstalled() {
+    if (installed) {
+        installed->DrawFrame();
     }
 }
 

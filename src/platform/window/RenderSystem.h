@@ -31,8 +31,6 @@ class SpriteRenderer;
 
 class RenderSystem {
 public:
-    // Drawing runs after the tweens of the frame.
-    static constexpr int kDrawHookOrder = 1000;
     // Where the shadow of a sprite falls, in world units, and how dark it is.
     static constexpr Vec2 kShadowOffset{0.05f, -0.08f};
     static constexpr float kShadowAlpha = 0.22f;
@@ -42,9 +40,11 @@ public:
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
 
-    // Draws every world frame (LateUpdate). Uninstall (or destruction) stops it.
+    // Makes this the system that draws every world frame; Uninstall (or destruction) stops it.
     void Install();
     void Uninstall();
+    // The draw hook of the frame: the installed system's frame, if there is one.
+    static void DrawInstalled();
 
     // The whole frame: clears, draws the worlds and the UI, and ends the frame, so the pixels
     // can be read back before presenting.
@@ -98,7 +98,7 @@ private:
     RectF OutputInCanvas() const;
 
     Renderer2D& renderer;
-    int hookId = 0;
+    static inline RenderSystem* installed = nullptr;
     bool drawUI = true;
     bool shadows = true;
     long frame = 0;

@@ -1,0 +1,17 @@
+#include "core/GameModules.h"
+
+#include "ads/AdsManager.h"
+#include "ads/BannerAdScript.h"
+#include "ads/InterAD.h"
+#include "ads/NativeAD.h"
+#include "ads/RewardVideoAdScript.h"
+#include "platform/engine/ComponentRegistry.h"
+
+namespace Torvik {
+
+void RegisterAdsComponents() {
+    Engine::ComponentRegistry::Register<AdsManager, BannerAdScript, InterAD, NativeAD,
+                                        RewardVideoAdScript>();
+}
+
+}  // namespace Torvik

@@ -1,0 +1,27 @@
+#include "core/GameModules.h"
+
+#include "platform/engine/ComponentRegistry.h"
+#include "ui/ContentIpadCheck.h"
+#include "ui/IpadCheck.h"
+#include "ui/LevelChoicePanel.h"
+#include "ui/LevelChoiceitem.h"
+#include "ui/LoadingPanel.h"
+#include "ui/MainPanel.h"
+#include "ui/SafeAreaCheck.h"
+#include "ui/SettingsButton.h"
+#include "ui/SettingsPanel.h"
+#include "ui/TK_GameplayMenu.h"
+#include "ui/TK_VictoryPopup.h"
+#include "ui/UIHmoePanel.h"
+#include "ui/UIPopRootPanel.h"
+
+namespace Torvik {
+
+void RegisterUIComponents() {
+    Engine::ComponentRegistry::Register<ContentIpadCheck, IpadCheck, LevelChoicePanel,
+                                        LevelChoiceitem, LoadingPanel, MainPanel, SafeAreaCheck,
+                                        SettingsButton, SettingsPanel, TK_GameplayMenu,
+                                        TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel>();
+}
+
+}  // namespace Torvik
