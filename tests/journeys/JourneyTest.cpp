@@ -5,12 +5,14 @@
 #include "net/WebSocketHelper.h"
 #include "platform/ads/TestAdView.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/ui/InputField.h"
 #include "puzzle/Audio.h"
 #include "puzzle/AudioManager.h"
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/TorvikManager.h"
 #include "rewards/HongBaoPanel.h"
 #include "rewards/ItemHongbao.h"
+#include "rewards/ItemMission.h"
 #include "rewards/ItemTiXianLevel.h"
 #include "rewards/UITiXianPanel.h"
 #include "ui/SettingsPanel.h"
@@ -134,6 +136,42 @@ TEST_F(Journey, RegistersAnAccountAndLogsInWithItTypedThroughThePanels) {
     for (const auto& line : log.Lines()) {
         EXPECT_EQ(line.text.find("secret-77"), std::string::npos) << line.text;
     }
+}
+
+TEST_F(Journey, ARegistrationWithAnInvitationCodeFinishesTheInvitersMission) {
+    Launch();
+    GuestLogin();
+    const std::string code = Torvik::UserData::invitationCode.Value().value_or("");
+    ASSERT_FALSE(code.empty());
+
+    Relaunch();
+    ToLoginScreen();
+    Tap("Canvas/LoginPanel/Btn_Regist");
+    TypeInto("Canvas/RegistPanel/InputAccount", "friend_01");
+    TypeInto("Canvas/RegistPanel/InputPassword", "secret-88");
+    TypeInto("Canvas/RegistPanel/InputPasswordConfirm", "secret-88");
+    TypeInto("Canvas/RegistPanel/InputInvitationCode", "WRONG234");
+    Tap("Canvas/RegistPanel/Btn_Submit");
+    ASSERT_TRUE(RunUntil([] { return NoticeText() == "邀请码无效"; }));
+    auto* field = Get<Engine::InputField>("Canvas/RegistPanel/InputInvitationCode");
+    ASSERT_NE(field, nullptr);
+    field->SetText("");
+    TypeInto("Canvas/RegistPanel/InputInvitationCode", code);
+    Tap("Canvas/RegistPanel/Btn_Submit");
+    ASSERT_TRUE(RunUntil([] { return NoticeText() == "注册成功"; }));
+
+    // The inviter's mission list now shows the invitation mission finished.
+    Relaunch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/SafeRoot/Features/Btn_Mission");
+    ASSERT_TRUE(RunUntil([] {
+        for (auto* row : Engine::World::FindAllOfType<Torvik::ItemMission>()) {
+            if (row->mMissionDes && row->mMissionDes->text == "邀请1位好友注册") {
+                return row->mBtn_Get && row->mBtn_Get->activeSelf();
+            }
+        }
+        return false;
+    }));
 }
 
 TEST_F(Journey, AWrongPasswordShowsTheServersReason) {
