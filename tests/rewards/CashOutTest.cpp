@@ -74,10 +74,19 @@ TEST_F(CashOutTest, ListsTheServersAmountsAndWithdrawsThroughTheServer) {
     const Engine::PixelImage shot = Screenshot("UITiXianPanel");
     Confirm();
     EXPECT_TRUE(log.Contains("ShowBalance"));
-    const std::string id = panel->PendingRequestId();
-    EXPECT_FALSE(id.empty());
-    EXPECT_EQ(SentCount(1306, "\"requestId\": \"" + id + "\""), 1);
     ASSERT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
+    ASSERT_EQ(SentCount(1306), 1);
+    std::string id;  // the request id the panel made, as sent
+    for (const auto& line : log.Lines()) {
+        if (line.text.rfind("sendjson:", 0) == 0) {
+            auto sent = nlohmann::json::parse(line.text.substr(9), nullptr, false);
+            if (sent.is_object() && sent.value("code", 0) == 1306) {
+                id = sent["data"].value("requestId", "");
+            }
+        }
+    }
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(log.ContainsSubstring("Cash-out " + id + " recorded: 5, balance 7.5"));
     EXPECT_EQ(BalanceText(), "7.5");
     EXPECT_FLOAT_EQ(UserData::balance.Value(), 7.5f);
     EXPECT_EQ(balanceCalls, 1);
@@ -140,7 +149,15 @@ TEST_F(CashOutTest, ATapAgainBeforeTheAnswerAsksUnderTheSameIdAndIsPaidOnce) {
     panel->OnClickTiXian();
     EXPECT_EQ(SentCount(1306, id), 2);
     ASSERT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
-    RunFor(0.3);  // the repeat's answer, too
+    auto answers = [&] {  // replies to 1306 as the link logged them
+        int n = 0;
+        for (const auto& line : log.Lines()) {
+            n += line.text.rfind("{\"code\":1306", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(RunUntil([&] { return answers() == 2; }));  // the repeat's answer, too
+    Frame();
     EXPECT_EQ(ServerBalanceMilli(), 1000);
     EXPECT_EQ(BalanceText(), "1");
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM ledger WHERE reason = 'withdrawal'"), 1);
