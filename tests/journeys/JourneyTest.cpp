@@ -14,6 +14,7 @@
 #include "rewards/ItemHongbao.h"
 #include "rewards/ItemMission.h"
 #include "rewards/ItemTiXianLevel.h"
+#include "rewards/MissionPanel.h"
 #include "rewards/UITiXianPanel.h"
 #include "ui/SettingsPanel.h"
 
@@ -396,6 +397,36 @@ TEST_F(Journey, EveryThirdWinShowsTheInterstitialTheServerIssued) {
                          line.text.find("\"position\": 2") != std::string::npos;
     }
     EXPECT_EQ(interRequests, 2);  // at start-up and after the one shown
+}
+
+TEST_F(Journey, TheBannerShowsOnTheMainMenuAndTheLevelChoiceOnly) {
+    Launch();
+    GuestLogin();
+    auto banners = [] {
+        int n = 0;
+        for (auto* view : Engine::World::FindAllOfType<Engine::TestAdView>()) {
+            n += view->sceneObject().name().find("Banner") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(RunUntil([&] { return banners() == 1; }));
+    Screenshot("journey_main_menu_banner");
+    // It keeps the menu's controls free: the feature buttons stay tappable.
+    Tap("Canvas/MainPanel/SafeRoot/Features/Btn_Mission");
+    auto* missions = Engine::World::FindFirstOfType<Torvik::MissionPanel>();
+    ASSERT_NE(missions, nullptr);
+    missions->Close();
+    Frame();
+    Tap("Canvas/MainPanel/Btns/Btn_LevelChose");
+    ASSERT_TRUE(RunUntil([&] { return banners() == 1; }));
+    Tap("Canvas/LevelChoicePanel/Btn_BackMenu");
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    ASSERT_TRUE(RunUntil([&] { return banners() == 0; })) << "none over the level";
+    Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Setting");
+    ASSERT_TRUE(RunUntil([&] { return banners() == 1; }));
+    // Never over a rewarded video: a red packet's video takes it away until it has closed.
+    WatchRedPacket();
+    ASSERT_TRUE(RunUntil([&] { return banners() == 1; }));
 }
 
 TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
