@@ -1,5 +1,6 @@
 #include "ui/SafeAreaCheck.h"
 
+#include "platform/engine/SceneObject.h"
 #include "platform/ui/SafeArea.h"
 #include "platform/ui/UIRect.h"
 

@@ -163,6 +163,46 @@ TEST_F(ObjectModel, WorldTransformsCompose) {
     EXPECT_NEAR(c->transform().localScale().x, 2, 1e-5);
 }
 
+// The world matrix is kept between reads: every change above a transform must reach it.
+TEST_F(ObjectModel, KeptWorldTransformsFollowEveryChangeAbove) {
+    SceneObject* root = SceneObject::Create("Root");
+    SceneObject* mid = SceneObject::Create("Mid", &root->transform());
+    SceneObject* leaf = SceneObject::Create("Leaf", &mid->transform());
+    leaf->transform().SetLocalPosition({1, 0, 0});
+    auto at = [&] { return leaf->transform().position(); };
+    auto expectAt = [&](float x, float y) {
+        EXPECT_NEAR(at().x, x, 1e-5);
+        EXPECT_NEAR(at().y, y, 1e-5);
+    };
+    expectAt(1, 0);
+    root->transform().SetLocalPosition({0, 3, 0});
+    expectAt(1, 3);
+    mid->transform().SetLocalEulerAngles({0, 0, 90});
+    expectAt(0, 4);
+    EXPECT_NEAR(leaf->transform().worldAngleZ(), 90, 1e-4);
+    root->transform().SetLocalScale({2, 2, 1});
+    expectAt(0, 5);
+    // Moved through world values, too.
+    mid->transform().SetPosition({10, 0, 0});
+    expectAt(10, 2);
+    mid->transform().SetWorldAngleZ(0);
+    expectAt(12, 0);
+
+    // A new parent, keeping the world pose: then the new parent's moves carry it.
+    SceneObject* other = SceneObject::Create("Other");
+    other->transform().SetLocalPosition({-5, 0, 0});
+    mid->transform().SetParent(&other->transform());
+    expectAt(12, 0);
+    other->transform().SetLocalPosition({-4, 0, 0});
+    expectAt(13, 0);
+    root->transform().SetLocalPosition({100, 100, 0});
+    expectAt(13, 0);
+    // Keeping the local values instead: the leaf lands where the new chain puts it.
+    mid->transform().SetParent(&root->transform(), false);
+    const Vec3 local = mid->transform().localPosition();
+    expectAt(100 + 2 * (local.x + 2), 100 + 2 * local.y);
+}
+
 TEST_F(ObjectModel, PersistentObjectsSurviveSceneLoads) {
     bool loaded = false;
     World::Get().SetSceneBuilder([](const std::string& name) -> World::Builder {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
 #include "RenderFixture.h"
 #include "platform/log/Log.h"
 #include "platform/render/TextRenderer.h"
@@ -178,6 +183,37 @@ TEST(TextRendererFontTest, MissingFontLogsOnceAndDrawsNothing) {
         for (int x = 0; x < image.width; x += 7)
             ASSERT_TRUE(Near(image.At(x, y), kBackground));
     }
+}
+
+// Every size is a face of the one mapped file: no descriptor stays open per size, and the
+// file is mapped once however many sizes and renderers use it.
+TEST_F(TextRendererTest, TheFontFileIsOpenedOnceForEverySize) {
+    TextStyle style;
+    for (float size : {24.0f, 40.0f, 64.0f}) {
+        style.size = size;
+        ASSERT_FALSE(text().Layout("关卡 8", style, {0, 0, 800, 200}).lines.empty());
+    }
+    TextRenderer second(*device);
+    style.size = 52;
+    ASSERT_FALSE(second.Layout("继续", style, {0, 0, 800, 200}).lines.empty());
+
+    const std::filesystem::path font = std::filesystem::canonical(text().FontPath());
+    int descriptors = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        descriptors += std::filesystem::read_symlink(fd.path(), ec) == font;
+    }
+    EXPECT_EQ(descriptors, 0);
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> mappings;  // by address range
+    for (std::string line; std::getline(maps, line);) {
+        if (line.size() > font.string().size() &&
+            line.compare(line.size() - font.string().size(), std::string::npos, font.string()) ==
+                0) {
+            mappings.insert(line.substr(0, line.find(' ')));
+        }
+    }
+    EXPECT_EQ(mappings.size(), 1u);
 }
 
 }  // namespace

@@ -218,6 +218,38 @@ TEST_F(RenderSystemTest, UIDrawsOverTheWorld) {
     EXPECT_LE(Distance(At(image, {1, 1}), kRed), 2);
 }
 
+// Drawn, the world would only be painted over; where any of it could show, it is drawn.
+TEST_F(RenderSystemTest, AFullScreenOpaqueMenuHidesTheWorldWhichIsThenNotDrawn) {
+    auto build = [&] {
+        AddShape("world", Box({3, 3}), kRed);
+        SceneObject* canvasObject = SceneObject::Create("Canvas");
+        canvasObject->AddComponent<Canvas>();
+        SceneObject* menu = SceneObject::Create("Menu", &canvasObject->transform());
+        auto* rect = menu->AddComponent<UIRect>();
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {1, 1};
+        rect->sizeDelta = {0, 0};
+        auto* image = menu->AddComponent<Engine::Image>();
+        image->color = kBlue;
+        image->gradient = true;
+        image->gradientColor = kGreen;
+        return image;
+    };
+    Engine::Image* image = build();
+    PixelImage covered = Frame();
+    EXPECT_EQ(window->Render().LastFrame().sprites, 0);
+    EXPECT_LE(Distance(At(covered, {0, 0}), Color::Lerp(kBlue, kGreen, 0.5f)), 3);
+
+    image->gradientColor = WithAlpha(kGreen, 0.9f);  // the world shows through the lower end
+    Frame();
+    EXPECT_EQ(window->Render().LastFrame().sprites, 1);
+
+    Open(720, 960);  // bars beside the canvas show the world's background
+    build();
+    Frame();
+    EXPECT_EQ(window->Render().LastFrame().sprites, 1);
+}
+
 TEST_F(RenderSystemTest, ScreenshotIsWrittenAndReadsBackAsDrawn) {
     AddShape("plate", Box({2, 1}, 0.3f), kGreen, "Plate1", 0, {0.5f, 1});
     PixelImage drawn = Frame();

@@ -8,20 +8,33 @@
 namespace Engine {
 
 Affine Transform::LocalToWorld() const {
-    Affine m = LocalMatrix();
-    for (const Transform* p = parentTransform; p; p = p->parentTransform) {
-        m = p->LocalMatrix() * m;
+    if (!worldKept) {
+        world = parentTransform ? parentTransform->LocalToWorld() * LocalMatrix() : LocalMatrix();
+        worldKept = true;
     }
-    return m;
+    return world;
 }
 
-void Transform::SetPosition(Vec3 world) {
-    localPos = parentTransform ? parentTransform->LocalToWorld().Inverse().Apply(world) : world;
+void Transform::Moved() {
+    if (!worldKept) {
+        return;
+    }
+    worldKept = false;
+    for (Transform* c : children) {
+        c->Moved();
+    }
+}
+
+void Transform::SetPosition(Vec3 position) {
+    localPos =
+        parentTransform ? parentTransform->LocalToWorld().Inverse().Apply(position) : position;
+    Moved();
 }
 
 void Transform::SetWorldAngleZ(float degrees) {
     const float parentAngle = parentTransform ? parentTransform->worldAngleZ() : 0.0f;
     localEuler.z = degrees - parentAngle;
+    Moved();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -132,6 +145,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
 
     parentTransform = newParent;
+    Moved();
     Scene* targetScene;
     bool parentActive = true;
     if (newParent) {
@@ -152,6 +166,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto safeDiv = [](float a, float b) { return b == 0 ? a : a / b; };
         localScl = {safeDiv(lossyBefore.x, parentScale.x), safeDiv(lossyBefore.y, parentScale.y),
                     safeDiv(lossyBefore.z, parentScale.z)};
+        Moved();
     }
     self.ComputeHierarchyActive(parentActive, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation (Euler degrees) and scale relative to the parent; the parent-child tree of
-// scene objects lives here. World values are computed from the chain of parents on demand.
+// scene objects lives here. The world matrix is computed from the chain of parents when asked
+// and kept until this transform or one above it changes.
 #include <string_view>
 #include <vector>
 
@@ -12,14 +13,23 @@ namespace Engine {
 class Transform final : public Component {
 public:
     Vec3 localPosition() const { return localPos; }
-    void SetLocalPosition(Vec3 p) { localPos = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPos = p;
+        Moved();
+    }
     Vec3 localEulerAngles() const { return localEuler; }
-    void SetLocalEulerAngles(Vec3 e) { localEuler = e; }
+    void SetLocalEulerAngles(Vec3 e) {
+        localEuler = e;
+        Moved();
+    }
     Vec3 localScale() const { return localScl; }
-    void SetLocalScale(Vec3 s) { localScl = s; }
+    void SetLocalScale(Vec3 s) {
+        localScl = s;
+        Moved();
+    }
 
     Vec3 position() const { return LocalToWorld().t; }
-    void SetPosition(Vec3 world);
+    void SetPosition(Vec3 position);
     // The rotation about the world z axis, degrees (the angle of a flat 2D transform).
     float worldAngleZ() const { return LocalToWorld().AngleZ(); }
     void SetWorldAngleZ(float degrees);
@@ -46,11 +56,16 @@ public:
 private:
     friend class SceneObject;
     friend class World;
+    // Drops the kept world matrix of this transform and everything below it. A transform
+    // without one has none below it either, so the walk stops there.
+    void Moved();
     Vec3 localPos;
     Vec3 localEuler;
     Vec3 localScl = Vec3::One();
     Transform* parentTransform = nullptr;
     std::vector<Transform*> children;
+    mutable Affine world;
+    mutable bool worldKept = false;
 };
 
 }  // namespace Engine

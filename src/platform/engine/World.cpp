@@ -342,6 +342,7 @@ void World::DestroyObjectNow(SceneObject* object) {
             kids.erase(kids.begin() + i);
         }
         t->parentTransform = nullptr;
+        t->Moved();
     } else if (Scene* scene = object->ownerScene) {
         for (auto it = scene->roots.begin(); it != scene->roots.end(); ++it) {
             if (it->get() == object) {

@@ -61,6 +61,73 @@ inline void Blend(uint32_t& dst, float r, float g, float b, float a) {
     dst = (std::min(outA, 255u) << 24) | (outR << 16) | (outG << 8) | outB;
 }
 
+inline Rgba Mix(const Rgba& c0, const Rgba& c1, const Rgba& c2, float l0, float l1) {
+    const float l2 = 1.0f - l0 - l1;
+    return {c0.r * l0 + c1.r * l1 + c2.r * l2, c0.g * l0 + c1.g * l1 + c2.g * l2,
+            c0.b * l0 + c1.b * l1 + c2.b * l2, c0.a * l0 + c1.a * l1 + c2.a * l2};
+}
+
+// How the colour of an untextured triangle changes along a row. Gradients are mostly
+// vertical, so a row is often one colour: it then fills as flat; an opaque row steps its
+// colour in fixed point and stores it; only translucent, changing rows blend per pixel.
+struct Shade {
+    Rgba perPixel{};
+    bool rowFlat = false;
+    bool opaque = false;
+};
+
+Shade MakeShade(const Rgba& c0, const Rgba& c1, const Rgba& c2, float dl0, float dl1, int span) {
+    Shade s;
+    s.perPixel = {
+        (c0.r - c2.r) * dl0 + (c1.r - c2.r) * dl1, (c0.g - c2.g) * dl0 + (c1.g - c2.g) * dl1,
+        (c0.b - c2.b) * dl0 + (c1.b - c2.b) * dl1, (c0.a - c2.a) * dl0 + (c1.a - c2.a) * dl1};
+    // Under a thousandth of a level across the widest row: no pixel can round differently.
+    const float most = std::max({std::abs(s.perPixel.r), std::abs(s.perPixel.g),
+                                 std::abs(s.perPixel.b), std::abs(s.perPixel.a)});
+    s.rowFlat = most * float(span) < 1e-3f;
+    s.opaque = c0.a == 255 && c1.a == 255 && c2.a == 255;
+    return s;
+}
+
+inline uint8_t Level(float v) {
+    return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
+
+void ShadeSpan(uint32_t* px, int n, Rgba at, const Shade& s) {
+    if (s.rowFlat) {
+        if (at.a <= 0.5f) {
+            return;
+        }
+        const FlatSource source(SDL_Color{Level(at.r), Level(at.g), Level(at.b),
+                                          at.a >= 254.5f ? uint8_t(255) : Level(at.a)});
+        for (int i = 0; i < n; ++i) {
+            source.Over(px[i]);
+        }
+        return;
+    }
+    if (s.opaque) {
+        constexpr float kOne = 65536.0f;
+        constexpr int32_t kTop = 255 << 16;
+        int32_t r = int32_t(at.r * kOne), g = int32_t(at.g * kOne), b = int32_t(at.b * kOne);
+        const int32_t dr = int32_t(s.perPixel.r * kOne), dg = int32_t(s.perPixel.g * kOne),
+                      db = int32_t(s.perPixel.b * kOne);
+        for (int i = 0; i < n; ++i, r += dr, g += dg, b += db) {
+            const uint32_t R = uint32_t(std::clamp(r + 0x8000, 0, kTop)) >> 16,
+                           G = uint32_t(std::clamp(g + 0x8000, 0, kTop)) >> 16,
+                           B = uint32_t(std::clamp(b + 0x8000, 0, kTop)) >> 16;
+            px[i] = 0xFF000000u | (R << 16) | (G << 8) | B;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        Blend(px[i], at.r, at.g, at.b, at.a);
+        at.r += s.perPixel.r;
+        at.g += s.perPixel.g;
+        at.b += s.perPixel.b;
+        at.a += s.perPixel.a;
+    }
+}
+
 inline Rgba Texel(const PixelImage& t, float u, float v, bool linear) {
     auto at = [&](int x, int y) {
         x = std::clamp(x, 0, t.width - 1);
@@ -181,6 +248,11 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
     }
     const FlatSource flatSource(p[0]->color);
     const float invArea = 1.0f / float(area);
+    Shade shade;
+    if (!flat && !texture) {
+        shade = MakeShade(c0, c1, c2, float(e0.a * kSub) * invArea, float(e1.a * kSub) * invArea,
+                          maxX - minX + 1);
+    }
     const int pitch = target->pitch / 4;
     uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
 
@@ -257,6 +329,12 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         }
         int64_t sx = int64_t(x0) * kSub + kSub / 2;
         int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy);
+        if (!texture) {
+            const float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
+            const Rgba at = Mix(c0, c1, c2, l0, l1);
+            ShadeSpan(row + x0, x1 - x0 + 1, at, shade);
+            continue;
+        }
         const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub;
         for (int px = x0; px <= x1; ++px, w0 += step0, w1 += step1) {
             // Bias only decides ties; weights use the true edge values.

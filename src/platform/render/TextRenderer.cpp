@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/log/Log.h"
+#include "platform/render/FontFile.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Renderer2D.h"
 
@@ -73,6 +74,7 @@ void TextRenderer::CloseAll() {
     for (auto& [px, font] : fonts)
         TTF_CloseFont(font);
     fonts.clear();
+    fontFile.reset();
     for (auto& [key, line] : lines)
         SDL_DestroyTexture(line.texture);
     lines.clear();
@@ -123,7 +125,12 @@ TTF_Font* TextRenderer::FontForPixels(int pixels) {
         }
         ttfStarted = true;
     }
-    TTF_Font* font = TTF_OpenFontIndex(fontPath.c_str(), pixels, 0);
+    if (!fontFile) {
+        fontFile = FontFile::Open(fontPath);
+    }
+    SDL_RWops* bytes =
+        fontFile ? SDL_RWFromConstMem(fontFile->Data(), int(fontFile->Size())) : nullptr;
+    TTF_Font* font = bytes ? TTF_OpenFontIndexRW(bytes, 1, pixels, 0) : nullptr;
     if (!font) {
         Log::Error("Cannot open font {0}: {1}; text is not drawn", fontPath, TTF_GetError());
         fontMissing = true;

@@ -23,6 +23,7 @@
 
 namespace Engine {
 
+class FontFile;
 class RenderDevice;
 class Renderer2D;
 
@@ -112,6 +113,7 @@ private:
     bool fontMissing = false;
     bool ttfStarted = false;
     float rasterScale = 1;
+    std::shared_ptr<const FontFile> fontFile;  // outlives the fonts opened from it
     std::map<int, TTF_Font*> fonts;
     std::unordered_map<std::string, CachedLine> lines;
     size_t cacheBytes = 0;

@@ -32,6 +32,21 @@ bool Image::HitLocal(Vec2 p, const RectF& r) const {
     return true;
 }
 
+bool Image::CoversOpaque(const Affine2D& toPass, const RectF& rect, const RectF& area) const {
+    if (sprite || !spritePath.empty() || shape != ImageShape::Rectangle || cornerRadius > 0 ||
+        DrawColor().a < 1 || (gradient && gradientColor.a * Tint().a < 1)) {
+        return false;
+    }
+    if (toPass.b != 0 || toPass.c != 0) {
+        return false;  // rotated or sheared: not worth the exact test
+    }
+    const Vec2 p = toPass.Apply(rect.Min()), q = toPass.Apply(rect.Max());
+    constexpr float kSlack = 1e-3f;
+    return std::min(p.x, q.x) <= area.x + kSlack && std::min(p.y, q.y) <= area.y + kSlack &&
+           std::max(p.x, q.x) >= area.x + area.w - kSlack &&
+           std::max(p.y, q.y) >= area.y + area.h - kSlack;
+}
+
 void Image::Draw(UIDrawContext& ctx) {
     const Color tint = DrawColor();
     if (tint.a <= 0 && outlineColor.a <= 0) {
@@ -69,10 +84,12 @@ void Image::DrawShape(UIDrawContext& ctx, const RectF& r, Color tint) {
         return;
     }
     Paint paint(tint);
-    if (gradient) {
+    const Color far = Mul(gradientColor, Tint());
+    // Two equal ends are a flat colour, which fills many times faster than a gradient.
+    if (gradient && far != tint) {
         const Vec2 end = gradientDirection == GradientDirection::Vertical ? Vec2{r.x, r.y + r.h}
                                                                           : Vec2{r.x + r.w, r.y};
-        paint = Paint::Linear(r.Min(), tint, end, Mul(gradientColor, Tint()));
+        paint = Paint::Linear(r.Min(), tint, end, far);
     }
     if (shape == ImageShape::Ellipse) {
         const Vec2 c = r.Center();

@@ -32,6 +32,9 @@ public:
 
     void Draw(UIDrawContext& context) override;
     bool HitLocal(Vec2 local, const RectF& rect) const override;
+    // Whether drawing `rect` through `toPass` leaves every pixel of `area` (pass units) opaque,
+    // so nothing under it needs drawing.
+    bool CoversOpaque(const Affine2D& toPass, const RectF& rect, const RectF& area) const;
 
     template <class F>
     static void DescribeFields(F& f) {

@@ -13,6 +13,8 @@
 #include "platform/input/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/settings/ProjectSettings.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/UISystem.h"
 
 namespace Engine {
@@ -159,9 +161,12 @@ void RenderSystem::DrawFrame() {
     renderer.BeginFrame(background);
     const RectF output = OutputInCanvas();
     renderer.SetClipRect(&output);  // the world reaches into the bars
-    PaintBackground(output, background);
-    for (Camera* camera : cameras) {
-        DrawWorld(ViewOf(*camera));
+    // A full-screen menu hides the world: drawn, it would only be painted over.
+    if (!drawUI || !UICovers(output)) {
+        PaintBackground(output, background);
+        for (Camera* camera : cameras) {
+            DrawWorld(ViewOf(*camera));
+        }
     }
     if (drawUI) {
         renderer.SetClipRect(nullptr);
@@ -173,6 +178,22 @@ void RenderSystem::DrawFrame() {
     }
     stats.drawMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool RenderSystem::UICovers(const RectF& output) const {
+    const Vec2 deviceCanvas = renderer.Device().CanvasSize();
+    for (const UISystem::Node& n : UISystem::Get().CollectNodes()) {
+        const auto* image = dynamic_cast<const Image*>(n.graphic);
+        if (!image || n.clipped) {
+            continue;
+        }
+        const Affine2D fit =
+            FitCentred(n.canvas->ReferenceSize(), {0, 0, deviceCanvas.x, deviceCanvas.y});
+        if (image->CoversOpaque(fit * n.matrix, n.rect, output)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void RenderSystem::PaintBackground(const RectF& r, Color color) {

@@ -87,6 +87,8 @@ private:
 
     void Collect();
     int LayerIndex(const std::string& sortingLayerName);
+    // Whether an opaque UI rectangle hides the whole output.
+    bool UICovers(const RectF& output) const;
     void PaintBackground(const RectF& viewport, Color color);
     void DrawWorld(const Camera2D& view);
     void DrawSprite(SpriteRenderer& sprite);

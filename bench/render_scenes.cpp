@@ -1,0 +1,206 @@
+// Drawing cost of every shipped screen, headless on the software renderer: the login screen,
+// the main menu, the level choice, a heavy level and the victory popup, at the phone's window
+// size (540 x 960) and at full resolution (1080 x 1920). Each frame is drawn by the engine's
+// rasteriser and, on the very same triangles, by SDL's own software geometry path
+// (SDL_RenderGeometry on a software renderer), and printed as its share of the 16.7 ms frame
+// and its ratio to SDL. Times are this thread's CPU time, medians of many frames.
+//
+//   bench_render_scenes [WIDTH HEIGHT] [--shots DIR]
+// Without a size it runs itself once per size. --shots saves each screen as DIR/<name>-<w>.png.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/CommandLine.h"
+#include "core/DataManager.h"
+#include "core/SceneConfig.h"
+#include "core/TypeManager.h"
+#include "platform/engine/World.h"
+#include "platform/log/Log.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/window/Window.h"
+#include "puzzle/TorvikManager.h"
+#include "ui/MainPanel.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr double kBudgetMs = 1000.0 / 60.0;
+
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+// The median CPU time of one DrawFrame; the first frames warm caches and textures.
+double MedianDrawMs(RenderSystem& render, int frames) {
+    for (int i = 0; i < 2; ++i) {
+        render.DrawFrame();
+    }
+    std::vector<double> t;
+    for (int i = 0; i < frames; ++i) {
+        const double start = CpuMs();
+        render.DrawFrame();
+        t.push_back(CpuMs() - start);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void Settle(int frames) {
+    World::Get().RunFrames(frames, 1.0 / 60.0);
+}
+
+template <class T>
+T* Find(const char* object) {
+    SceneObject* o = World::FindByName(object);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+struct Screen {
+    const char* name;
+    std::function<bool()> show;  // false when the content lacks it
+};
+
+int RunSize(int width, int height, const std::string& shots) {
+    Log::SetQuiet(true);
+    WindowOptions options;
+    options.headless = true;
+    options.width = width;
+    options.height = height;
+    std::string error;
+    auto window = Window::Open(options, error);
+    RenderDeviceOptions sdlOptions;
+    sdlOptions.headless = true;
+    sdlOptions.width = width;
+    sdlOptions.height = height;
+    sdlOptions.fastRasterizer = false;
+    auto sdlDevice = RenderDevice::Create(sdlOptions, error);
+    if (!window || !sdlDevice) {
+        fmt::print(stderr, "bench_render_scenes: {}\n", error);
+        return 1;
+    }
+    Renderer2D sdlRenderer(*sdlDevice);
+    RenderSystem sdlRender(sdlRenderer);  // not installed: drawn only when asked
+
+    const std::string dataDir =
+        (std::filesystem::temp_directory_path() / fmt::format("torvik-bench-{}", getpid()))
+            .string();
+    Torvik::CommandLine cl;
+    cl.headless = true;
+    cl.offline = true;
+    cl.dataDir = dataDir;
+    if (!Torvik::App::Boot(cl)) {
+        fmt::print(stderr, "bench_render_scenes: the game cannot start\n");
+        return 1;
+    }
+    auto gameplay = [] {
+        World::Get().LoadScene(Torvik::SceneConfig::Torvik);
+        Settle(30);
+        return Find<Torvik::MainPanel>("MainPanel") != nullptr;
+    };
+    const std::vector<Screen> screens = {
+        {"login screen",
+         [] {
+             World::Get().LoadScene("MainScene");
+             Settle(30);
+             return World::FindByName("LoginPanel") != nullptr;
+         }},
+        {"main menu", gameplay},
+        {"level choice",
+         [] {
+             auto* menu = Find<Torvik::MainPanel>("MainPanel");
+             if (!menu) {
+                 return false;
+             }
+             menu->BtnOnClickChoice();
+             Settle(60);
+             return true;
+         }},
+        {"Level 8",
+         [&] {
+             Torvik::DataManager::SetIndexLevel_TK(7);
+             if (!gameplay()) {
+                 return false;
+             }
+             Find<Torvik::MainPanel>("MainPanel")->BtnOnClickStart();
+             Settle(60);
+             return true;
+         }},
+        {"victory popup",
+         [] {
+             auto* manager = Torvik::TorvikManager::Instance();
+             if (!manager) {
+                 return false;
+             }
+             manager->ChangeGameState(Torvik::TypeManager::GameState::Win);
+             Settle(60);
+             return true;
+         }},
+    };
+
+    fmt::print("{}x{} software renderer; share of the {:.1f} ms frame, ratio to SDL\n", width,
+               height, kBudgetMs);
+    fmt::print("  {:<14} {:>9} {:>7} {:>11} {:>8}\n", "screen", "engine", "share", "SDL", "ratio");
+    for (const Screen& s : screens) {
+        if (!s.show()) {
+            fmt::print("  {:<14} not in the content\n", s.name);
+            continue;
+        }
+        const double ours = MedianDrawMs(window->Render(), 20);
+        const double sdl = MedianDrawMs(sdlRender, 3);
+        fmt::print("  {:<14} {:>6.2f} ms {:>6.0f}% {:>8.2f} ms {:>8.2f}\n", s.name, ours,
+                   100 * ours / kBudgetMs, sdl, ours / sdl);
+        if (!shots.empty()) {
+            std::string file = s.name;
+            std::replace(file.begin(), file.end(), ' ', '-');
+            window->Render().DrawFrame();
+            window->SaveScreenshot(fmt::format("{}/{}-{}.png", shots, file, width));
+            sdlDevice->SaveScreenshotPNG(fmt::format("{}/{}-{}-sdl.png", shots, file, width));
+        }
+    }
+    Torvik::App::Shutdown();
+    std::filesystem::remove_all(dataDir);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string shots;
+    if (auto it = std::find(args.begin(), args.end(), "--shots"); it != args.end()) {
+        if (it + 1 != args.end()) {
+            shots = *(it + 1);
+            args.erase(it, it + 2);
+        } else {
+            args.erase(it);
+        }
+    }
+    if (!shots.empty()) {
+        std::filesystem::create_directories(shots);
+    }
+    if (args.size() >= 2) {
+        return RunSize(std::atoi(args[0].c_str()), std::atoi(args[1].c_str()), shots);
+    }
+    // One process per size: the engine starts once per run.
+    int result = 0;
+    for (const char* size : {"540 960", "1080 1920"}) {
+        std::string command = fmt::format("'{}' {}", argv[0], size);
+        if (!shots.empty()) {
+            command += fmt::format(" --shots '{}'", shots);
+        }
+        result |= std::system(command.c_str());
+    }
+    return result == 0 ? 0 : 1;
+}
