@@ -56,15 +56,23 @@ protected:
         Frame(3);
         EXPECT_FALSE(panel->sceneObject().activeSelf());
     }
+    // The rewarded video on screen (a banner may be up beside it), or null.
+    static Engine::TestAdView* Video() {
+        for (auto* view : Engine::World::FindAllOfType<Engine::TestAdView>()) {
+            if (view->countdownText) {
+                return view;
+            }
+        }
+        return nullptr;
+    }
     void WatchVideo() {
-        ASSERT_TRUE(
-            RunUntil([] { return !Engine::World::FindAllOfType<Engine::TestAdView>().empty(); }));
-        Engine::TestAdView* view = Engine::World::FindAllOfType<Engine::TestAdView>().front();
-        ASSERT_TRUE(RunUntil([&] { return view->RewardEarned(); }));
+        ASSERT_TRUE(RunUntil([] { return Video() != nullptr; }));
+        Engine::Ref<Engine::TestAdView> view = Video();
+        ASSERT_TRUE(RunUntil([&] { return !view || view->RewardEarned(); }));
+        ASSERT_TRUE(view);
         Engine::Input::Tap(ScreenCentre(view->closeButton->sceneObject()));
         Frame(2);
-        ASSERT_TRUE(
-            RunUntil([] { return Engine::World::FindAllOfType<Engine::TestAdView>().empty(); }));
+        ASSERT_TRUE(RunUntil([] { return Video() == nullptr; }));
     }
 };
 
