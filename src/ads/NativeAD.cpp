@@ -9,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/Screen.h"
 
 namespace Torvik {
 

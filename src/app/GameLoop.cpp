@@ -10,9 +10,9 @@
 #include "app/TapScript.h"
 #include "platform/engine/World.h"
 #include "platform/host/HostSDK.h"
-#include "platform/input/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
 

@@ -10,9 +10,9 @@
 #include "platform/input/Input.h"
 #include "platform/network/NetworkPump.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
-#include "platform/window/RenderSystem.h"
 
 namespace Engine {
 
@@ -55,7 +55,7 @@ void Start(std::span<const RegisterComponents> modules) {
     static bool started = false;
     if (!started) {
         started = true;
-        RegisterEngineComponents();
+        RegisterRenderComponents();
         RegisterPhysicsComponents();
         RegisterAudioComponents();
         RegisterUIComponents();

@@ -18,7 +18,7 @@ void Start(std::initializer_list<RegisterComponents> modules);
 void Reset(std::string sceneName = "Untitled");
 
 // The engine's own modules (Start calls them).
-void RegisterEngineComponents();   // sprites, lines, particles, animations, cameras
+void RegisterRenderComponents();   // sprites, lines, particles, animations, cameras
 void RegisterPhysicsComponents();  // bodies, colliders, joints
 void RegisterAudioComponents();    // audio sources
 void RegisterUIComponents();       // canvas, rectangles, graphics, controls

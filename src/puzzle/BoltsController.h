@@ -4,7 +4,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/graphics/SpriteRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/tween/Ease.h"
 
 namespace Torvik {

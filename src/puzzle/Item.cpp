@@ -1,7 +1,7 @@
 #include "puzzle/Item.h"
 
-#include "platform/input/Camera.h"
 #include "platform/input/Input.h"
+#include "platform/render/Camera.h"
 #include "puzzle/ItemManager.h"
 
 namespace Torvik {

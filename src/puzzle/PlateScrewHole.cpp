@@ -1,7 +1,7 @@
 #include "puzzle/PlateScrewHole.h"
 
 #include "platform/engine/SceneObject.h"
-#include "platform/graphics/SpriteRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 #include "puzzle/BoltsController.h"
 #include "puzzle/Plate.h"
 #include "puzzle/Screw.h"

@@ -7,9 +7,10 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/graphics/NamedAnimation.h"
-#include "platform/graphics/SpriteRenderer.h"
 #include "platform/physics/Joint2D.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/NamedAnimation.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace Torvik {
 

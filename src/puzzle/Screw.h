@@ -9,9 +9,9 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/graphics/SpriteRenderer.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Joint2D.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace Torvik {
 

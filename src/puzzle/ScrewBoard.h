@@ -5,7 +5,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/graphics/SpriteRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace Torvik {
 

@@ -8,7 +8,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
-#include "platform/input/Camera.h"
+#include "platform/render/Camera.h"
 
 namespace Torvik {
 

@@ -9,9 +9,10 @@
 #include "platform/device/Device.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/log/Log.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 #include "platform/ui/Sprite.h"
 #include "rewards/RewardsText.h"
+#include "ui/PictureDownload.h"
 
 namespace Torvik {
 
@@ -60,27 +61,18 @@ void InvitePanel::StartDown(const QRURL& qr) {
 }
 
 Engine::Routine InvitePanel::GetRequest(std::string url) {
-    // The request belongs to this routine: it is cancelled when the routine ends early.
-    Engine::HttpRequest request = http.Get(url);
-    co_await Engine::WaitUntil([&request] { return request.IsDone(); });
-    const Engine::HttpResult& result = request.Result();
-    if (result.connectionError) {
-        Engine::Log::Error(result.error);
-        co_return;
-    }
-    if (!result.ok) {
-        Engine::Log::Error("QR code download from {0} failed: {1}", url, result.error);
-    } else {
-        const auto bytes =
-            std::span(reinterpret_cast<const uint8_t*>(result.body.data()), result.body.size());
-        Engine::LoadResult<Engine::PixelImage> decoded = Engine::DecodeImage(bytes);
-        if (!decoded) {
-            Engine::Log::Error("QR code from {0} is not a picture: {1}", url, decoded.error);
-        } else if (Engine::Image* target = image.Get()) {
-            target->SetSprite(Engine::Sprite::FromImage(std::move(*decoded.value)));
-        }
-    }
-    Engine::Log::Info(RewardsText::BodyAsText(result.body, kLoggedBodyLimit));
+    return PictureDownload::Fetch(
+        http, url,
+        [this, url](const Engine::HttpResult& reply,
+                    Engine::LoadResult<Engine::PixelImage> picture) {
+            if (!reply.ok) {
+                Engine::Log::Error("QR code download from {0} failed: {1}", url, reply.error);
+            } else if (!picture) {
+                Engine::Log::Error("QR code from {0} is not a picture: {1}", url, picture.error);
+            } else if (Engine::Image* target = image.Get()) {
+                target->SetSprite(Engine::Sprite::FromImage(std::move(*picture.value)));
+            }
+        });
 }
 
 void InvitePanel::OnPointerClick(const Engine::PointerEventData& event) {

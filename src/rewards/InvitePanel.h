@@ -19,7 +19,6 @@ namespace Torvik {
 class InvitePanel : public Engine::Component, public Engine::IPointerClickHandler {
 public:
     // The longest stretch of a downloaded body that goes into the log.
-    static constexpr std::size_t kLoggedBodyLimit = 1024;
 
     Engine::Ref<Engine::Button> Back;
     Engine::Ref<Engine::Image> image;

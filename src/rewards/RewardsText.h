@@ -22,9 +22,6 @@ std::optional<float> ParseAmount(std::string_view text);
 std::string DataText(const Wire::Json& reply);
 // The reply text as a JSON object; none (with a log line naming `what`) when it is not one.
 std::optional<Wire::Json> ParseReply(const std::string& json, std::string_view what);
-// Downloaded bytes for the log: malformed UTF-8 and control bytes become U+FFFD, so a picture
-// never reaches the log raw; cut to `limit` bytes.
-std::string BodyAsText(const std::string& bytes, std::size_t limit);
 // The first object named `name` below `root` (depth first), or null.
 Engine::Transform* FindDescendant(const Engine::Transform& root, std::string_view name);
 // The game's notice when the start-up manager is alive, else only the log.

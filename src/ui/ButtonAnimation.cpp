@@ -1,7 +1,7 @@
 #include "ui/ButtonAnimation.h"
 
 #include "platform/engine/SceneObject.h"
-#include "platform/graphics/NamedAnimation.h"
+#include "platform/render/NamedAnimation.h"
 #include "platform/tween/Tween.h"
 
 namespace Torvik {

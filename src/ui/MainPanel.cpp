@@ -9,47 +9,13 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 #include "platform/ui/Sprite.h"
 #include "rewards/MissionPanel.h"
 #include "ui/LevelChoicePanel.h"
+#include "ui/PictureDownload.h"
 
 namespace Torvik {
-
-namespace {
-
-// Bytes as text: each malformed UTF-8 sequence becomes U+FFFD, so a picture's bytes never reach
-// the log raw. Cut to `limit` bytes.
-std::string AsText(const std::string& bytes, std::size_t limit) {
-    std::string out;
-    const std::size_t n = bytes.size() < limit ? bytes.size() : limit;
-    std::size_t i = 0;
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = c < 0x80           ? 1
-                          : (c >> 5) == 0x6  ? 2
-                          : (c >> 4) == 0xE  ? 3
-                          : (c >> 3) == 0x1E ? 4
-                                             : 0;
-        bool ok = len > 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-        }
-        if (ok && (len > 1 || c >= 0x20 || c == '\n' || c == '\t' || c == '\r')) {
-            out.append(bytes, i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    if (bytes.size() > limit) {
-        out += "...";
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string MainPanel::FormatBalance(float balance) {
     return fmt::format("{:.7g}", balance);
@@ -148,26 +114,20 @@ void MainPanel::StartDown(const std::string& url) {
 }
 
 Engine::Routine MainPanel::GetRequest(std::string url) {
-    // The request belongs to this routine: it is cancelled when the routine ends early.
-    Engine::HttpRequest request = http.Get(url);
-    co_await Engine::WaitUntil([&request] { return request.IsDone(); });
-    const Engine::HttpResult& result = request.Result();
-    if (result.connectionError) {
-        Engine::Log::Error(result.error);
-        co_return;
-    }
-    Engine::Log::Info("downloadHandlerTexture.isDone");
-    if (result.ok) {
-        const auto bytes =
-            std::span(reinterpret_cast<const uint8_t*>(result.body.data()), result.body.size());
-        auto decoded = Engine::DecodeImage(bytes);
-        if (!decoded) {
-            Engine::Log::Info("The avatar at {0} is not a picture: {1}", url, decoded.error);
-        } else if (mIcon) {
-            mIcon->SetSprite(Engine::Sprite::FromImage(std::move(*decoded.value)));
-        }
-    }
-    Engine::Log::Info(AsText(result.body, kLoggedBodyLimit));
+    return PictureDownload::Fetch(
+        http, url,
+        [this, url](const Engine::HttpResult& reply,
+                    Engine::LoadResult<Engine::PixelImage> picture) {
+            Engine::Log::Info("downloadHandlerTexture.isDone");
+            if (!reply.ok) {
+                return;
+            }
+            if (!picture) {
+                Engine::Log::Info("The avatar at {0} is not a picture: {1}", url, picture.error);
+            } else if (mIcon) {
+                mIcon->SetSprite(Engine::Sprite::FromImage(std::move(*picture.value)));
+            }
+        });
 }
 
 void MainPanel::OnClickMission() {

@@ -19,7 +19,6 @@ public:
     static constexpr const char* missionPanelPath = "Prefabs/MissionPanel";
     static constexpr const char* hongBaoPanelPath = "Prefabs/HongBaoPanel";
     // The longest stretch of a downloaded body that goes into the log.
-    static constexpr std::size_t kLoggedBodyLimit = 1024;
 
     Engine::Ref<Engine::Button> Btn_Mission;
     Engine::Ref<Engine::Button> Btn_Invit;

@@ -35,7 +35,10 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/Screen.h"
 #include "server/Server.h"
+#include "support/DataDir.h"
+#include "support/SceneBuilder.h"
 
 namespace AdsTest {
 
@@ -49,24 +52,11 @@ protected:
 
     void SetUp() override {
         Engine::Log::SetQuiet(true);
-        char pattern[] = "/tmp/torvik-ads-XXXXXX";
-        dataDir = mkdtemp(pattern);
-        Engine::Device::SetDataDirectory(dataDir);
-        Engine::SettingsStore::Get().Open(dataDir.string());
         Engine::Screen::SetSize(1080, 1920);
         Engine::Screen::SetDpi(160);
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
-        Engine::World& world = Engine::World::Get();
-        world.SetSceneBuilder([](const std::string& name) -> Engine::World::Builder {
-            if (!Engine::ContentLoader::SceneExists(name)) {
-                return [](Engine::Scene&) { return true; };
-            }
-            std::string error;
-            auto build = Engine::ContentLoader::PrepareScene(name, &error);
-            EXPECT_TRUE(build) << error;
-            return build;
-        });
+        TestSupport::LoadScenesOrEmpty();
         Torvik::MsgSystem::RemoveAllListener();
         Torvik::PlasementInfo::Clear();
         ResetUser();
@@ -82,10 +72,6 @@ protected:
             server->Stop();
         }
         ResetUser();
-        Engine::SettingsStore::Get().Close();
-        Engine::Device::SetDataDirectory({});
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
     }
 
     static void ResetUser() {
@@ -178,7 +164,8 @@ protected:
     }
 
     Engine::LogCapture log;
-    fs::path dataDir;
+    TestSupport::DataDir data;
+    const fs::path& dataDir = data.path();
     std::unique_ptr<TorvikServer::Server> server;
 };
 

@@ -4,6 +4,7 @@
 #include "ads/NativeAD.h"
 #include "ads/RewardVideoAdScript.h"
 #include "platform/ui/Canvas.h"
+#include "platform/window/Screen.h"
 
 namespace AdsTest {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "AdsFixture.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 #include "platform/ui/Image.h"
 #include "platform/window/Window.h"
 

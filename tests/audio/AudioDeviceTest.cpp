@@ -11,6 +11,7 @@
 #include "platform/audio/AudioChannel.h"
 #include "platform/audio/AudioSystem.h"
 #include "support/HangLimit.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -22,17 +23,12 @@ using Engine::AudioSystem;
 class AudioDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/torvik-audio-dev-XXXXXX";
-        dir = mkdtemp(pattern);
         output = dir / "mix.raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "2", 1);  // ms per 1024 frames: about ten times real time
     }
-    void TearDown() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
 
     // Polls until `done` holds; false only on a hang.
     template <class F>
@@ -44,7 +40,8 @@ protected:
         return done();
     }
 
-    fs::path dir;
+    TestSupport::TempDir tmp;
+    const fs::path& dir = tmp.path;
     fs::path output;
 };
 

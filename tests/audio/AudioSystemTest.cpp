@@ -10,6 +10,7 @@
 #include "platform/audio/AudioChannel.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/log/Log.h"
+#include "support/TempDir.h"
 #include "tools/sfxsynth/Wav.h"
 
 namespace {
@@ -57,8 +58,6 @@ std::vector<uint8_t> OggHeaders() {
 class AudioSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/torvik-audio-XXXXXX";
-        content = mkdtemp(pattern);
         const fs::path dir = content / "resources" / "Audio" / "Test";
         WriteFile(dir / "Short.wav", Tone(0.5));
         WriteFile(dir / "Long.wav", Tone(2.0));
@@ -67,11 +66,11 @@ protected:
         WriteFile(dir / "Both.wav", Tone(0.25));
         WriteFile(dir / "Both.ogg", OggHeaders());
     }
-    void TearDown() override { fs::remove_all(content); }
 
     AudioOptions Silent() const { return {.contentDir = content.string(), .silent = true}; }
 
-    fs::path content;
+    TestSupport::TempDir tmp;
+    const fs::path& content = tmp.path;
 };
 
 TEST_F(AudioSystemTest, DummyDriverMeansSilentPlaybackWithOneLogLine) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "WavFile.h"
+#include "support/TempDir.h"
 #include "tools/sfxsynth/Clips.h"
 #include "tools/sfxsynth/Wav.h"
 
@@ -40,15 +41,7 @@ const Expected kClips[] = {
     {"Audio/Screw/UpdateCoin", 0.3, 0.8, false},
 };
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/torvik-sfx-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
+using TestSupport::TempDir;
 
 double Rms(const std::vector<int16_t>& s, size_t from, size_t count) {
     double sum = 0.0;

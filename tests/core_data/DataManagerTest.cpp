@@ -8,11 +8,12 @@
 #include "core/LevelRescue.h"
 #include "platform/log/Log.h"
 #include "platform/settings/SettingsStore.h"
-#include "settings/TempDir.h"
+#include "support/TempDir.h"
 
 using namespace Torvik;
 using Engine::LogCapture;
 using Engine::SettingsStore;
+using TestSupport::TempDir;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
+#include "support/ContentRoot.h"
+#include "support/TempDir.h"
 
 using namespace Engine;
 namespace fs = std::filesystem;
@@ -47,22 +49,18 @@ using TestContent::Piece;
 
 class Content : public ::testing::Test {
 protected:
-    fs::path dir;
+    TestSupport::TempDir tmp;
+    const fs::path& dir = tmp.path;
     void SetUp() override {
         Engine::Start({TestContent::RegisterComponents});
         Engine::Reset();
-        dir = fs::temp_directory_path() /
-              ("torvik-content-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "resources" / "Parts");
         fs::create_directories(dir / "scenes");
-        ContentLoader::SetContentRoot(dir.string());
+        TestSupport::ContentRoot::Use(dir.string());
     }
     void TearDown() override {
         Engine::Reset();
-        ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
-        fs::remove_all(dir);
+        TestSupport::ContentRoot::Use(TORVIK_CONTENT_DIR);
     }
     void Write(const std::string& rel, const std::string& text) {
         fs::create_directories((dir / rel).parent_path());

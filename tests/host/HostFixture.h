@@ -20,7 +20,9 @@
 #include "platform/host/HostSDK.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
+#include "platform/window/Screen.h"
+#include "support/TempDir.h"
 
 namespace HostTest {
 
@@ -85,8 +87,6 @@ protected:
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
         Engine::Screen::SetSize(540, 960);
-        std::string pattern = (fs::temp_directory_path() / "torvik-host-XXXXXX").string();
-        dataDir = mkdtemp(pattern.data());
         Engine::Device::SetDataDirectory(dataDir);
         UseColourFrames();
     }
@@ -94,8 +94,6 @@ protected:
         Engine::Reset();
         Engine::HostSDK::SetFrameSource(nullptr);
         Engine::Device::SetDataDirectory({});
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
     }
 
     // Each frame the source is asked for is one colour, kColours in turn.
@@ -117,7 +115,8 @@ protected:
 
     void Frames(int n) { Engine::World::Get().RunFrames(n, 1.0 / 60.0); }
 
-    fs::path dataDir;
+    TestSupport::TempDir tmp;
+    const fs::path& dataDir = tmp.path;
     int framesGiven = 0;
 };
 

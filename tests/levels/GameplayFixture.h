@@ -12,16 +12,20 @@
 #include "core/TypeManager.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/World.h"
-#include "platform/input/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/window/Screen.h"
 #include "puzzle/ScrewBoard.h"
 #include "puzzle/TK_LevelController.h"
 #include "puzzle/TorvikManager.h"
-#include "settings/TempDir.h"
+#include "support/TempDir.h"
 
 namespace LevelTests {
+
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
 
 constexpr double kFrame = 1.0 / 60.0;
 

@@ -28,7 +28,10 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/Screen.h"
 #include "server/Server.h"
+#include "support/DataDir.h"
+#include "support/SceneBuilder.h"
 
 namespace NetTest {
 
@@ -42,25 +45,14 @@ class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Log::SetQuiet(true);
-        std::string pattern = (fs::temp_directory_path() / "torvik-net-XXXXXX").string();
-        dataDir = mkdtemp(pattern.data());
-        Engine::Device::SetDataDirectory(dataDir);
-        Engine::SettingsStore::Get().Open(dataDir.string());
         Engine::Device::SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
         Engine::Screen::SetSize(1080, 1920);
 
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
-        Engine::World& world = Engine::World::Get();
-        world.SetSceneBuilder([this](const std::string& name) -> Engine::World::Builder {
+        TestSupport::LoadScenesOrEmpty([this](const std::string& name) {
             requestedScenes.push_back(name);
-            if (!Engine::ContentLoader::SceneExists(name)) {
-                return [](Engine::Scene&) { return true; };
-            }
-            std::string error;
-            auto build = Engine::ContentLoader::PrepareScene(name, &error);
-            EXPECT_TRUE(build) << error;
-            return build;
+            return false;
         });
         Torvik::MsgSystem::RemoveAllListener();
         ClearUserData();
@@ -75,10 +67,6 @@ protected:
             server->Stop();
         }
         Engine::Device::SetUrlOpener(nullptr);
-        Engine::SettingsStore::Get().Close();
-        Engine::Device::SetDataDirectory({});
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
     }
 
     // Starts the real server with its database in the data directory.
@@ -155,7 +143,8 @@ protected:
     bool AnyLineContains(std::string_view part) const { return FirstLineWith(part) >= 0; }
 
     Engine::LogCapture log;
-    fs::path dataDir;
+    TestSupport::DataDir data;
+    const fs::path& dataDir = data.path();
     std::unique_ptr<TorvikServer::Server> server;
     std::vector<std::string> requestedScenes;
     std::vector<std::string> opened;

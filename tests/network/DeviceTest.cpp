@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/log/Log.h"
+#include "support/TempDir.h"
 
 using Engine::Device;
 namespace fs = std::filesystem;
@@ -34,8 +35,6 @@ bool IsHexId(const std::string& id) {
 class DeviceTest : public ::testing::Test {
 protected:
     DeviceTest() {
-        char pattern[] = "/tmp/torvik-device-XXXXXX";
-        root = mkdtemp(pattern);
         dataDir = root / "data";
         Device::SetDataDirectory(dataDir);
         Device::SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
@@ -44,8 +43,6 @@ protected:
         Device::SetUrlOpener({});
         Device::SetUrlOpenerProgram("xdg-open");
         Device::SetDataDirectory({});
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     // The device id as a separate process sees it.
@@ -72,7 +69,8 @@ protected:
         return id;
     }
 
-    fs::path root;
+    TestSupport::TempDir tmp;
+    const fs::path& root = tmp.path;
     fs::path dataDir;
     std::vector<std::string> opened;
 };

@@ -1,6 +1,6 @@
 #include "PuzzleFixture.h"
-#include "platform/graphics/ParticleBurst.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/render/ParticleBurst.h"
 #include "platform/settings/SettingsStore.h"
 #include "puzzle/AudioManager.h"
 #include "puzzle/Bomb.h"

@@ -20,10 +20,11 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
-#include "platform/input/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/window/Screen.h"
 #include "puzzle/AudioManager.h"
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/Plate.h"
@@ -33,6 +34,8 @@
 #include "puzzle/ScrewPlayerInput.h"
 #include "puzzle/TK_LevelController.h"
 #include "puzzle/TorvikManager.h"
+#include "support/ContentRoot.h"
+#include "support/DataDir.h"
 
 namespace PuzzleTest {
 
@@ -246,26 +249,18 @@ protected:
     }
 
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvik-puzzle-XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
         Engine::Screen::SetSize(1080, 1920);
-        Engine::ContentLoader::SetContentRoot(dir.string());
-        Engine::ContentLoader::ClearCache();
-        Engine::SettingsStore::Get().Open(dir.string());
+        TestSupport::ContentRoot::Use(dir.string());
         Torvik::DataManager::ClearCaches();
         Torvik::ScrewPlayerInput::canInput = true;
     }
 
     void TearDown() override {
         Engine::Reset();
-        Engine::SettingsStore::Get().Close();
         Torvik::DataManager::ClearCaches();
-        Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
-        Engine::ContentLoader::ClearCache();
-        std::filesystem::remove_all(dir);
+        TestSupport::ContentRoot::Use(TORVIK_CONTENT_DIR);
     }
 
     void WriteTemplate(const std::string& resourcePath, const json& entry) {
@@ -337,7 +332,8 @@ protected:
         return Get<Torvik::PlateScrewHole>(layout.PlateHolePath(plateHole));
     }
 
-    std::filesystem::path dir;
+    TestSupport::DataDir data;
+    const std::filesystem::path& dir = data.path();
     Engine::Camera* camera = nullptr;
     Torvik::TK_LevelController* controller = nullptr;
     Torvik::TorvikManager* manager = nullptr;

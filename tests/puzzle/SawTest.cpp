@@ -2,8 +2,8 @@
 
 #include "PuzzleFixture.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/graphics/NamedAnimation.h"
 #include "platform/physics/Joint2D.h"
+#include "platform/render/NamedAnimation.h"
 #include "platform/tween/Tween.h"
 #include "puzzle/SawController.h"
 

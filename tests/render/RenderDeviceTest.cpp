@@ -7,6 +7,7 @@
 #include "RenderFixture.h"
 #include "platform/log/Log.h"
 #include "platform/render/Texture.h"
+#include "support/TempDir.h"
 
 namespace Engine::Testing {
 namespace {
@@ -15,21 +16,15 @@ namespace fs = std::filesystem;
 
 class RenderDeviceTest : public RenderFixture {
 protected:
-    void SetUp() override {
-        RenderFixture::SetUp();
-        dir = fs::temp_directory_path() /
-              ("torvik-render-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { RenderFixture::SetUp(); }
 
     static std::vector<uint8_t> ReadAll(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    fs::path dir;
+    TestSupport::TempDir tmp;
+    const fs::path& dir = tmp.path;
 };
 
 TEST_F(RenderDeviceTest, HeadlessCanvasFillsTheOutputAtHalfScale) {

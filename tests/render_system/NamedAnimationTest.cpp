@@ -7,9 +7,9 @@
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
-#include "platform/graphics/NamedAnimation.h"
-#include "platform/graphics/SpriteRenderer.h"
 #include "platform/log/Log.h"
+#include "platform/render/NamedAnimation.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace Engine::Testing {
 namespace {

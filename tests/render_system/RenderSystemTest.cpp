@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "SceneFixture.h"
-#include "platform/graphics/ParticleBurst.h"
 #include "platform/log/Log.h"
-#include "platform/render/Image.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/ParticleBurst.h"
+#include "platform/render/PixelImage.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UIRect.h"

@@ -14,11 +14,13 @@
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
-#include "platform/graphics/SpriteRenderer.h"
-#include "platform/input/Camera.h"
 #include "platform/input/Input.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Color.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/window/Window.h"
+#include "support/ContentRoot.h"
+#include "support/TempDir.h"
 
 namespace Engine::Testing {
 
@@ -40,10 +42,7 @@ protected:
     void TearDown() override {
         window.reset();
         Engine::Reset();
-        ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
-        if (!tempDir.empty()) {
-            std::filesystem::remove_all(tempDir);
-        }
+        TestSupport::ContentRoot::Use(TORVIK_CONTENT_DIR);
     }
 
     void Open(int width, int height) {
@@ -100,19 +99,11 @@ protected:
         const Vec2 p = camera->WorldToScreenPoint({world, 0});
         return image.At(int(p.x), int(p.y));
     }
-    const std::filesystem::path& TempDir() {
-        if (tempDir.empty()) {
-            tempDir = std::filesystem::temp_directory_path() /
-                      ("torvik-render-system-" + std::to_string(::getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-            std::filesystem::create_directories(tempDir);
-        }
-        return tempDir;
-    }
+    const std::filesystem::path& TempDir() { return tmp.path; }
 
     std::unique_ptr<Window> window;
     Camera* camera = nullptr;
-    std::filesystem::path tempDir;
+    TestSupport::TempDir tmp;
 };
 
 }  // namespace Engine::Testing

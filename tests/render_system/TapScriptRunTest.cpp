@@ -10,7 +10,7 @@
 #include "app/TapScript.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace Engine::Testing {
 namespace {

@@ -28,13 +28,15 @@
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
 #include "platform/window/Window.h"
 #include "server/Server.h"
+#include "support/DataDir.h"
+#include "support/SceneBuilder.h"
 
 namespace RewardsTest {
 
@@ -47,15 +49,10 @@ protected:
 
     void SetUp() override {
         Engine::Log::SetQuiet(std::getenv("TORVIK_TEST_LOG") == nullptr);
-        char pattern[] = "/tmp/torvik-rewards-XXXXXX";
-        dataDir = mkdtemp(pattern);
-        Engine::Device::SetDataDirectory(dataDir);
-        Engine::SettingsStore::Get().Open(dataDir.string());
         Engine::Device::SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
 
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
-        Engine::World& world = Engine::World::Get();
         Engine::WindowOptions options;
         options.headless = true;
         options.width = kWidth;
@@ -65,16 +62,8 @@ protected:
         ASSERT_TRUE(window) << error;
         // The gameplay scene starts empty unless a test asks for the game's own: each test
         // places only the panel it looks at.
-        world.SetSceneBuilder([this](const std::string& name) -> Engine::World::Builder {
-            if ((name == "TorviksScene" && !useGameScene) ||
-                !Engine::ContentLoader::SceneExists(name)) {
-                return [](Engine::Scene&) { return true; };
-            }
-            std::string buildError;
-            auto build = Engine::ContentLoader::PrepareScene(name, &buildError);
-            EXPECT_TRUE(build) << buildError;
-            return build;
-        });
+        TestSupport::LoadScenesOrEmpty(
+            [this](const std::string& name) { return name == "TorviksScene" && !useGameScene; });
         Torvik::MsgSystem::RemoveAllListener();
         ClearUserData();
     }
@@ -83,17 +72,12 @@ protected:
         window.reset();
         Engine::Reset();
         Engine::World::Get().SetSceneBuilder(nullptr);
-        Engine::Input::Reset();
         Torvik::MsgSystem::RemoveAllListener();
         Torvik::GameManager::SetWebSocketOverride("");
         if (server) {
             server->Stop();
         }
         Engine::Device::SetUrlOpener(nullptr);
-        Engine::SettingsStore::Get().Close();
-        Engine::Device::SetDataDirectory({});
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
     }
 
     static void ClearUserData() { Torvik::UserData::Clear(); }
@@ -273,7 +257,8 @@ protected:
     }
 
     Engine::LogCapture log;
-    fs::path dataDir;
+    TestSupport::DataDir data;
+    const fs::path& dataDir = data.path();
     std::unique_ptr<Engine::Window> window;
     std::unique_ptr<TorvikServer::Server> server;
     Engine::Transform* canvasRoot = nullptr;

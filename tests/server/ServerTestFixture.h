@@ -7,22 +7,11 @@
 
 #include "TestClient.h"
 #include "server/Server.h"
+#include "support/TempDir.h"
 
 namespace TorvikTest {
 
-// A fresh temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvik-server-XXXXXX");
-        path = mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using TestSupport::TempDir;
 
 // The real server on a free loopback port with its database in a temporary directory. Tests
 // adjust `config` before StartServer().

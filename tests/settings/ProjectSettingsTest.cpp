@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "platform/log/Log.h"
-#include "settings/TempDir.h"
+#include "support/TempDir.h"
 
 using Engine::ProjectSettings;
+using TestSupport::ReadFile;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
 
 namespace {
 

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "platform/log/Log.h"
-#include "settings/TempDir.h"
+#include "support/TempDir.h"
 
 using Engine::LogCapture;
 using Engine::SettingsStore;
+using TestSupport::ReadFile;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {

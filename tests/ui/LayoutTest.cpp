@@ -3,6 +3,7 @@
 #include "UIFixture.h"
 #include "platform/ui/GridLayoutGroup.h"
 #include "platform/ui/SafeArea.h"
+#include "platform/window/Screen.h"
 
 namespace Engine::Testing {
 namespace {

@@ -7,6 +7,8 @@
 #include "platform/engine/ContentLoader.h"
 #include "platform/log/Log.h"
 #include "platform/ui/PanelManager.h"
+#include "support/ContentRoot.h"
+#include "support/TempDir.h"
 
 namespace Engine::Testing {
 
@@ -58,9 +60,6 @@ protected:
     void SetUp() override {
         UIFixture::SetUp();
         ComponentRegistry::Register<RecordingPanel>();
-        dir = std::filesystem::temp_directory_path() /
-              ("torvik-ui-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir / "resources" / "Prefabs");
         std::ofstream(dir / "resources" / "Prefabs" / "PopPanel.json") << R"({
             "name": "PopPanel",
@@ -77,16 +76,14 @@ protected:
                   { "type": "Button" } ] } ] })";
         std::ofstream(dir / "resources" / "Prefabs" / "NoPanel.json")
             << R"({ "name": "Plain", "components": [ { "type": "UIRect" } ] })";
-        ContentLoader::SetContentRoot(dir.string());
-        ContentLoader::ClearCache();
+        TestSupport::ContentRoot::Use(dir.string());
     }
     void TearDown() override {
         UIFixture::TearDown();
-        ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
-        ContentLoader::ClearCache();
-        std::filesystem::remove_all(dir);
+        TestSupport::ContentRoot::Use(TORVIK_CONTENT_DIR);
     }
-    std::filesystem::path dir;
+    TestSupport::TempDir tmp;
+    const std::filesystem::path& dir = tmp.path;
 };
 
 TEST_F(PanelTest, APanelOpensFromItsTemplateAndItsCloseButtonClosesIt) {

@@ -13,6 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
+#include "platform/window/Screen.h"
 
 namespace Engine::Testing {
 

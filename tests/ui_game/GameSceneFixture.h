@@ -18,9 +18,9 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
-#include "platform/input/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/render/Camera.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Canvas.h"
@@ -28,9 +28,12 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
+#include "platform/window/Screen.h"
 #include "puzzle/ScrewPlayerInput.h"
 #include "puzzle/TK_LevelController.h"
 #include "puzzle/TorvikManager.h"
+#include "support/ContentRoot.h"
+#include "support/DataDir.h"
 
 namespace UIGameTest {
 
@@ -45,18 +48,10 @@ protected:
     }
 
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvik-ui-XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
         Engine::Screen::SetSize(540, 960);
         Engine::Screen::SetSafeInsets({});
-        Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
-        Engine::ContentLoader::ClearCache();
-        Engine::ProjectSettings::Load(std::string(TORVIK_CONTENT_DIR) + "/" +
-                                      Engine::ProjectSettings::FileName);
-        Engine::SettingsStore::Get().Open(dir.string());
         Torvik::DataManager::ClearCaches();
         Torvik::ScrewPlayerInput::canInput = true;
         ResetUser();
@@ -64,10 +59,8 @@ protected:
 
     void TearDown() override {
         Engine::Reset();
-        Engine::SettingsStore::Get().Close();
         Torvik::DataManager::ClearCaches();
         ResetUser();
-        std::filesystem::remove_all(dir);
     }
 
     static void ResetUser() {
@@ -212,7 +205,9 @@ protected:
         return nullptr;
     }
 
-    std::filesystem::path dir;
+    TestSupport::ContentRoot content;
+    TestSupport::DataDir data;
+    const std::filesystem::path& dir = data.path();
 };
 
 }  // namespace UIGameTest

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "GameSceneFixture.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/window/Window.h"
 

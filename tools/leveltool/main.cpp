@@ -14,7 +14,7 @@
 #include "LevelModel.h"
 #include "LevelSolver.h"
 #include "LevelVerifier.h"
-#include "platform/input/Camera.h"
+#include "platform/render/Camera.h"
 
 namespace {
 

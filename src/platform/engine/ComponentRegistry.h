@@ -11,8 +11,8 @@
 //       }
 //   };
 //
-// and its module's one registration function (PuzzleComponents.cpp: RegisterPuzzleComponents,
-// which Engine::Start calls) names it: ComponentRegistry::Register<..., Plate, ...>().
+// and its module's one registration function names it (src/puzzle/RegisterPuzzleComponents.cpp:
+// ComponentRegistry::Register<..., Plate, ...>()), which Engine::Start calls.
 //
 // A derived class calls its base's DescribeFields(f) first. Plain records (not components) with
 // a DescribeFields are read as nested JSON objects. Field types are read by FieldCodec<T>;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/host/GifWriter.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace Engine {
 

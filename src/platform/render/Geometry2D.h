@@ -1,5 +1,6 @@
 #pragma once
 // 2D value types of the drawing layer: rectangles and affine matrices, on the engine's Vec2.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/Math.h"
@@ -65,6 +66,17 @@ struct Affine2D {
         r.tx = -(r.a * tx + r.c * ty);
         r.ty = -(r.b * tx + r.d * ty);
         return r;
+    }
+    // The axis-aligned bounds of a rectangle under this map.
+    RectF Bounds(const RectF& r) const {
+        const Vec2 p[4] = {Apply(r.Min()), Apply({r.x + r.w, r.y}), Apply(r.Max()),
+                           Apply({r.x, r.y + r.h})};
+        Vec2 lo = p[0], hi = p[0];
+        for (const Vec2& q : p) {
+            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+        }
+        return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
     }
     // (this * o)(p) == this(o(p)).
     constexpr Affine2D operator*(const Affine2D& o) const {

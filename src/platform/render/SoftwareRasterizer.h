@@ -6,7 +6,7 @@
 // meshes show no seams) and straight-alpha blending, as SDL_BLENDMODE_BLEND does.
 #include <SDL.h>
 
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace Engine {
 

@@ -19,7 +19,7 @@
 
 #include "platform/render/Color.h"
 #include "platform/render/Geometry2D.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace Engine {
 

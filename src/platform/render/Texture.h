@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace Engine {
 

@@ -5,6 +5,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/input/Input.h"
+#include "platform/window/Screen.h"
 
 namespace Engine {
 

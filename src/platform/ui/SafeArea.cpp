@@ -6,6 +6,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/Screen.h"
 
 namespace Engine {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/render/Geometry2D.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 #include "platform/render/Texture.h"
 
 namespace Engine {

@@ -17,17 +17,6 @@ bool SameStyle(const TextStyle& a, const TextStyle& b) {
            a.lineSpacing == b.lineSpacing;
 }
 
-RectF Bounds(const Affine2D& m, const RectF& r) {
-    const Vec2 c[4] = {m.Apply(r.Min()), m.Apply({r.x + r.w, r.y}), m.Apply(r.Max()),
-                       m.Apply({r.x, r.y + r.h})};
-    Vec2 lo = c[0], hi = c[0];
-    for (const Vec2& p : c) {
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-    }
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-}
-
 // The longest start of `plain` (whole code points) that fits `width` with "…" after it.
 std::string Shortened(TextRenderer& renderer, const std::string& plain, const TextStyle& style,
                       float width) {
@@ -189,7 +178,7 @@ std::vector<std::vector<RectF>> Text::LinkRects() const {
     for (const auto& rects : linkRects) {
         std::vector<RectF> canvasRects;
         for (const RectF& r : rects) {
-            canvasRects.push_back(Bounds(m, r));
+            canvasRects.push_back(m.Bounds(r));
         }
         out.push_back(std::move(canvasRects));
     }

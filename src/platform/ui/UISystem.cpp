@@ -18,20 +18,10 @@
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/Screen.h"
 
 namespace Engine {
 namespace {
-
-RectF Bounds(const Affine2D& m, const RectF& r) {
-    const Vec2 c[4] = {m.Apply(r.Min()), m.Apply({r.x + r.w, r.y}), m.Apply(r.Max()),
-                       m.Apply({r.x, r.y + r.h})};
-    Vec2 lo = c[0], hi = c[0];
-    for (const Vec2& p : c) {
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-    }
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-}
 
 RectF Intersect(const RectF& a, const RectF& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -117,7 +107,7 @@ void UISystem::Walk(SceneObject& o, const RectF& parentRect, const Affine2D& par
         }
     }
     if (auto* mask = o.GetComponent<RectMask2D>(); mask && mask->IsActiveAndEnabled()) {
-        const RectF own = Bounds(m, rect);
+        const RectF own = m.Bounds(rect);
         clip = clipped ? Intersect(clip, own) : own;
         clipped = true;
     }
@@ -376,7 +366,7 @@ void UISystem::Draw(Renderer2D& r) {
             clipOn = n.clipped;
             clipNow = n.clip;
             if (clipOn) {
-                const RectF deviceClip = Bounds(fit, clipNow);
+                const RectF deviceClip = fit.Bounds(clipNow);
                 r.SetClipRect(&deviceClip);
             } else {
                 r.SetClipRect(nullptr);
@@ -415,7 +405,7 @@ void UISystem::SetFocus(InputField* field) {
         if (field) {
             if (const UIRect* r = field->GetComponent<UIRect>()) {
                 if (const Canvas* c = Canvas::RootOf(field->sceneObject())) {
-                    const RectF cr = Bounds(r->CanvasMatrix(), r->CanvasRect());
+                    const RectF cr = r->CanvasMatrix().Bounds(r->CanvasRect());
                     const Vec2 a = c->CanvasToScreen(cr.Min()), b = c->CanvasToScreen(cr.Max());
                     screenRect = {a.x, a.y, b.x - a.x, b.y - a.y};
                 }

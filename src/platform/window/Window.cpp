@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/ui/UISystem.h"
+#include "platform/window/Screen.h"
 
 namespace Engine {
 

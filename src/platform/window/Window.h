@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer2D.h"
-#include "platform/window/RenderSystem.h"
 
 namespace Engine {
 

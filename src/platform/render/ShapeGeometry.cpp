@@ -1,4 +1,4 @@
-#include "platform/window/ShapeGeometry.h"
+#include "platform/render/ShapeGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,13 @@
-#include "platform/graphics/NamedAnimation.h"
+#include "platform/render/NamedAnimation.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
-#include "platform/graphics/SpriteRenderer.h"
 #include "platform/log/Log.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace Engine {
 

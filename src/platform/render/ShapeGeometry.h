@@ -7,7 +7,7 @@
 // then the shape inset by the outline width on top; two solid meshes cost the software renderer
 // far less than a thin band. Under a translucent fill that would show through, so there the
 // fill is drawn whole and the band over its rim.
-#include "platform/graphics/Shape.h"
+#include "platform/render/Shape.h"
 #include "platform/render/ShapeMesh.h"
 
 namespace Engine {

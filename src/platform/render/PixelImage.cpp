@@ -1,4 +1,4 @@
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

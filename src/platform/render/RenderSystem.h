@@ -19,7 +19,7 @@
 #include "platform/engine/Object.h"
 #include "platform/render/Camera2D.h"
 #include "platform/render/Renderer2D.h"
-#include "platform/window/ShapeGeometry.h"
+#include "platform/render/ShapeGeometry.h"
 
 namespace Engine {
 

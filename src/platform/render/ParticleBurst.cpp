@@ -3,8 +3,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
-#include "platform/graphics/ParticleBurst.h"
-#include "platform/graphics/SpriteRenderer.h"
+#include "platform/render/ParticleBurst.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace Engine {
 

@@ -1,4 +1,4 @@
-#include "platform/window/RenderSystem.h"
+#include "platform/render/RenderSystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,10 +8,11 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
-#include "platform/graphics/ParticleBurst.h"
-#include "platform/graphics/SpriteRenderer.h"
-#include "platform/input/Camera.h"
 #include "platform/log/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/ParticleBurst.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"

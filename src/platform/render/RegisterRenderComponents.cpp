@@ -1,14 +1,15 @@
 #include "platform/Engine.h"
 
 #include "platform/engine/ComponentRegistry.h"
-#include "platform/graphics/NamedAnimation.h"
-#include "platform/graphics/ParticleBurst.h"
-#include "platform/graphics/SpriteRenderer.h"
-#include "platform/input/Camera.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/NamedAnimation.h"
+#include "platform/render/ParticleBurst.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace Engine {
 
-void RegisterEngineComponents() {
+void RegisterRenderComponents() {
     ComponentRegistry::Register<SpriteRenderer, LineRenderer, ParticleBurst, NamedAnimation,
                                 Camera>();
 }

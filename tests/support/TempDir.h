@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace TestSupport {
+
 struct TempDir {
     std::filesystem::path path;
 
@@ -37,3 +39,5 @@ inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+}  // namespace TestSupport

@@ -7,20 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/LoadResult.h"
 #include "platform/render/Color.h"
 
 namespace Engine {
-
-// A value or the reason there is none. Loading never throws and never crashes on bad input.
-template <class T>
-struct LoadResult {
-    std::optional<T> value;
-    std::string error;
-
-    explicit operator bool() const { return value.has_value(); }
-    static LoadResult Ok(T v) { return {std::move(v), {}}; }
-    static LoadResult Fail(std::string why) { return {std::nullopt, std::move(why)}; }
-};
 
 struct PixelImage {
     int width = 0;

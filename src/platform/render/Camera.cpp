@@ -1,8 +1,9 @@
-#include "platform/input/Camera.h"
+#include "platform/render/Camera.h"
 
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
+#include "platform/window/Screen.h"
 
 namespace Engine {
 
