@@ -11,6 +11,7 @@
 #include "net/wire/SelfAgreement.h"
 #include "net/wire/WebSocketReceiveData.h"
 #include "net/wire/WireRequests.h"
+#include "net/wire/WithdrawalRecord.h"
 #include "platform/log/Log.h"
 #include "server/Protocol.h"
 
@@ -51,9 +52,28 @@ constexpr const char* kLoginFailure = "login_fail";
 AttemptLimit LimitOf(const AttemptConfig& c) {
     return {c.freeAttempts, c.windowSeconds, c.backoffSeconds, c.maxBackoffSeconds};
 }
+constexpr const char* kDescBadAmount = "提现金额无效";
+constexpr const char* kDescNoMoney = "余额不足";
+constexpr const char* kDescBadRequestId = "提现请求无效";
+constexpr const char* kDescSidebarTaken = "侧边栏奖励已领取";
+constexpr const char* kDescNoSidebarReward = "暂无侧边栏奖励";
 
 constexpr size_t kMaxUnionidBytes = 128;
 constexpr size_t kMaxLoginInputBytes = 256;
+constexpr size_t kMaxRequestIdBytes = 64;
+constexpr int kWithdrawalHistoryRows = 50;
+
+bool ValidRequestId(const std::string& id) {
+    return !id.empty() && id.size() <= kMaxRequestIdBytes &&
+           std::all_of(id.begin(), id.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+           });
+}
+
+Torvik::WithdrawalRecord ToWire(const WithdrawalEntry& e) {
+    return {e.requestId, MilliToAmount(e.amountMilli), MilliToAmount(e.balanceAfterMilli), e.state,
+            e.createdAt};
+}
 
 bool HasControlCharacters(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -226,6 +246,12 @@ std::vector<std::string> GameService::Handle(ConnectionState& connection, const 
         case REQUEST_GETCASH:
             return {Reply(request.code, RECEIVE_REQUESTSUCCESS, kDescOk,
                           Torvik::Wire::WriteValue(config.cashLevels))};
+        case REQUEST_WITHDRAW:
+            return {HandleWithdraw(connection, data)};
+        case REQUEST_GETCASHHISTORY:
+            return {HandleWithdrawals(connection, data)};
+        case REQUEST_SIDEBARREWARD:
+            return HandleSidebarReward(connection, data);
         case REQUEST_GETMISSIONLIST:
             return {HandleMissions(connection, data)};
         case REQUEST_GETQRCODE:
@@ -433,6 +459,87 @@ std::string GameService::HandleMissions(ConnectionState& connection, const Json&
     }
     return Reply(REQUEST_GETMISSIONLIST, RECEIVE_REQUESTSUCCESS, kDescOk,
                  Torvik::Wire::WriteValue(missions));
+}
+
+std::string GameService::HandleWithdraw(ConnectionState& connection, const Json& data) {
+    if (std::string refusal = CheckUser(connection, REQUEST_WITHDRAW, data); !refusal.empty()) {
+        return refusal;
+    }
+    auto request = Torvik::Wire::ReadRecord<Torvik::WithdrawRequestData>(data);
+    if (!ValidRequestId(request.requestId)) {
+        return Refusal(REQUEST_WITHDRAW, RECEIVE_INVALIREQUEST, kDescBadRequestId);
+    }
+    const int64_t amountMilli =
+        std::isfinite(request.amount) ? AmountToMilli(request.amount) : int64_t{0};
+    if (amountMilli <= 0) {
+        return Refusal(REQUEST_WITHDRAW, RECEIVE_INVALIREQUEST, kDescBadAmount);
+    }
+    WithdrawalEntry entry;
+    switch (storage.Withdraw(connection.accountId, request.requestId, amountMilli, NewTransId(),
+                             entry)) {
+        case WithdrawResult::Done:
+            Engine::Log::Info("Server: account {0} withdrew {1}, balance {2}", connection.accountId,
+                              MilliToAmount(amountMilli), MilliToAmount(entry.balanceAfterMilli));
+            break;
+        case WithdrawResult::Repeated:
+            Engine::Log::Info("Server: account {0} repeated withdrawal {1}: answered again",
+                              connection.accountId, request.requestId);
+            break;
+        case WithdrawResult::RequestIdReused:
+            return Refusal(REQUEST_WITHDRAW, RECEIVE_INVALIREQUEST, kDescBadRequestId);
+        case WithdrawResult::Insufficient:
+            return Refusal(REQUEST_WITHDRAW, RECEIVE_REQUESTFAIL, kDescNoMoney);
+        case WithdrawResult::Failed:
+            return Refusal(REQUEST_WITHDRAW, RECEIVE_REQUESTFAIL, kDescBusy);
+    }
+    return Reply(REQUEST_WITHDRAW, RECEIVE_REQUESTSUCCESS, kDescOk,
+                 Torvik::Wire::WriteRecord(ToWire(entry)));
+}
+
+std::string GameService::HandleWithdrawals(ConnectionState& connection, const Json& data) {
+    if (std::string refusal = CheckUser(connection, REQUEST_GETCASHHISTORY, data);
+        !refusal.empty()) {
+        return refusal;
+    }
+    std::vector<Torvik::WithdrawalRecord> list;
+    for (const WithdrawalEntry& e :
+         storage.Withdrawals(connection.accountId, kWithdrawalHistoryRows)) {
+        list.push_back(ToWire(e));
+    }
+    return Reply(REQUEST_GETCASHHISTORY, RECEIVE_REQUESTSUCCESS, kDescOk,
+                 Torvik::Wire::WriteValue(list));
+}
+
+std::vector<std::string> GameService::HandleSidebarReward(ConnectionState& connection,
+                                                          const Json& data) {
+    if (std::string refusal = CheckUser(connection, REQUEST_SIDEBARREWARD, data);
+        !refusal.empty()) {
+        return {refusal};
+    }
+    const int64_t incomeMilli = AmountToMilli(config.sidebarReward);
+    if (incomeMilli <= 0) {
+        return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescNoSidebarReward)};
+    }
+    const std::string transId = NewTransId();
+    int64_t balanceMilli = 0;
+    switch (storage.GrantSidebarReward(connection.accountId, incomeMilli, transId, balanceMilli)) {
+        case GrantResult::Granted:
+            break;
+        case GrantResult::AlreadyRewarded:
+            return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescSidebarTaken)};
+        default:
+            return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescBusy)};
+    }
+    Engine::Log::Info("Server: sidebar reward {0} to account {1}, balance {2}",
+                      MilliToAmount(incomeMilli), connection.accountId,
+                      MilliToAmount(balanceMilli));
+    // The grant travels as the gold reward the client already applies.
+    Torvik::RewardData reward{MilliToAmount(incomeMilli), transId, kRewardGold};
+    Json ack = Json::object();
+    ack["transId"] = transId;
+    return {Reply(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTSUCCESS, kDescOk, std::move(ack)),
+            Reply(REQUEST_GETADGOLD, RECEIVE_REQUESTSUCCESS, kDescOk,
+                  Torvik::Wire::WriteRecord(reward))};
 }
 
 std::string GameService::HandleQrCode(ConnectionState& connection, const Json& data) {

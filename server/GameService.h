@@ -70,6 +70,10 @@ private:
     std::string HandleRegist(const Torvik::Wire::Json& data);
     std::string HandleMissions(ConnectionState& connection, const Torvik::Wire::Json& data);
     std::string HandleQrCode(ConnectionState& connection, const Torvik::Wire::Json& data);
+    std::string HandleWithdraw(ConnectionState& connection, const Torvik::Wire::Json& data);
+    std::string HandleWithdrawals(ConnectionState& connection, const Torvik::Wire::Json& data);
+    std::vector<std::string> HandleSidebarReward(ConnectionState& connection,
+                                                 const Torvik::Wire::Json& data);
     std::string HandlePlacement(ConnectionState& connection, const Torvik::Wire::Json& data);
     std::vector<std::string> HandleReport(ConnectionState& connection,
                                           const Torvik::Wire::Json& data);

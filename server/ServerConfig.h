@@ -149,6 +149,7 @@ struct ServerConfig {
     std::vector<MissionConfig> missions = DefaultMissions();
     std::vector<Torvik::ADPleasement> placements = DefaultPlacements();
     std::vector<RewardConfig> rewards = DefaultRewards();
+    double sidebarReward = 0.3;  // cash for the first return from the host's sidebar; 0: none
 
     template <class Self, class V>
     static void Fields(Self& self, V& v) {
@@ -170,6 +171,7 @@ struct ServerConfig {
         v("missions", self.missions);
         v("placements", self.placements);
         v("rewards", self.rewards);
+        v("sidebarReward", self.sidebarReward);
     }
 
     // The income of a reward type, or a negative value when the type earns no grant.

@@ -85,6 +85,21 @@ constexpr const char* kMigrations[] = {
         PRIMARY KEY (address, kind)
     );
     )sql",
+    // 4: withdrawals, each once per client-made request id.
+    R"sql(
+    CREATE TABLE withdrawals (
+        id INTEGER PRIMARY KEY,
+        account_id INTEGER NOT NULL REFERENCES accounts(id),
+        request_id TEXT NOT NULL,
+        amount_milli INTEGER NOT NULL CHECK (amount_milli > 0),
+        balance_after_milli INTEGER NOT NULL CHECK (balance_after_milli >= 0),
+        state TEXT NOT NULL DEFAULT 'pending',
+        trans_id TEXT NOT NULL REFERENCES ledger(trans_id),
+        created_at INTEGER NOT NULL,
+        UNIQUE (account_id, request_id)
+    );
+    CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
+    )sql",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 
@@ -142,6 +157,25 @@ constexpr const char* kInsertLedger =
 constexpr const char* kLedger =
     "SELECT id, account_id, delta_milli, balance_after_milli, reason, IFNULL(placement_id, 0), "
     "IFNULL(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = ?1 ORDER BY id";
+constexpr const char* kFindWithdrawal =
+    "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
+    "WHERE account_id = ?1 AND request_id = ?2";
+constexpr const char* kTakeBalance =
+    "UPDATE accounts SET balance_milli = balance_milli - ?1 WHERE id = ?2 AND balance_milli >= ?1";
+constexpr const char* kInsertWithdrawalLedger =
+    "INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, trans_id, "
+    "created_at) VALUES (?1, ?2, ?3, 'withdrawal', ?4, ?5)";
+constexpr const char* kInsertWithdrawal =
+    "INSERT INTO withdrawals (account_id, request_id, amount_milli, balance_after_milli, "
+    "trans_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kInsertSidebarLedger =
+    "INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, trans_id, "
+    "created_at) VALUES (?1, ?2, ?3, 'sidebar', ?4, ?5)";
+constexpr const char* kSidebarGranted =
+    "SELECT COUNT(*) FROM ledger WHERE account_id = ?1 AND reason = 'sidebar'";
+constexpr const char* kWithdrawals =
+    "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
+    "WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2";
 constexpr const char* kAdRewards =
     "SELECT COUNT(*) FROM ledger WHERE account_id = ?1 AND reason = 'ad_reward'";
 constexpr const char* kLogins = "SELECT login_count FROM accounts WHERE id = ?1";
@@ -198,6 +232,16 @@ std::string NewInvitationCode() {
 // at which the checkpoint holds the writer back until the log is empty.
 constexpr int kCheckpointPages = 1000;
 constexpr int kCheckpointLagFactor = 4;
+
+WithdrawalEntry ReadWithdrawal(sqlite3_stmt* s) {
+    WithdrawalEntry w;
+    w.requestId = ColumnText(s, 0);
+    w.amountMilli = sqlite3_column_int64(s, 1);
+    w.balanceAfterMilli = sqlite3_column_int64(s, 2);
+    w.state = ColumnText(s, 3);
+    w.createdAt = sqlite3_column_int64(s, 4);
+    return w;
+}
 
 AccountRecord ReadAccount(sqlite3_stmt* s) {
     AccountRecord a;
@@ -707,6 +751,35 @@ int64_t Storage::CountSince(const char* sql, const std::string* text, int64_t id
     return st.Step() == SQLITE_ROW ? sqlite3_column_int64(st.s, 0) : -1;
 }
 
+bool Storage::ReadBalance(int64_t accountId, int64_t& balanceMilli) {
+    Statement read(Prepare(kBalance));
+    if (!read) {
+        return false;
+    }
+    sqlite3_bind_int64(read.s, 1, accountId);
+    if (read.Step() != SQLITE_ROW) {
+        return false;
+    }
+    balanceMilli = sqlite3_column_int64(read.s, 0);
+    return true;
+}
+
+bool Storage::AddToBalance(int64_t accountId, int64_t deltaMilli, int64_t& balanceMilli) {
+    {
+        Statement add(Prepare(kAddBalance));
+        if (!add) {
+            return false;
+        }
+        sqlite3_bind_int64(add.s, 1, deltaMilli);
+        sqlite3_bind_int64(add.s, 2, accountId);
+        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            LogError("adding to a balance");
+            return false;
+        }
+    }
+    return ReadBalance(accountId, balanceMilli);
+}
+
 GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
                                  int64_t incomeMilli, const std::string& transId,
                                  const GrantLimits& limits, int64_t& balanceMilli) {
@@ -774,29 +847,9 @@ GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t
             return GrantResult::AlreadyRewarded;
         }
     }
-    {
-        Statement add(Prepare(kAddBalance));
-        if (!add) {
-            return GrantResult::Failed;
-        }
-        sqlite3_bind_int64(add.s, 1, incomeMilli);
-        sqlite3_bind_int64(add.s, 2, accountId);
-        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
-            LogError("adding to a balance");
-            return GrantResult::Failed;
-        }
-    }
     int64_t balance = 0;
-    {
-        Statement read(Prepare(kBalance));
-        if (!read) {
-            return GrantResult::Failed;
-        }
-        sqlite3_bind_int64(read.s, 1, accountId);
-        if (read.Step() != SQLITE_ROW) {
-            return GrantResult::Failed;
-        }
-        balance = sqlite3_column_int64(read.s, 0);
+    if (!AddToBalance(accountId, incomeMilli, balance)) {
+        return GrantResult::Failed;
     }
     {
         Statement ledger(Prepare(kInsertLedger));
@@ -993,6 +1046,147 @@ std::vector<LedgerEntry> Storage::Ledger(int64_t accountId) {
         e.transId = ColumnText(st.s, 7);
         e.createdAt = sqlite3_column_int64(st.s, 8);
         entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+WithdrawResult Storage::Withdraw(int64_t accountId, const std::string& requestId,
+                                 int64_t amountMilli, const std::string& transId,
+                                 WithdrawalEntry& entry) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return WithdrawResult::Failed;
+    }
+    {
+        Statement find(Prepare(kFindWithdrawal));
+        if (!find) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(find.s, 1, accountId);
+        BindText(find.s, 2, requestId);
+        if (find.Step() == SQLITE_ROW) {
+            entry = ReadWithdrawal(find.s);
+            return entry.amountMilli == amountMilli ? WithdrawResult::Repeated
+                                                    : WithdrawResult::RequestIdReused;
+        }
+    }
+    {
+        // The balance check and the deduction are one statement: it never goes below 0.
+        Statement take(Prepare(kTakeBalance));
+        if (!take) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(take.s, 1, amountMilli);
+        sqlite3_bind_int64(take.s, 2, accountId);
+        if (take.Step() != SQLITE_DONE) {
+            LogError("taking a withdrawal off a balance");
+            return WithdrawResult::Failed;
+        }
+        if (sqlite3_changes(db) != 1) {
+            return WithdrawResult::Insufficient;
+        }
+    }
+    int64_t balance = 0;
+    if (!ReadBalance(accountId, balance)) {
+        return WithdrawResult::Failed;
+    }
+    const int64_t now = Now();
+    {
+        Statement ledger(Prepare(kInsertWithdrawalLedger));
+        if (!ledger) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(ledger.s, 1, accountId);
+        sqlite3_bind_int64(ledger.s, 2, -amountMilli);
+        sqlite3_bind_int64(ledger.s, 3, balance);
+        BindText(ledger.s, 4, transId);
+        sqlite3_bind_int64(ledger.s, 5, now);
+        if (ledger.Step() != SQLITE_DONE) {
+            LogError("writing the ledger");
+            return WithdrawResult::Failed;
+        }
+    }
+    {
+        Statement insert(Prepare(kInsertWithdrawal));
+        if (!insert) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(insert.s, 1, accountId);
+        BindText(insert.s, 2, requestId);
+        sqlite3_bind_int64(insert.s, 3, amountMilli);
+        sqlite3_bind_int64(insert.s, 4, balance);
+        BindText(insert.s, 5, transId);
+        sqlite3_bind_int64(insert.s, 6, now);
+        if (insert.Step() != SQLITE_DONE) {
+            LogError("recording a withdrawal");
+            return WithdrawResult::Failed;
+        }
+    }
+    if (!tx.Commit()) {
+        return WithdrawResult::Failed;
+    }
+    entry = {requestId, amountMilli, balance, "pending", now};
+    return WithdrawResult::Done;
+}
+
+GrantResult Storage::GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
+                                        const std::string& transId, int64_t& balanceMilli) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return GrantResult::Failed;
+    }
+    {
+        Statement granted(Prepare(kSidebarGranted));
+        if (!granted) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(granted.s, 1, accountId);
+        if (granted.Step() != SQLITE_ROW) {
+            return GrantResult::Failed;
+        }
+        if (sqlite3_column_int64(granted.s, 0) != 0) {
+            return GrantResult::AlreadyRewarded;
+        }
+    }
+    int64_t balance = 0;
+    if (!AddToBalance(accountId, incomeMilli, balance)) {
+        return GrantResult::Failed;
+    }
+    {
+        Statement ledger(Prepare(kInsertSidebarLedger));
+        if (!ledger) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(ledger.s, 1, accountId);
+        sqlite3_bind_int64(ledger.s, 2, incomeMilli);
+        sqlite3_bind_int64(ledger.s, 3, balance);
+        BindText(ledger.s, 4, transId);
+        sqlite3_bind_int64(ledger.s, 5, Now());
+        if (ledger.Step() != SQLITE_DONE) {
+            LogError("writing the ledger");
+            return GrantResult::Failed;
+        }
+    }
+    if (!tx.Commit()) {
+        return GrantResult::Failed;
+    }
+    balanceMilli = balance;
+    return GrantResult::Granted;
+}
+
+std::vector<WithdrawalEntry> Storage::Withdrawals(int64_t accountId, int limit) {
+    std::lock_guard lock(mutex);
+    std::vector<WithdrawalEntry> entries;
+    Statement st(Prepare(kWithdrawals));
+    if (!st) {
+        return entries;
+    }
+    sqlite3_bind_int64(st.s, 1, accountId);
+    sqlite3_bind_int(st.s, 2, limit);
+    while (st.Step() == SQLITE_ROW) {
+        entries.push_back(ReadWithdrawal(st.s));
     }
     return entries;
 }

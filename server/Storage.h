@@ -47,6 +47,22 @@ struct LedgerEntry {
     int64_t createdAt = 0;
 };
 
+struct WithdrawalEntry {
+    std::string requestId;
+    int64_t amountMilli = 0;
+    int64_t balanceAfterMilli = 0;
+    std::string state;
+    int64_t createdAt = 0;
+};
+
+enum class WithdrawResult {
+    Done,
+    Repeated,         // this request id was paid before, for the same amount: nothing changed
+    RequestIdReused,  // this request id was used before for another amount
+    Insufficient,     // the balance is below the amount
+    Failed,
+};
+
 // What the missions count for one account.
 struct AccountStats {
     int64_t adRewards = 0;
@@ -84,7 +100,7 @@ struct AttemptLimit {
 
 class Storage {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     Storage() = default;
     ~Storage();
@@ -134,6 +150,18 @@ public:
     void AddressClear(const std::string& address, const char* kind);
     bool DeviceKnown(int32_t loginType, const std::string& unionid);
 
+    // Takes the amount off the balance, writes the ledger row and records the withdrawal, all in
+    // one transaction; never below 0. A request id already used by the account changes
+    // nothing: `entry` is then that first withdrawal.
+    WithdrawResult Withdraw(int64_t accountId, const std::string& requestId, int64_t amountMilli,
+                            const std::string& transId, WithdrawalEntry& entry);
+    // Newest first.
+    std::vector<WithdrawalEntry> Withdrawals(int64_t accountId, int limit);
+    // The reward of the first return from the host's sidebar: once per account, with its ledger
+    // row, in one transaction. AlreadyRewarded for every later call.
+    GrantResult GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
+                                   const std::string& transId, int64_t& balanceMilli);
+
     std::vector<LedgerEntry> Ledger(int64_t accountId);
     // Checkpoints the background thread has run since Open.
     uint64_t CheckpointsRun();
@@ -152,6 +180,9 @@ private:
                        const char* passwordHash, int64_t parentId, int64_t& id);
     void LogError(const char* what);
     int64_t CountSince(const char* sql, const std::string* text, int64_t id, int64_t since);
+    // Inside a transaction, the lock held.
+    bool ReadBalance(int64_t accountId, int64_t& balanceMilli);
+    bool AddToBalance(int64_t accountId, int64_t deltaMilli, int64_t& balanceMilli);
     void StartCheckpointer(const std::string& path);
     void StopCheckpointer();
     static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);

@@ -115,6 +115,15 @@ const std::unordered_map<int32_t, ReplyHandler>& DispatchTable() {
          [](const Wire::Json&, const std::string& text) {
              MsgSystem::Dispatch(Key(C::REQUEST_GETCASH), text);
          }},
+        // The cash-out panel reads the withdrawal and its history from the text.
+        {int32_t(C::REQUEST_GETCASHHISTORY),
+         [](const Wire::Json&, const std::string& text) {
+             MsgSystem::Dispatch(Key(C::REQUEST_GETCASHHISTORY), text);
+         }},
+        {int32_t(C::REQUEST_WITHDRAW),
+         [](const Wire::Json&, const std::string& text) {
+             MsgSystem::Dispatch(Key(C::REQUEST_WITHDRAW), text);
+         }},
         {int32_t(C::REQUEST_GETMISSIONLIST),
          [](const Wire::Json&, const std::string& text) {
              MsgSystem::Dispatch(Key(C::REQUEST_GETMISSIONLIST), text);
@@ -406,6 +415,8 @@ void WebSocketHelper::AnalysisWebMsage(const std::string& message) {
     if (header.status != static_cast<int32_t>(WebSocketsStatusCode::RECEIVE_REQUESTSUCCESS)) {
         Engine::Log::Info("Error========>ErrorStatus:{0},ErroeCode:{1},ErrorDes:{2}", header.status,
                           header.code, Wire::MaskSecrets(header.desc));
+        // The screen that asked may tell the player why.
+        MsgSystem::Dispatch(std::to_string(EventConst::REQUESTFAILED), header.code, header.desc);
         return;
     }
     if (header.code == static_cast<int32_t>(WebSocketEventCode::REQUEST_LOGIN)) {

@@ -10,6 +10,8 @@
 #include "ui/LoadingPanel.h"
 #include "ui/MainPanel.h"
 #include "ui/SafeAreaCheck.h"
+#include "ui/SettingsButton.h"
+#include "ui/SettingsPanel.h"
 #include "ui/TK_GameplayMenu.h"
 #include "ui/TK_VictoryPopup.h"
 #include "ui/UIHmoePanel.h"
@@ -18,10 +20,10 @@
 namespace Torvik {
 
 void RegisterUIComponents() {
-    Engine::ComponentRegistry::Register<CannotSaveNotice, ContentIpadCheck, IpadCheck, ItemButton,
-                                        LevelChoicePanel, LevelChoiceitem, LoadingPanel, MainPanel,
-                                        SafeAreaCheck, TK_GameplayMenu, TK_VictoryPopup,
-                                        Vexa::UIHmoePanel, Vexa::UIPopRootPanel>();
+    Engine::ComponentRegistry::Register<
+        CannotSaveNotice, ContentIpadCheck, IpadCheck, ItemButton, LevelChoicePanel,
+        LevelChoiceitem, LoadingPanel, MainPanel, SafeAreaCheck, SettingsButton, SettingsPanel,
+        TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel>();
 }
 
 }  // namespace Torvik

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ads/AdsManager.h"
 #include "core/DataManager.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
@@ -16,7 +17,13 @@ namespace Torvik {
 
 namespace {
 const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_SKIPLEVEL);
+const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+
+// A rewarded video is on its way or on the screen.
+bool VideoUnderWay() {
+    return AdsManager::Exists() && AdsManager::Instance()->RewardedFlowOpen();
 }
+}  // namespace
 
 void TK_GameplayMenu::OnActivate() {
     ShowLevelTitle();
@@ -39,7 +46,7 @@ void TK_GameplayMenu::OnDeactivate() {
 
 void TK_GameplayMenu::OnStart() {
     if (btnNext) {
-        btnNext->onClick.AddListener(this, &TK_GameplayMenu::OnNext);
+        btnNext->onClick.AddListener(this, &TK_GameplayMenu::OnClickNext);
     }
     if (btnReset) {
         btnReset->onClick.AddListener(this, &TK_GameplayMenu::OnReset);
@@ -48,10 +55,32 @@ void TK_GameplayMenu::OnStart() {
         btnSetting->onClick.AddListener(this, &TK_GameplayMenu::OnSetting);
     }
     MsgSystem::AddListener(kSkipLevelKey, MSG_LISTENER(this, &TK_GameplayMenu::OnNext));
+    MsgSystem::AddListener(kFailedKey, MSG_LISTENER(this, &TK_GameplayMenu::OnRequestFailed));
 }
 
 void TK_GameplayMenu::OnDestroyed() {
     MsgSystem::RemoveListener(kSkipLevelKey, MSG_LISTENER(this, &TK_GameplayMenu::OnNext));
+    MsgSystem::RemoveListener(kFailedKey, MSG_LISTENER(this, &TK_GameplayMenu::OnRequestFailed));
+}
+
+void TK_GameplayMenu::OnClickNext() {
+    if (!AdsManager::RewardedVideoCanBeHad()) {
+        OnNext();
+        return;
+    }
+    if (skipAsked && VideoUnderWay()) {
+        return;  // the video asked for is coming: one skip, one video
+    }
+    skipAsked = true;
+    OnNextShowAD();
+}
+
+void TK_GameplayMenu::OnRequestFailed(int32_t code, const std::string& desc) {
+    if (!skipAsked || code != EventConst::GETPLACEMENT) {
+        return;
+    }
+    Engine::Log::Info("No skip video to be had ({0}): skipped at once", desc);
+    OnNext();
 }
 
 void TK_GameplayMenu::ShowLevelTitle() {
@@ -86,6 +115,7 @@ Engine::Routine TK_GameplayMenu::HideNoticeLater() {
 }
 
 void TK_GameplayMenu::OnNext() {
+    skipAsked = false;
     Engine::Log::Info("start next");
     TorvikManager::Instance()->ChangeGameState(TypeManager::GameState::Win);
 }

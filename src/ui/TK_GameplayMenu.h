@@ -3,7 +3,12 @@
 // everything goes through TorvikManager and the saved progress. The title follows every level
 // load while the menu is visible, and so does the manager's notice about a level that could not
 // be loaded, shown for a few seconds. The skip-level reward ("120100") reaches OnNext from the
-// menu's first activation until its destruction, also while the menu is hidden.
+// menu's first activation until its destruction, also while the menu is hidden. The skip button
+// asks for that rewarded video when the server link is up, and skips at once when no video can
+// be had (offline, or the server has no placement for it).
+#include <cstdint>
+#include <string>
+
 #include "platform/engine/Routine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -30,8 +35,11 @@ public:
     // TorvikManager's load notice, or nothing when it has none.
     void ShowLoadNotice();
     void OnNext();
-    // Asks for a rewarded video whose reward skips the level; no button calls it by default.
+    // Asks for a rewarded video whose reward skips the level.
     void OnNextShowAD();
+    // The skip button: OnNextShowAD when a video can be had, else OnNext.
+    void OnClickNext();
+    void OnRequestFailed(int32_t code, const std::string& desc);
     void OnReset();
     void OnSetting();
     void OnClickShopTheme() {}
@@ -58,6 +66,7 @@ private:
 
     bool subscribed = false;  // to the manager's level-load notification
     Engine::RoutineHandle hideNotice;
+    bool skipAsked = false;  // a skip video was asked for and has not brought its reward
 };
 
 }  // namespace Torvik

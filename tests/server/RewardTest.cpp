@@ -219,3 +219,79 @@ TEST_F(RewardTest, InvitationCarriesTheDownloadLinkAndAQrCode) {
     EXPECT_EQ(link.rfind("https://example.com/get?invitationCode=", 0), 0u) << link;
     EXPECT_EQ(qr.rfind(server.HttpUrl() + "/qr/", 0), 0u) << qr;
 }
+
+TEST_F(RewardTest, AWithdrawalIsRecordedOnceAndListedWithItsState) {
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-w");
+    ASSERT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me))), 200);
+    ASSERT_TRUE(client.ReadJson());  // the 1603 grant of 0.5
+
+    auto withdraw = [&](const std::string& id, double amount, int64_t user) {
+        return client.Request(1306, {{"userId", user}, {"requestId", id}, {"amount", amount}});
+    };
+    Json done = withdraw("req-1", 0.3, me);
+    ASSERT_EQ(Status(done), 200) << done.dump();
+    EXPECT_EQ(Code(done), 1306);
+    EXPECT_EQ(done["data"]["requestId"], "req-1");
+    EXPECT_FLOAT_EQ(done["data"]["balance"].get<float>(), 0.2f);
+    EXPECT_EQ(done["data"]["state"], "pending");
+    // A repeat after a lost reply gets the same answer and pays nothing more.
+    EXPECT_EQ(withdraw("req-1", 0.3, me)["data"], done["data"]);
+
+    struct Refused {
+        Json data;
+        int status;
+        const char* desc;
+    };
+    for (const Refused& r : std::vector<Refused>{
+             {{{"userId", me}, {"requestId", "req-2"}, {"amount", 0.3}}, 500, "余额不足"},
+             {{{"userId", me}, {"requestId", "req-3"}, {"amount", -1}}, 511, "提现金额无效"},
+             {{{"userId", me}, {"requestId", "req-4"}, {"amount", 0}}, 511, "提现金额无效"},
+             {{{"userId", me}, {"requestId", "a b;'"}, {"amount", 0.1}}, 511, "提现请求无效"},
+             {{{"userId", me}, {"amount", 0.1}}, 511, "提现请求无效"},
+             {{{"userId", me + 1}, {"requestId", "req-5"}, {"amount", 0.1}}, 511, "用户信息不匹配"},
+         }) {
+        Json reply = client.Request(1306, r.data);
+        EXPECT_EQ(Status(reply), r.status) << r.data.dump();
+        EXPECT_EQ(reply.value("desc", ""), r.desc) << r.data.dump();
+    }
+    TestClient stranger(port);
+    EXPECT_EQ(Status(stranger.Request(1306, {{"requestId", "x"}, {"amount", 0.1}})), 511);
+
+    Json history = client.Request(1305, {{"userId", me}});
+    ASSERT_EQ(Status(history), 200);
+    ASSERT_EQ(history["data"].size(), 1u);
+    EXPECT_EQ(history["data"][0]["requestId"], "req-1");
+    EXPECT_EQ(history["data"][0]["state"], "pending");
+    // The next login carries the balance the withdrawal left.
+    TestClient later(port);
+    EXPECT_FLOAT_EQ(later.GuestLogin("device-w")["data"]["balance"].get<float>(), 0.2f);
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 200);
+}
+
+TEST_F(RewardTest, TheSidebarRewardIsGrantedOncePerAccount) {
+    config.sidebarReward = 0.3;
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-s");
+    Json ack = client.Request(1504, {{"userId", me}});
+    ASSERT_EQ(Status(ack), 200) << ack.dump();
+    std::optional<Json> grant = client.ReadJson();
+    ASSERT_TRUE(grant);
+    EXPECT_EQ(Code(*grant), 1603);
+    EXPECT_FLOAT_EQ((*grant)["data"]["income"].get<float>(), 0.3f);
+    EXPECT_EQ((*grant)["data"]["rewardType"], 0);
+    // Again, also from another connection of the same account: refused with the reason.
+    Json again = client.Request(1504, {{"userId", me}});
+    EXPECT_EQ(Status(again), 500);
+    EXPECT_EQ(again.value("desc", ""), "侧边栏奖励已领取");
+    TestClient other(port);
+    Login(other, "device-s");
+    EXPECT_EQ(Status(other.Request(1504, {{"userId", me}})), 500);
+    TestClient stranger(port);
+    EXPECT_EQ(Status(stranger.Request(1504, nullptr)), 511);
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 300);
+}

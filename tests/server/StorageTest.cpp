@@ -118,6 +118,44 @@ TEST_F(StorageTest, AGrantIsMadeOncePerRewardedPlacement) {
     EXPECT_EQ(storage.Stats(account->id).adRewards, 1);
 }
 
+TEST_F(StorageTest, AWithdrawalIsPaidOncePerRequestIdAndNeverBelowZero) {
+    using TorvikServer::WithdrawResult;
+    auto account = storage.GuestLogin("device-w");
+    ASSERT_TRUE(account);
+    int64_t video = storage.IssuePlacement(3, account->id, "device-w");
+    int64_t balance = 0;
+    ASSERT_EQ(storage.GrantReward(video, account->id, 0, 500, "t1", {}, balance),
+              GrantResult::Granted);
+
+    TorvikServer::WithdrawalEntry entry;
+    EXPECT_EQ(storage.Withdraw(account->id, "r1", 300, "w1", entry), WithdrawResult::Done);
+    EXPECT_EQ(entry.balanceAfterMilli, 200);
+    EXPECT_EQ(entry.state, "pending");
+    // The same request again (its reply was lost): answered, not paid twice.
+    EXPECT_EQ(storage.Withdraw(account->id, "r1", 300, "w2", entry), WithdrawResult::Repeated);
+    EXPECT_EQ(entry.balanceAfterMilli, 200);
+    EXPECT_EQ(storage.Withdraw(account->id, "r1", 100, "w3", entry),
+              WithdrawResult::RequestIdReused);
+    EXPECT_EQ(storage.Withdraw(account->id, "r2", 201, "w4", entry), WithdrawResult::Insufficient);
+    EXPECT_EQ(storage.Withdraw(account->id, "r3", 200, "w5", entry), WithdrawResult::Done);
+    EXPECT_EQ(entry.balanceAfterMilli, 0);
+
+    EXPECT_EQ(storage.FindById(account->id)->balanceMilli, 0);
+    auto ledger = storage.Ledger(account->id);
+    ASSERT_EQ(ledger.size(), 3u);
+    EXPECT_EQ(ledger[1].reason, "withdrawal");
+    EXPECT_EQ(ledger[1].deltaMilli, -300);
+    EXPECT_EQ(ledger[1].balanceAfterMilli, 200);
+    EXPECT_EQ(ledger[2].transId, "w5");
+    auto history = storage.Withdrawals(account->id, 10);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].requestId, "r3");  // newest first
+    EXPECT_EQ(history[1].amountMilli, 300);
+    // Request ids belong to their account.
+    auto other = storage.GuestLogin("device-x");
+    EXPECT_EQ(storage.Withdraw(other->id, "r1", 1, "w6", entry), WithdrawResult::Insufficient);
+}
+
 TEST(StorageMigration, UpgradesASchemaOneDatabaseKeepingItsAccounts) {
     TempDir dir;
     std::string path = (dir.path / "old.sqlite").string();

@@ -54,13 +54,28 @@ struct RegistRequestData {
     }
 };
 
-// Requests 1400 and 1500.
+// Requests 1305, 1400 and 1500.
 struct UserIdRequestData {
     int64_t userId = 0;
 
     template <class Self, class V>
     static void Fields(Self& self, V& v) {
         v("userId", self.userId);
+    }
+};
+
+// Request 1306: take `amount` off the balance. `requestId` is made once per withdrawal by the
+// client, so a repeat after a lost reply is answered with the first outcome.
+struct WithdrawRequestData {
+    int64_t userId = 0;
+    std::string requestId;
+    float amount = 0;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("userId", self.userId);
+        v("requestId", self.requestId);
+        v("amount", self.amount);
     }
 };
 
