@@ -11,7 +11,8 @@ PLAY_ARGS ?=
 WEB_BUILD ?= build-web
 WEB_JOBS ?= 3
 
-.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench format clean web test-web
+.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench fuzz format clean \
+  web test-web
 
 all: build
 
@@ -65,8 +66,13 @@ bench: build
 	@cmake --build $(BUILD) -j$(JOBS) --target torvik_benchmarks
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 
+# Every fuzz target for FUZZ_SECONDS each (libFuzzer, build-fuzz/); prints executions and crashes.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/fuzz-run $(FUZZ_SECONDS) $(JOBS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(WEB_BUILD) build-fuzz

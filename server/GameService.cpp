@@ -11,6 +11,7 @@
 #include "net/wire/SelfAgreement.h"
 #include "net/wire/WebSocketReceiveData.h"
 #include "net/wire/WireRequests.h"
+#include "net/wire/WithdrawalRecord.h"
 #include "platform/log/Log.h"
 #include "server/Protocol.h"
 
@@ -39,9 +40,40 @@ constexpr const char* kDescBadRewardType = "奖励类型无效";
 constexpr const char* kDescNotIssued = "该广告未发放给当前连接";
 constexpr const char* kDescRewarded = "该奖励已发放";
 constexpr const char* kDescBusy = "服务器繁忙，请稍后再试";
+constexpr const char* kDescTooSoon = "广告尚未播放完毕";
+constexpr const char* kDescCapReached = "今日奖励已达上限，请明天再来";
+constexpr const char* kDescSessionLapsed = "登录已过期，请重新登录";
+constexpr const char* kDescTooManyAttempts = "尝试次数过多，请{0}秒后再试";
+
+// Kinds of the per-address attempt counters.
+constexpr const char* kGuestCreation = "guest_create";
+constexpr const char* kLoginFailure = "login_fail";
+
+AttemptLimit LimitOf(const AttemptConfig& c) {
+    return {c.freeAttempts, c.windowSeconds, c.backoffSeconds, c.maxBackoffSeconds};
+}
+constexpr const char* kDescBadAmount = "提现金额无效";
+constexpr const char* kDescNoMoney = "余额不足";
+constexpr const char* kDescBadRequestId = "提现请求无效";
+constexpr const char* kDescSidebarTaken = "侧边栏奖励已领取";
+constexpr const char* kDescNoSidebarReward = "暂无侧边栏奖励";
 
 constexpr size_t kMaxUnionidBytes = 128;
 constexpr size_t kMaxLoginInputBytes = 256;
+constexpr size_t kMaxRequestIdBytes = 64;
+constexpr int kWithdrawalHistoryRows = 50;
+
+bool ValidRequestId(const std::string& id) {
+    return !id.empty() && id.size() <= kMaxRequestIdBytes &&
+           std::all_of(id.begin(), id.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+           });
+}
+
+Torvik::WithdrawalRecord ToWire(const WithdrawalEntry& e) {
+    return {e.requestId, MilliToAmount(e.amountMilli), MilliToAmount(e.balanceAfterMilli), e.state,
+            e.createdAt};
+}
 
 bool HasControlCharacters(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -214,6 +246,12 @@ std::vector<std::string> GameService::Handle(ConnectionState& connection, const 
         case REQUEST_GETCASH:
             return {Reply(request.code, RECEIVE_REQUESTSUCCESS, kDescOk,
                           Torvik::Wire::WriteValue(config.cashLevels))};
+        case REQUEST_WITHDRAW:
+            return {HandleWithdraw(connection, data)};
+        case REQUEST_GETCASHHISTORY:
+            return {HandleWithdrawals(connection, data)};
+        case REQUEST_SIDEBARREWARD:
+            return HandleSidebarReward(connection, data);
         case REQUEST_GETMISSIONLIST:
             return {HandleMissions(connection, data)};
         case REQUEST_GETQRCODE:
@@ -229,14 +267,31 @@ std::vector<std::string> GameService::Handle(ConnectionState& connection, const 
     }
 }
 
-std::string GameService::LoginReply(ConnectionState& connection, const AccountRecord& account) {
+std::string GameService::LoginReply(ConnectionState& connection, const AccountRecord& account,
+                                    const std::string& device, std::string sessionToken) {
     if (connection.accountId != 0 && connection.accountId != account.id) {
         Engine::Log::Info("Server: {0} switched from account {1} to {2}", connection.peer,
                           connection.accountId, account.id);
     }
+    if (sessionToken.empty()) {
+        sessionToken = storage.CreateSession(account.id, config.limits.sessionIdleSeconds);
+    }
     connection.accountId = account.id;
-    return Reply(REQUEST_LOGIN, RECEIVE_REQUESTSUCCESS, kDescOk,
-                 Torvik::Wire::WriteRecord(UserRecord(account)));
+    connection.device = device;
+    Json data = Torvik::Wire::WriteRecord(UserRecord(account));
+    data["sessionToken"] = std::move(sessionToken);
+    return Reply(REQUEST_LOGIN, RECEIVE_REQUESTSUCCESS, kDescOk, std::move(data));
+}
+
+std::string GameService::CheckAttempts(const ConnectionState& connection, const char* kind) {
+    int64_t wait = storage.AddressWait(connection.address, kind);
+    if (wait <= 0) {
+        return {};
+    }
+    Engine::Log::Info("Server: {0} must wait {1} s before its next {2}", connection.peer, wait,
+                      kind);
+    return Refusal(REQUEST_LOGIN, RECEIVE_REQUESTFAIL,
+                   fmt::format(fmt::runtime(kDescTooManyAttempts), wait));
 }
 
 std::string GameService::HandleLogin(ConnectionState& connection, const Json& data) {
@@ -246,28 +301,24 @@ std::string GameService::HandleLogin(ConnectionState& connection, const Json& da
             HasControlCharacters(login.unionid)) {
             return Refusal(REQUEST_LOGIN, RECEIVE_INVALIREQUEST, kDescBadDevice);
         }
+        if (!storage.DeviceKnown(ACCOUNT_GUEST, login.unionid)) {
+            if (std::string refusal = CheckAttempts(connection, kGuestCreation); !refusal.empty()) {
+                return refusal;
+            }
+            storage.AddressCount(connection.address, kGuestCreation,
+                                 LimitOf(config.limits.guestCreations));
+        }
         std::optional<AccountRecord> account = storage.GuestLogin(login.unionid);
         if (!account) {
             return Refusal(REQUEST_LOGIN, RECEIVE_REQUESTFAIL, kDescBusy);
         }
-        return LoginReply(connection, *account);
+        return LoginReply(connection, *account, login.unionid);
     }
     if (login.loginType == "1") {
-        std::optional<AccountRecord> account;
-        if (login.loginName.size() <= kMaxLoginInputBytes &&
-            login.password.size() <= kMaxLoginInputBytes) {
-            account = storage.FindByLoginName(login.loginName);
-        }
-        if (!account) {
-            hasher.VerifyNothing(login.password);
-        }
-        if (!account || !hasher.Verify(account->passwordHash, login.password)) {
-            Engine::Log::Info("Server: refused an account login from {0}", connection.peer);
-            return Refusal(REQUEST_LOGIN, RECEIVE_REQUESTFAIL, kDescWrongPassword);
-        }
-        storage.CountLogin(account->id);
-        ++account->loginCount;
-        return LoginReply(connection, *account);
+        return HandleAccountLogin(connection, login);
+    }
+    if (login.loginType == "3") {
+        return HandleResume(connection, data);
     }
     if (login.loginType.empty() || login.loginType == "0") {
         if (!config.allowWeChatLogin) {
@@ -279,9 +330,57 @@ std::string GameService::HandleLogin(ConnectionState& connection, const Json& da
         if (!account) {
             return Refusal(REQUEST_LOGIN, RECEIVE_REQUESTFAIL, kDescBusy);
         }
-        return LoginReply(connection, *account);
+        return LoginReply(connection, *account, login.unionid);
     }
     return Refusal(REQUEST_LOGIN, RECEIVE_INVALIREQUEST, kDescBadLoginType);
+}
+
+std::string GameService::HandleAccountLogin(ConnectionState& connection,
+                                            const Torvik::LoginRequestData& login) {
+    if (std::string refusal = CheckAttempts(connection, kLoginFailure); !refusal.empty()) {
+        return refusal;
+    }
+    std::optional<AccountRecord> account;
+    if (login.loginName.size() <= kMaxLoginInputBytes &&
+        login.password.size() <= kMaxLoginInputBytes) {
+        account = storage.FindByLoginName(login.loginName);
+    }
+    // An unknown name costs the same hash as a wrong password, so timing tells names apart no
+    // better than the answer does.
+    if (!account) {
+        hasher.VerifyNothing(login.password);
+    }
+    if (!account || !hasher.Verify(account->passwordHash, login.password)) {
+        Engine::Log::Info("Server: refused an account login from {0}", connection.peer);
+        storage.AddressCount(connection.address, kLoginFailure,
+                             LimitOf(config.limits.loginFailures));
+        return Refusal(REQUEST_LOGIN, RECEIVE_REQUESTFAIL, kDescWrongPassword);
+    }
+    storage.AddressClear(connection.address, kLoginFailure);
+    storage.CountLogin(account->id);
+    ++account->loginCount;
+    return LoginReply(connection, *account, login.unionid);
+}
+
+std::string GameService::HandleResume(ConnectionState& connection, const Json& data) {
+    auto resume = Torvik::Wire::ReadRecord<Torvik::ResumeRequestData>(data);
+    if (std::string refusal = CheckAttempts(connection, kLoginFailure); !refusal.empty()) {
+        return refusal;
+    }
+    std::optional<AccountRecord> account;
+    if (!resume.sessionToken.empty() && resume.sessionToken.size() <= kMaxLoginInputBytes) {
+        account = storage.ResumeSession(resume.sessionToken, config.limits.sessionIdleSeconds);
+    }
+    if (!account) {
+        Engine::Log::Info("Server: refused a session resume from {0}", connection.peer);
+        storage.AddressCount(connection.address, kLoginFailure,
+                             LimitOf(config.limits.loginFailures));
+        return Refusal(REQUEST_LOGIN, RECEIVE_REQUESTFAIL, kDescSessionLapsed);
+    }
+    Engine::Log::Info("Server: {0} resumed the session of account {1}", connection.peer,
+                      account->id);
+    std::string device = resume.unionid.size() <= kMaxUnionidBytes ? resume.unionid : "";
+    return LoginReply(connection, *account, device, resume.sessionToken);
 }
 
 std::string GameService::HandleRegist(const Json& data) {
@@ -362,6 +461,87 @@ std::string GameService::HandleMissions(ConnectionState& connection, const Json&
                  Torvik::Wire::WriteValue(missions));
 }
 
+std::string GameService::HandleWithdraw(ConnectionState& connection, const Json& data) {
+    if (std::string refusal = CheckUser(connection, REQUEST_WITHDRAW, data); !refusal.empty()) {
+        return refusal;
+    }
+    auto request = Torvik::Wire::ReadRecord<Torvik::WithdrawRequestData>(data);
+    if (!ValidRequestId(request.requestId)) {
+        return Refusal(REQUEST_WITHDRAW, RECEIVE_INVALIREQUEST, kDescBadRequestId);
+    }
+    const int64_t amountMilli =
+        std::isfinite(request.amount) ? AmountToMilli(request.amount) : int64_t{0};
+    if (amountMilli <= 0) {
+        return Refusal(REQUEST_WITHDRAW, RECEIVE_INVALIREQUEST, kDescBadAmount);
+    }
+    WithdrawalEntry entry;
+    switch (storage.Withdraw(connection.accountId, request.requestId, amountMilli, NewTransId(),
+                             entry)) {
+        case WithdrawResult::Done:
+            Engine::Log::Info("Server: account {0} withdrew {1}, balance {2}", connection.accountId,
+                              MilliToAmount(amountMilli), MilliToAmount(entry.balanceAfterMilli));
+            break;
+        case WithdrawResult::Repeated:
+            Engine::Log::Info("Server: account {0} repeated withdrawal {1}: answered again",
+                              connection.accountId, request.requestId);
+            break;
+        case WithdrawResult::RequestIdReused:
+            return Refusal(REQUEST_WITHDRAW, RECEIVE_INVALIREQUEST, kDescBadRequestId);
+        case WithdrawResult::Insufficient:
+            return Refusal(REQUEST_WITHDRAW, RECEIVE_REQUESTFAIL, kDescNoMoney);
+        case WithdrawResult::Failed:
+            return Refusal(REQUEST_WITHDRAW, RECEIVE_REQUESTFAIL, kDescBusy);
+    }
+    return Reply(REQUEST_WITHDRAW, RECEIVE_REQUESTSUCCESS, kDescOk,
+                 Torvik::Wire::WriteRecord(ToWire(entry)));
+}
+
+std::string GameService::HandleWithdrawals(ConnectionState& connection, const Json& data) {
+    if (std::string refusal = CheckUser(connection, REQUEST_GETCASHHISTORY, data);
+        !refusal.empty()) {
+        return refusal;
+    }
+    std::vector<Torvik::WithdrawalRecord> list;
+    for (const WithdrawalEntry& e :
+         storage.Withdrawals(connection.accountId, kWithdrawalHistoryRows)) {
+        list.push_back(ToWire(e));
+    }
+    return Reply(REQUEST_GETCASHHISTORY, RECEIVE_REQUESTSUCCESS, kDescOk,
+                 Torvik::Wire::WriteValue(list));
+}
+
+std::vector<std::string> GameService::HandleSidebarReward(ConnectionState& connection,
+                                                          const Json& data) {
+    if (std::string refusal = CheckUser(connection, REQUEST_SIDEBARREWARD, data);
+        !refusal.empty()) {
+        return {refusal};
+    }
+    const int64_t incomeMilli = AmountToMilli(config.sidebarReward);
+    if (incomeMilli <= 0) {
+        return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescNoSidebarReward)};
+    }
+    const std::string transId = NewTransId();
+    int64_t balanceMilli = 0;
+    switch (storage.GrantSidebarReward(connection.accountId, incomeMilli, transId, balanceMilli)) {
+        case GrantResult::Granted:
+            break;
+        case GrantResult::AlreadyRewarded:
+            return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescSidebarTaken)};
+        default:
+            return {Refusal(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTFAIL, kDescBusy)};
+    }
+    Engine::Log::Info("Server: sidebar reward {0} to account {1}, balance {2}",
+                      MilliToAmount(incomeMilli), connection.accountId,
+                      MilliToAmount(balanceMilli));
+    // The grant travels as the gold reward the client already applies.
+    Torvik::RewardData reward{MilliToAmount(incomeMilli), transId, kRewardGold};
+    Json ack = Json::object();
+    ack["transId"] = transId;
+    return {Reply(REQUEST_SIDEBARREWARD, RECEIVE_REQUESTSUCCESS, kDescOk, std::move(ack)),
+            Reply(REQUEST_GETADGOLD, RECEIVE_REQUESTSUCCESS, kDescOk,
+                  Torvik::Wire::WriteRecord(reward))};
+}
+
 std::string GameService::HandleQrCode(ConnectionState& connection, const Json& data) {
     if (std::string refusal = CheckUser(connection, REQUEST_GETQRCODE, data); !refusal.empty()) {
         return refusal;
@@ -381,20 +561,19 @@ std::string GameService::HandlePlacement(ConnectionState& connection, const Json
     if (!placement) {
         return Refusal(REQUEST_GETPLACEMENT, RECEIVE_REQUESTFAIL, kDescNoPlacement);
     }
-    int64_t id = storage.IssuePlacement(placement->position, connection.accountId);
-    if (id == 0) {
-        return Refusal(REQUEST_GETPLACEMENT, RECEIVE_REQUESTFAIL, kDescBusy);
-    }
-    if (placement->position == kPositionRewardVideo) {
-        auto& issued = connection.issuedPlacements;
-        if (issued.size() >= kMaxIssuedPlacements) {
-            issued.erase(issued.begin());
-        }
-        issued.push_back(id);
-    }
-    // The record's id is this hand-out, so the report names exactly one placement.
     Torvik::ADPleasement handed = *placement;
-    handed.id = id;
+    // Only a rewarded video is ever reported back, so only its hand-out is recorded, and only
+    // for a player: banners and interstitials are asked for before any login.
+    if (placement->position == kPositionRewardVideo) {
+        if (connection.accountId == 0) {
+            return Refusal(REQUEST_GETPLACEMENT, RECEIVE_INVALIREQUEST, kDescNeedLogin);
+        }
+        handed.id =
+            storage.IssuePlacement(placement->position, connection.accountId, connection.device);
+        if (handed.id == 0) {
+            return Refusal(REQUEST_GETPLACEMENT, RECEIVE_REQUESTFAIL, kDescBusy);
+        }
+    }
     return Reply(REQUEST_GETPLACEMENT, RECEIVE_REQUESTSUCCESS, kDescOk,
                  Torvik::Wire::WriteRecord(handed));
 }
@@ -408,21 +587,14 @@ std::vector<std::string> GameService::HandleReport(ConnectionState& connection, 
     if (income < 0) {
         return {Refusal(REQUEST_INITAD, RECEIVE_INVALIREQUEST, kDescBadRewardType)};
     }
-    auto& issued = connection.issuedPlacements;
-    auto it = std::find(issued.begin(), issued.end(), report.foreignId);
-    if (it == issued.end()) {
-        Engine::Log::Info("Server: {0} (account {1}) reported placement {2} not issued to it",
-                          connection.peer, connection.accountId, report.foreignId);
-        return {Refusal(REQUEST_INITAD, RECEIVE_INVALIREQUEST, kDescNotIssued)};
-    }
     std::string transId = NewTransId();
     int64_t incomeMilli = AmountToMilli(income);
     int64_t balanceMilli = 0;
-    GrantResult result = storage.GrantReward(report.foreignId, connection.accountId,
-                                             report.rewardType, incomeMilli, transId, balanceMilli);
-    if (result != GrantResult::Failed) {
-        issued.erase(it);  // granted or never grantable: either way it is spent
-    }
+    const LimitsConfig& limits = config.limits;
+    GrantResult result = storage.GrantReward(
+        report.foreignId, connection.accountId, report.rewardType, incomeMilli, transId,
+        {limits.rewardMinAgeSeconds, limits.grantsPerAccountPerDay, limits.grantsPerDevicePerDay},
+        balanceMilli);
     switch (result) {
         case GrantResult::Granted:
             break;
@@ -430,7 +602,15 @@ std::vector<std::string> GameService::HandleReport(ConnectionState& connection, 
             return {Refusal(REQUEST_INITAD, RECEIVE_REQUESTFAIL, kDescRewarded)};
         case GrantResult::UnknownPlacement:
         case GrantResult::NotRewardable:
+            Engine::Log::Info("Server: {0} (account {1}) reported placement {2} not issued to it",
+                              connection.peer, connection.accountId, report.foreignId);
             return {Refusal(REQUEST_INITAD, RECEIVE_INVALIREQUEST, kDescNotIssued)};
+        case GrantResult::TooSoon:
+            Engine::Log::Info("Server: {0} (account {1}) reported placement {2} too soon",
+                              connection.peer, connection.accountId, report.foreignId);
+            return {Refusal(REQUEST_INITAD, RECEIVE_INVALIREQUEST, kDescTooSoon)};
+        case GrantResult::CapReached:
+            return {Refusal(REQUEST_INITAD, RECEIVE_REQUESTFAIL, kDescCapReached)};
         case GrantResult::Failed:
             return {Refusal(REQUEST_INITAD, RECEIVE_REQUESTFAIL, kDescBusy)};
     }

@@ -9,6 +9,7 @@
 
 #include "net/wire/UserJsonData.h"
 #include "net/wire/WireJson.h"
+#include "net/wire/WireRequests.h"
 #include "server/PasswordHasher.h"
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
@@ -18,9 +19,9 @@ namespace TorvikServer {
 // What the server knows about one connection.
 struct ConnectionState {
     int64_t accountId = 0;  // the account it logged in as; 0 before a login
-    // Placements handed to this connection and not yet rewarded, oldest first.
-    std::vector<int64_t> issuedPlacements;
-    std::string peer;  // for log lines
+    std::string device;     // the "unionid" of that login, for the grant caps per device
+    std::string address;    // the client's address (from a trusted balancer when behind one)
+    std::string peer;       // for log lines
 
     // Token bucket of the request rate limit.
     double tokens = -1;  // -1: full bucket on the first request
@@ -36,9 +37,6 @@ struct Request {
 
 class GameService {
 public:
-    // Placements a connection may hold unrewarded; older ones lapse.
-    static constexpr size_t kMaxIssuedPlacements = 32;
-
     // publicBaseUrl: where clients reach this server over HTTP ("http://127.0.0.1:8080").
     GameService(const ServerConfig& config, Storage& storage, std::string publicBaseUrl);
 
@@ -72,13 +70,23 @@ private:
     std::string HandleRegist(const Torvik::Wire::Json& data);
     std::string HandleMissions(ConnectionState& connection, const Torvik::Wire::Json& data);
     std::string HandleQrCode(ConnectionState& connection, const Torvik::Wire::Json& data);
+    std::string HandleWithdraw(ConnectionState& connection, const Torvik::Wire::Json& data);
+    std::string HandleWithdrawals(ConnectionState& connection, const Torvik::Wire::Json& data);
+    std::vector<std::string> HandleSidebarReward(ConnectionState& connection,
+                                                 const Torvik::Wire::Json& data);
     std::string HandlePlacement(ConnectionState& connection, const Torvik::Wire::Json& data);
     std::vector<std::string> HandleReport(ConnectionState& connection,
                                           const Torvik::Wire::Json& data);
     // Empty when the connection may act for the "userId" in data; otherwise the refusal.
     std::string CheckUser(const ConnectionState& connection, int32_t code,
                           const Torvik::Wire::Json& data) const;
-    std::string LoginReply(ConnectionState& connection, const AccountRecord& account);
+    std::string LoginReply(ConnectionState& connection, const AccountRecord& account,
+                           const std::string& device, std::string sessionToken = {});
+    std::string HandleAccountLogin(ConnectionState& connection,
+                                   const Torvik::LoginRequestData& login);
+    std::string HandleResume(ConnectionState& connection, const Torvik::Wire::Json& data);
+    // Empty when the address may try again now; otherwise the refusal.
+    std::string CheckAttempts(const ConnectionState& connection, const char* kind);
 
     const ServerConfig& config;
     Storage& storage;

@@ -153,11 +153,8 @@ HttpResponse HttpRoutes::Avatar(std::string_view idText) {
         !std::all_of(idText.begin(), idText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return NotFound();
     }
-    int64_t id = std::stoll(std::string(idText));
-    if (!service.Store().FindById(id)) {
-        return NotFound();
-    }
-    return {200, "image/png", RenderAvatarPng(id)};
+    // Drawn for any id, so the answer tells no one which accounts exist.
+    return {200, "image/png", RenderAvatarPng(std::stoll(std::string(idText)))};
 }
 
 HttpResponse HttpRoutes::Get(std::string_view target) {

@@ -1,6 +1,7 @@
 #include "server/HttpSession.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "server/WebSocketSession.h"
@@ -16,18 +17,97 @@ constexpr uint64_t kBodyLimit = 16 * 1024;
 }  // namespace
 
 HttpSession::HttpSession(boost::asio::ip::tcp::socket&& socket,
-                         std::shared_ptr<ServerContext> context)
-    : stream(std::move(socket)), context(std::move(context)) {}
+                         std::shared_ptr<ServerContext> context,
+                         std::shared_ptr<ConnectionSlot> slot)
+    : stream(std::move(socket)), context(std::move(context)), slot(std::move(slot)) {}
 
-HttpSession::~HttpSession() {
-    if (!upgraded) {
-        context->connections.fetch_sub(1);
+std::string HttpSession::ClientAddress() const {
+    if (!proxyAddress.empty()) {
+        return proxyAddress;
     }
+    if (!context->TrustedProxy(slot->Address()) || !parser) {
+        return slot->Address();
+    }
+    // The balancer appends the address it saw last: earlier entries are the client's own claims.
+    auto forwarded = parser->get()["X-Forwarded-For"];
+    std::string_view list(forwarded.data(), forwarded.size());
+    size_t comma = list.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
+    while (!last.empty() && last.front() == ' ') {
+        last.remove_prefix(1);
+    }
+    while (!last.empty() && last.back() == ' ') {
+        last.remove_suffix(1);
+    }
+    boost::system::error_code ec;
+    auto address = boost::asio::ip::make_address(std::string(last), ec);
+    return ec ? slot->Address() : address.to_string();
+}
+
+void HttpSession::RefuseAndClose(http::status status) {
+    response = std::make_shared<http::response<http::string_body>>();
+    response->version(11);
+    response->result(status);
+    response->set(http::field::server, "torvik-server");
+    response->set(http::field::content_type, "text/plain; charset=utf-8");
+    response->set(http::field::connection, "close");
+    response->body() = status == http::status::payload_too_large ? "request body too large\n"
+                                                                 : "request headers too large\n";
+    response->prepare_payload();
+    http::async_write(stream, *response,
+                      beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), true));
 }
 
 void HttpSession::Run() {
+    if (context->TrustedProxy(slot->Address())) {
+        boost::asio::dispatch(
+            stream.get_executor(),
+            beast::bind_front_handler(&HttpSession::ReadProxyHeader, shared_from_this()));
+        return;
+    }
     boost::asio::dispatch(stream.get_executor(),
                           beast::bind_front_handler(&HttpSession::DoRead, shared_from_this()));
+}
+
+void HttpSession::ReadProxyHeader() {
+    stream.expires_after(std::chrono::seconds(context->config.limits.handshakeSeconds));
+    boost::asio::async_read_until(
+        stream, boost::asio::dynamic_buffer(proxyBytes, kHeaderLimit), "\r\n",
+        beast::bind_front_handler(&HttpSession::OnProxyHeader, shared_from_this()));
+}
+
+void HttpSession::OnProxyHeader(beast::error_code ec, size_t lineBytes) {
+    if (ec) {
+        beast::error_code ignored;
+        stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+        return;
+    }
+    // "PROXY TCP4 <client> <server> <client port> <server port>"
+    std::string_view line(proxyBytes.data(), lineBytes);
+    if (line.starts_with("PROXY ")) {
+        std::vector<std::string_view> fields;
+        for (size_t start = 0; start < line.size();) {
+            size_t end = line.find_first_of(" \r\n", start);
+            end = end == std::string_view::npos ? line.size() : end;
+            if (end > start) {
+                fields.push_back(line.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        boost::system::error_code bad;
+        auto address = fields.size() >= 3
+                           ? boost::asio::ip::make_address(std::string(fields[2]), bad)
+                           : boost::asio::ip::address();
+        if (fields.size() >= 3 && !bad) {
+            proxyAddress = address.to_string();
+        }
+        proxyBytes.erase(0, lineBytes);
+    }
+    // What follows (or the whole line, when it was no PROXY line) starts the HTTP request.
+    buffer.commit(boost::asio::buffer_copy(buffer.prepare(proxyBytes.size()),
+                                           boost::asio::buffer(proxyBytes)));
+    proxyBytes.clear();
+    DoRead();
 }
 
 void HttpSession::DoRead() {
@@ -40,16 +120,26 @@ void HttpSession::DoRead() {
 }
 
 void HttpSession::OnRead(beast::error_code ec, size_t) {
+    if (ec == http::error::header_limit) {
+        RefuseAndClose(http::status::request_header_fields_too_large);
+        return;
+    }
+    if (ec == http::error::body_limit) {
+        RefuseAndClose(http::status::payload_too_large);
+        return;
+    }
     if (ec) {
-        // End of stream, time-out or a request the parser refused: drop the connection.
+        // End of stream, time-out or a malformed request: drop the connection.
         beast::error_code ignored;
         stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
         return;
     }
     if (beast::websocket::is_upgrade(parser->get())) {
         stream.expires_never();
-        upgraded = true;
-        std::make_shared<WebSocketSession>(std::move(stream), context)->Run(parser->release());
+        std::string address = ClientAddress();
+        std::make_shared<WebSocketSession>(std::move(stream), context, std::move(slot),
+                                           std::move(address))
+            ->Run(parser->release());
         return;
     }
     const auto& request = parser->get();

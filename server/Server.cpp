@@ -6,10 +6,14 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "platform/log/Log.h"
+#include "server/ConnectionSlot.h"
 #include "server/HttpSession.h"
 #include "server/ServerContext.h"
 
@@ -39,7 +43,12 @@ private:
             return;
         }
         if (ec) {
-            Engine::Log::Error("Server: accept failed: {0}", ec.message());
+            // Out of descriptors keeps failing until some close: say so once a second at most.
+            auto now = std::chrono::steady_clock::now();
+            if (now - lastAcceptError >= std::chrono::seconds(1)) {
+                lastAcceptError = now;
+                Engine::Log::Error("Server: accept failed: {0}", ec.message());
+            }
             retry.expires_after(std::chrono::milliseconds(100));
             retry.async_wait([self = shared_from_this()](boost::system::error_code waitEc) {
                 if (!waitEc) {
@@ -48,20 +57,23 @@ private:
             });
             return;
         }
-        if (context->connections.load() >= context->config.limits.maxConnections) {
+        boost::system::error_code ignored;
+        auto peer = socket.remote_endpoint(ignored);
+        std::string address = ignored ? std::string() : peer.address().to_string();
+        auto slot = ConnectionSlot::Take(context, address, context->TrustedProxy(address));
+        if (!slot) {
             if (!refusing) {
-                Engine::Log::Error("Server: {0} connections open: refusing more",
-                                   context->connections.load());
+                Engine::Log::Error("Server: {0} connections open: refusing more (from {1})",
+                                   context->connections.load(), address);
             }
             refusing = true;
-            boost::system::error_code ignored;
+            // Closed at once, so the client hears now instead of at its own time-out.
+            socket.shutdown(tcp::socket::shutdown_both, ignored);
             socket.close(ignored);
         } else {
             refusing = false;
-            boost::system::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            context->connections.fetch_add(1);
-            std::make_shared<HttpSession>(std::move(socket), context)->Run();
+            std::make_shared<HttpSession>(std::move(socket), context, std::move(slot))->Run();
         }
         Accept();
     }
@@ -71,7 +83,31 @@ private:
     asio::steady_timer retry;
     std::shared_ptr<ServerContext> context;
     bool refusing = false;
+    std::chrono::steady_clock::time_point lastAcceptError{};
 };
+
+// Connections the descriptor limit leaves room for, after raising the soft limit as far as the
+// hard one allows; a reserve stays for the database, the log and the accept that refuses.
+int ConnectionsTheDescriptorsAllow(int wanted) {
+    constexpr rlim_t kReserve = 64;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return wanted;
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) {
+        return wanted;
+    }
+    const rlim_t room =
+        limit.rlim_cur > kReserve * 2 ? limit.rlim_cur - kReserve : limit.rlim_cur / 2;
+    return static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(wanted), room));
+}
 
 std::string HostForUrl(const asio::ip::address& address) {
     if (address.is_unspecified()) {
@@ -83,6 +119,7 @@ std::string HostForUrl(const asio::ip::address& address) {
 }  // namespace
 
 struct Server::Impl {
+    Storage::Clock clock;
     std::unique_ptr<asio::io_context> ioc;
     std::vector<std::thread> threads;
     std::shared_ptr<ServerContext> context;
@@ -105,6 +142,12 @@ uint16_t Server::Start(const ServerConfig& requested) {
     ServerConfig config = requested;
     ClampServerConfig(config);
     auto context = std::make_shared<ServerContext>(config);
+    context->maxConnections = ConnectionsTheDescriptorsAllow(config.limits.maxConnections);
+    if (context->maxConnections < config.limits.maxConnections) {
+        Engine::Log::Info("Server: at most {0} connections, as the descriptor limit allows",
+                          context->maxConnections);
+    }
+    context->storage.SetClock(impl->clock);
 
     std::string error;
     if (!context->storage.Open(config.dbPath, error)) {
@@ -176,6 +219,10 @@ void Server::Stop() {
     impl->context.reset();
     Engine::Log::Info("Server: stopped (port {0})", impl->port);
     impl->port = 0;
+}
+
+void Server::SetClock(Storage::Clock clock) {
+    impl->clock = std::move(clock);
 }
 
 bool Server::Running() const {

@@ -3,6 +3,7 @@
 // game client embeds it (Start on port 0, database in its data directory); torvik-server runs
 // it alone.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ public:
     uint16_t Start(const ServerConfig& config);
     // Closes every connection and waits for the threads; the database is closed. Idempotent.
     void Stop();
+
+    // The clock the server's time limits read (seconds since the epoch); set before Start.
+    void SetClock(std::function<int64_t()> clock);
 
     bool Running() const;
     uint16_t Port() const;

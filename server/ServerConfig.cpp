@@ -107,6 +107,19 @@ void ClampServerConfig(ServerConfig& config) {
     l.requestBurst = std::clamp(l.requestBurst, 1, 1000000);
     l.handshakeSeconds = std::clamp(l.handshakeSeconds, 1, 600);
     l.maxConnections = std::clamp(l.maxConnections, 1, 1000000);
+    l.maxConnectionsPerAddress = std::clamp(l.maxConnectionsPerAddress, 1, 1000000);
+    l.hashQueueLimit = std::clamp(l.hashQueueLimit, 1, 100000);
+    l.sessionIdleSeconds = std::clamp<int64_t>(l.sessionIdleSeconds, 60, 365 * 24 * 3600);
+    l.rewardMinAgeSeconds = std::clamp<int64_t>(l.rewardMinAgeSeconds, 0, 3600);
+    l.grantsPerAccountPerDay = std::max<int64_t>(l.grantsPerAccountPerDay, 0);
+    l.grantsPerDevicePerDay = std::max<int64_t>(l.grantsPerDevicePerDay, 0);
+    for (AttemptConfig* a : {&l.guestCreations, &l.loginFailures}) {
+        a->freeAttempts = std::max<int64_t>(a->freeAttempts, 1);
+        a->windowSeconds = std::clamp<int64_t>(a->windowSeconds, 1, 30 * 24 * 3600);
+        a->backoffSeconds = std::clamp<int64_t>(a->backoffSeconds, 0, 24 * 3600);
+        a->maxBackoffSeconds =
+            std::clamp<int64_t>(a->maxBackoffSeconds, a->backoffSeconds, 30 * 24 * 3600);
+    }
     // libsodium's argon2id floor: one pass, 8 KiB; the ceiling keeps one hash under 1 GiB.
     config.passwordHash.opsLimit = std::clamp<int64_t>(config.passwordHash.opsLimit, 1, 64);
     config.passwordHash.memLimitKiB =

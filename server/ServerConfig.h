@@ -11,13 +11,40 @@
 
 namespace TorvikServer {
 
+// Attempts of one kind from one address; see AttemptLimit.
+struct AttemptConfig {
+    int64_t freeAttempts = 0;
+    int64_t windowSeconds = 3600;
+    int64_t backoffSeconds = 1;
+    int64_t maxBackoffSeconds = 900;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("freeAttempts", self.freeAttempts);
+        v("windowSeconds", self.windowSeconds);
+        v("backoffSeconds", self.backoffSeconds);
+        v("maxBackoffSeconds", self.maxBackoffSeconds);
+    }
+};
+
 struct LimitsConfig {
     int64_t maxFrameBytes = 1 << 20;  // larger frames close the connection
-    int32_t idleSeconds = 300;        // a connection that sends nothing this long is closed
-    double requestsPerSecond = 20;    // sustained rate per connection
-    int32_t requestBurst = 40;        // requests allowed at once above the sustained rate
-    int32_t handshakeSeconds = 10;    // time to send the HTTP request or WebSocket upgrade
-    int32_t maxConnections = 50000;   // further connections are closed at once
+    // A connection from which nothing, not even the answer to a ping, arrives this long is
+    // closed; pings go out after half of it without traffic.
+    int32_t idleSeconds = 60;
+    double requestsPerSecond = 20;   // sustained rate per connection
+    int32_t requestBurst = 40;       // requests allowed at once above the sustained rate
+    int32_t handshakeSeconds = 10;   // time to send the HTTP request or WebSocket upgrade
+    int32_t maxConnections = 50000;  // lowered to what the descriptor limit allows
+    int32_t maxConnectionsPerAddress = 64;
+    int32_t hashQueueLimit = 64;  // password hashes waiting; further ones are refused as busy
+    int64_t sessionIdleSeconds = 7 * 24 * 3600;  // an unused resume token lapses
+    // A rewarded placement is granted once it is older than its ad can play.
+    int64_t rewardMinAgeSeconds = 5;
+    int64_t grantsPerAccountPerDay = 100;
+    int64_t grantsPerDevicePerDay = 100;
+    AttemptConfig guestCreations{20, 3600, 60, 3600};
+    AttemptConfig loginFailures{5, 3600, 2, 900};
 
     template <class Self, class V>
     static void Fields(Self& self, V& v) {
@@ -27,6 +54,14 @@ struct LimitsConfig {
         v("requestBurst", self.requestBurst);
         v("handshakeSeconds", self.handshakeSeconds);
         v("maxConnections", self.maxConnections);
+        v("maxConnectionsPerAddress", self.maxConnectionsPerAddress);
+        v("hashQueueLimit", self.hashQueueLimit);
+        v("sessionIdleSeconds", self.sessionIdleSeconds);
+        v("rewardMinAgeSeconds", self.rewardMinAgeSeconds);
+        v("grantsPerAccountPerDay", self.grantsPerAccountPerDay);
+        v("grantsPerDevicePerDay", self.grantsPerDevicePerDay);
+        v("guestCreations", self.guestCreations);
+        v("loginFailures", self.loginFailures);
     }
 };
 
@@ -101,6 +136,9 @@ struct ServerConfig {
     // A WeChat login carries no credentials that could be checked; it is refused unless this
     // development setting lets it in, as one shared development account.
     bool allowWeChatLogin = false;
+    // Balancers in front of the server: only from these addresses is a PROXY protocol header
+    // (v1) or an "X-Forwarded-For" header taken as the client's address.
+    std::vector<std::string> trustedProxies;
 
     LimitsConfig limits;
     PasswordHashConfig passwordHash;
@@ -111,6 +149,7 @@ struct ServerConfig {
     std::vector<MissionConfig> missions = DefaultMissions();
     std::vector<Torvik::ADPleasement> placements = DefaultPlacements();
     std::vector<RewardConfig> rewards = DefaultRewards();
+    double sidebarReward = 0.3;  // cash for the first return from the host's sidebar; 0: none
 
     template <class Self, class V>
     static void Fields(Self& self, V& v) {
@@ -122,6 +161,7 @@ struct ServerConfig {
         v("hashThreads", self.hashThreads);
         v("logRequests", self.logRequests);
         v("allowWeChatLogin", self.allowWeChatLogin);
+        v("trustedProxies", self.trustedProxies);
         v("limits", self.limits);
         v("passwordHash", self.passwordHash);
         v("privacyAgreement", self.privacyAgreement);
@@ -131,6 +171,7 @@ struct ServerConfig {
         v("missions", self.missions);
         v("placements", self.placements);
         v("rewards", self.rewards);
+        v("sidebarReward", self.sidebarReward);
     }
 
     // The income of a reward type, or a negative value when the type earns no grant.

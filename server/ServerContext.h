@@ -2,8 +2,12 @@
 // What every connection of one running server shares.
 #include <boost/asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "server/GameService.h"
 #include "server/HttpRoutes.h"
@@ -21,7 +25,16 @@ struct ServerContext {
     std::unique_ptr<GameService> service;
     std::unique_ptr<HttpRoutes> routes;
     boost::asio::thread_pool hashPool;  // password hashing, off the network threads
+    std::atomic<int> hashQueued{0};     // hashes waiting or running
     std::atomic<int> connections{0};
+    int maxConnections = 0;  // the setting, lowered to what the descriptor limit allows
+    std::mutex slotMutex;
+    std::unordered_map<std::string, int> perAddress;  // open connections by client address
+
+    bool TrustedProxy(const std::string& address) const {
+        const auto& proxies = config.trustedProxies;
+        return std::find(proxies.begin(), proxies.end(), address) != proxies.end();
+    }
 };
 
 }  // namespace TorvikServer

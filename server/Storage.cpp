@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -62,6 +63,43 @@ constexpr const char* kMigrations[] = {
     CREATE UNIQUE INDEX ledger_placement ON ledger(placement_id)
         WHERE placement_id IS NOT NULL;
     )sql",
+    // 3: sessions a dropped link resumes with, the device behind each placement, and the
+    // per-address counters every server node shares.
+    R"sql(
+    CREATE TABLE sessions (
+        token_hash TEXT PRIMARY KEY,
+        account_id INTEGER NOT NULL REFERENCES accounts(id),
+        created_at INTEGER NOT NULL,
+        last_used_at INTEGER NOT NULL
+    );
+    CREATE INDEX sessions_last_used ON sessions(last_used_at);
+    ALTER TABLE issued_placements ADD COLUMN device TEXT NOT NULL DEFAULT '';
+    CREATE INDEX issued_account_rewarded ON issued_placements(account_id, rewarded_at);
+    CREATE INDEX issued_device_rewarded ON issued_placements(device, rewarded_at);
+    CREATE TABLE address_limits (
+        address TEXT NOT NULL,
+        kind TEXT NOT NULL,
+        window_start INTEGER NOT NULL,
+        count INTEGER NOT NULL,
+        blocked_until INTEGER NOT NULL DEFAULT 0,
+        PRIMARY KEY (address, kind)
+    );
+    )sql",
+    // 4: withdrawals, each once per client-made request id.
+    R"sql(
+    CREATE TABLE withdrawals (
+        id INTEGER PRIMARY KEY,
+        account_id INTEGER NOT NULL REFERENCES accounts(id),
+        request_id TEXT NOT NULL,
+        amount_milli INTEGER NOT NULL CHECK (amount_milli > 0),
+        balance_after_milli INTEGER NOT NULL CHECK (balance_after_milli >= 0),
+        state TEXT NOT NULL DEFAULT 'pending',
+        trans_id TEXT NOT NULL REFERENCES ledger(trans_id),
+        created_at INTEGER NOT NULL,
+        UNIQUE (account_id, request_id)
+    );
+    CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
+    )sql",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 
@@ -83,9 +121,30 @@ constexpr const char* kSetNickname = "UPDATE accounts SET nickname = ?1 WHERE id
 constexpr const char* kCountLogin =
     "UPDATE accounts SET login_count = login_count + 1, last_login_at = ?1 WHERE id = ?2";
 constexpr const char* kIssuePlacement =
-    "INSERT INTO issued_placements (position, account_id, issued_at) VALUES (?1, ?2, ?3)";
+    "INSERT INTO issued_placements (position, account_id, issued_at, device) "
+    "VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kFindPlacement =
-    "SELECT position, rewarded_at IS NOT NULL FROM issued_placements WHERE id = ?1";
+    "SELECT position, rewarded_at IS NOT NULL, IFNULL(account_id, 0), issued_at, device "
+    "FROM issued_placements WHERE id = ?1";
+constexpr const char* kGrantsByAccount =
+    "SELECT COUNT(*) FROM issued_placements WHERE account_id = ?1 AND rewarded_at >= ?2";
+constexpr const char* kGrantsByDevice =
+    "SELECT COUNT(*) FROM issued_placements WHERE device = ?1 AND device != '' "
+    "AND rewarded_at >= ?2";
+constexpr const char* kInsertSession =
+    "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
+    "VALUES (?1, ?2, ?3, ?3)";
+constexpr const char* kExpireSessions = "DELETE FROM sessions WHERE last_used_at < ?1";
+constexpr const char* kFindSession =
+    "SELECT account_id FROM sessions WHERE token_hash = ?1 AND last_used_at >= ?2";
+constexpr const char* kTouchSession = "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2";
+constexpr const char* kAddressRow =
+    "SELECT window_start, count, blocked_until FROM address_limits "
+    "WHERE address = ?1 AND kind = ?2";
+constexpr const char* kAddressPut =
+    "INSERT OR REPLACE INTO address_limits (address, kind, window_start, count, blocked_until) "
+    "VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kAddressClear = "DELETE FROM address_limits WHERE address = ?1 AND kind = ?2";
 constexpr const char* kMarkRewarded =
     "UPDATE issued_placements SET rewarded_at = ?1, account_id = ?2 "
     "WHERE id = ?3 AND rewarded_at IS NULL";
@@ -98,6 +157,25 @@ constexpr const char* kInsertLedger =
 constexpr const char* kLedger =
     "SELECT id, account_id, delta_milli, balance_after_milli, reason, IFNULL(placement_id, 0), "
     "IFNULL(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = ?1 ORDER BY id";
+constexpr const char* kFindWithdrawal =
+    "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
+    "WHERE account_id = ?1 AND request_id = ?2";
+constexpr const char* kTakeBalance =
+    "UPDATE accounts SET balance_milli = balance_milli - ?1 WHERE id = ?2 AND balance_milli >= ?1";
+constexpr const char* kInsertWithdrawalLedger =
+    "INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, trans_id, "
+    "created_at) VALUES (?1, ?2, ?3, 'withdrawal', ?4, ?5)";
+constexpr const char* kInsertWithdrawal =
+    "INSERT INTO withdrawals (account_id, request_id, amount_milli, balance_after_milli, "
+    "trans_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kInsertSidebarLedger =
+    "INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, trans_id, "
+    "created_at) VALUES (?1, ?2, ?3, 'sidebar', ?4, ?5)";
+constexpr const char* kSidebarGranted =
+    "SELECT COUNT(*) FROM ledger WHERE account_id = ?1 AND reason = 'sidebar'";
+constexpr const char* kWithdrawals =
+    "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
+    "WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2";
 constexpr const char* kAdRewards =
     "SELECT COUNT(*) FROM ledger WHERE account_id = ?1 AND reason = 'ad_reward'";
 constexpr const char* kLogins = "SELECT login_count FROM accounts WHERE id = ?1";
@@ -105,11 +183,25 @@ constexpr const char* kInvites = "SELECT COUNT(*) FROM accounts WHERE parent_id 
 constexpr const char* kBegin = "BEGIN IMMEDIATE";
 constexpr const char* kCommit = "COMMIT";
 constexpr const char* kRollback = "ROLLBACK";
+constexpr const char* kSyncFull = "PRAGMA synchronous = FULL";
+constexpr const char* kSyncNormal = "PRAGMA synchronous = NORMAL";
 
-int64_t Now() {
+int64_t SystemSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+constexpr int64_t kDaySeconds = 24 * 60 * 60;
+
+// Only a hash of a session token is stored: a copy of the database lets no one resume a session.
+std::string TokenHash(const std::string& token) {
+    unsigned char hash[32];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(token.data()),
+                       token.size(), nullptr, 0);
+    char hex[sizeof hash * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return hex;
 }
 
 std::string ColumnText(sqlite3_stmt* s, int i) {
@@ -136,8 +228,20 @@ std::string NewInvitationCode() {
     return code;
 }
 
-// WAL pages after which a checkpoint is asked for (SQLite's own default).
+// WAL pages after which a checkpoint is asked for (SQLite's own default), and the multiple of it
+// at which the checkpoint holds the writer back until the log is empty.
 constexpr int kCheckpointPages = 1000;
+constexpr int kCheckpointLagFactor = 4;
+
+WithdrawalEntry ReadWithdrawal(sqlite3_stmt* s) {
+    WithdrawalEntry w;
+    w.requestId = ColumnText(s, 0);
+    w.amountMilli = sqlite3_column_int64(s, 1);
+    w.balanceAfterMilli = sqlite3_column_int64(s, 2);
+    w.state = ColumnText(s, 3);
+    w.createdAt = sqlite3_column_int64(s, 4);
+    return w;
+}
 
 AccountRecord ReadAccount(sqlite3_stmt* s) {
     AccountRecord a;
@@ -177,15 +281,25 @@ struct Storage::Statement {
 
 namespace {
 
-// Rolls back unless committed.
+// Rolls back unless committed. A durable transaction is on the disk when Commit returns (the
+// others may be lost with the machine's power, though never half written).
 class Transaction {
 public:
-    explicit Transaction(std::function<bool(const char*)> exec) : exec(std::move(exec)) {
+    enum Kind { Ordinary, Durable };
+
+    explicit Transaction(std::function<bool(const char*)> exec, Kind kind = Ordinary)
+        : exec(std::move(exec)), durable(kind == Durable) {
+        if (durable) {
+            this->exec(kSyncFull);
+        }
         open = this->exec(kBegin);
     }
     ~Transaction() {
         if (open) {
             exec(kRollback);
+        }
+        if (durable) {
+            exec(kSyncNormal);
         }
     }
     bool Open() const { return open; }
@@ -196,6 +310,7 @@ public:
 
 private:
     std::function<bool(const char*)> exec;
+    bool durable;
     bool open = false;
 };
 
@@ -281,11 +396,20 @@ bool Storage::Open(const std::string& path, std::string& error) {
 }
 
 int Storage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
-    if (pages >= kCheckpointPages) {
-        auto* storage = static_cast<Storage*>(self);
-        std::lock_guard lock(storage->checkpointMutex);
-        storage->checkpointWanted = true;
-        storage->checkpointWake.notify_one();
+    if (pages < kCheckpointPages) {
+        return SQLITE_OK;
+    }
+    auto* storage = static_cast<Storage*>(self);
+    std::unique_lock lock(storage->checkpointMutex);
+    storage->checkpointWanted = true;
+    storage->walPages = pages;
+    storage->checkpointWake.notify_one();
+    if (pages >= kCheckpointPages * kCheckpointLagFactor) {
+        // Writes that never pause starve the checkpoint of the moment it needs: this writer
+        // (which holds the storage lock, so no other one runs) waits until the log is emptied.
+        const uint64_t seen = storage->checkpoints;
+        storage->checkpointDone.wait(
+            lock, [&] { return storage->checkpoints > seen || storage->checkpointStop; });
     }
     return SQLITE_OK;
 }
@@ -298,6 +422,16 @@ void Storage::StartCheckpointer(const std::string& path) {
         sqlite3_close(own);
         return;  // SQLite's own checkpoints after commits stay on
     }
+    // A connection that has never read does not know the file is in WAL mode, and its
+    // checkpoints would do nothing.
+    if (sqlite3_exec(own, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        Engine::Log::Error("Storage: the checkpoint connection cannot read: {0}",
+                           sqlite3_errmsg(own));
+        sqlite3_close(own);
+        return;
+    }
+    sqlite3_busy_timeout(own, 5000);
     checkpointStop = false;
     checkpointWanted = false;
     // Replaces the automatic checkpoint that would run inside a committing request.
@@ -310,13 +444,29 @@ void Storage::StartCheckpointer(const std::string& path) {
                 break;
             }
             checkpointWanted = false;
+            // Passive: copies what no reader still needs and never blocks the writer; once all is
+            // copied the next commit starts the log over from its beginning. Writes that never
+            // pause leave no such moment, and the log grows: past a bound the writer is held
+            // back while the whole log is folded in and emptied.
+            const int mode = walPages >= kCheckpointPages * kCheckpointLagFactor
+                                 ? SQLITE_CHECKPOINT_TRUNCATE
+                                 : SQLITE_CHECKPOINT_PASSIVE;
             lock.unlock();
-            // Passive: copies what no reader still needs and never blocks the writer.
-            sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int rc = sqlite3_wal_checkpoint_v2(own, nullptr, mode, nullptr, nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+                Engine::Log::Error("Storage: checkpoint failed: {0}", sqlite3_errmsg(own));
+            }
             lock.lock();
+            ++checkpoints;
+            checkpointDone.notify_all();
         }
         sqlite3_close(own);
     });
+}
+
+uint64_t Storage::CheckpointsRun() {
+    std::lock_guard lock(checkpointMutex);
+    return checkpoints;
 }
 
 void Storage::StopCheckpointer() {
@@ -327,6 +477,7 @@ void Storage::StopCheckpointer() {
         std::lock_guard lock(checkpointMutex);
         checkpointStop = true;
         checkpointWake.notify_one();
+        checkpointDone.notify_all();
     }
     checkpointer.join();
 }
@@ -343,8 +494,10 @@ bool Storage::Migrate(std::string& error) {
                 std::to_string(kSchemaVersion);
         return false;
     }
+    // A log that grew past the limit is cut back to it when it starts over.
     const char* setup =
-        "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;";
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
+        "PRAGMA journal_size_limit = 16777216;";
     char* message = nullptr;
     if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
         error = message ? message : sqlite3_errmsg(db);
@@ -519,7 +672,7 @@ CreateResult Storage::CreateNamedAccount(const std::string& loginName,
                                          const std::string& passwordHash, int64_t parentId,
                                          AccountRecord& created) {
     std::lock_guard lock(mutex);
-    Transaction tx([this](const char* sql) { return Exec(sql); });
+    Transaction tx([this](const char* sql) { return Exec(sql); }, Transaction::Durable);
     if (!tx.Open()) {
         return CreateResult::Failed;
     }
@@ -565,7 +718,7 @@ bool Storage::CountLogin(int64_t accountId) {
     return st.Step() == SQLITE_DONE && sqlite3_changes(db) == 1;
 }
 
-int64_t Storage::IssuePlacement(int32_t position, int64_t accountId) {
+int64_t Storage::IssuePlacement(int32_t position, int64_t accountId, const std::string& device) {
     std::lock_guard lock(mutex);
     Statement st(Prepare(kIssuePlacement));
     if (!st) {
@@ -576,6 +729,7 @@ int64_t Storage::IssuePlacement(int32_t position, int64_t accountId) {
         sqlite3_bind_int64(st.s, 2, accountId);
     }
     sqlite3_bind_int64(st.s, 3, Now());
+    BindText(st.s, 4, device);
     if (st.Step() != SQLITE_DONE) {
         LogError("issuing a placement");
         return 0;
@@ -583,21 +737,67 @@ int64_t Storage::IssuePlacement(int32_t position, int64_t accountId) {
     return sqlite3_last_insert_rowid(db);
 }
 
+int64_t Storage::CountSince(const char* sql, const std::string* text, int64_t id, int64_t since) {
+    Statement st(Prepare(sql));
+    if (!st) {
+        return -1;
+    }
+    if (text) {
+        BindText(st.s, 1, *text);
+    } else {
+        sqlite3_bind_int64(st.s, 1, id);
+    }
+    sqlite3_bind_int64(st.s, 2, since);
+    return st.Step() == SQLITE_ROW ? sqlite3_column_int64(st.s, 0) : -1;
+}
+
+bool Storage::ReadBalance(int64_t accountId, int64_t& balanceMilli) {
+    Statement read(Prepare(kBalance));
+    if (!read) {
+        return false;
+    }
+    sqlite3_bind_int64(read.s, 1, accountId);
+    if (read.Step() != SQLITE_ROW) {
+        return false;
+    }
+    balanceMilli = sqlite3_column_int64(read.s, 0);
+    return true;
+}
+
+bool Storage::AddToBalance(int64_t accountId, int64_t deltaMilli, int64_t& balanceMilli) {
+    {
+        Statement add(Prepare(kAddBalance));
+        if (!add) {
+            return false;
+        }
+        sqlite3_bind_int64(add.s, 1, deltaMilli);
+        sqlite3_bind_int64(add.s, 2, accountId);
+        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            LogError("adding to a balance");
+            return false;
+        }
+    }
+    return ReadBalance(accountId, balanceMilli);
+}
+
 GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
                                  int64_t incomeMilli, const std::string& transId,
-                                 int64_t& balanceMilli) {
+                                 const GrantLimits& limits, int64_t& balanceMilli) {
     std::lock_guard lock(mutex);
-    Transaction tx([this](const char* sql) { return Exec(sql); });
+    Transaction tx([this](const char* sql) { return Exec(sql); }, Transaction::Durable);
     if (!tx.Open()) {
         return GrantResult::Failed;
     }
+    const int64_t now = Now();
+    std::string device;
     {
         Statement find(Prepare(kFindPlacement));
         if (!find) {
             return GrantResult::Failed;
         }
         sqlite3_bind_int64(find.s, 1, placementId);
-        if (find.Step() != SQLITE_ROW) {
+        // A placement of another account reads as unknown: ids reveal nothing.
+        if (find.Step() != SQLITE_ROW || sqlite3_column_int64(find.s, 2) != accountId) {
             return GrantResult::UnknownPlacement;
         }
         if (sqlite3_column_int(find.s, 0) != kPositionRewardVideo) {
@@ -606,8 +806,31 @@ GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t
         if (sqlite3_column_int(find.s, 1) != 0) {
             return GrantResult::AlreadyRewarded;
         }
+        if (now - sqlite3_column_int64(find.s, 3) < limits.minAgeSeconds) {
+            return GrantResult::TooSoon;
+        }
+        device = ColumnText(find.s, 4);
     }
-    int64_t now = Now();
+    // Counted in the shared database, so the caps hold across server nodes.
+    const int64_t dayStart = now - now % kDaySeconds;
+    if (limits.perAccountPerDay > 0) {
+        int64_t n = CountSince(kGrantsByAccount, nullptr, accountId, dayStart);
+        if (n < 0) {
+            return GrantResult::Failed;
+        }
+        if (n >= limits.perAccountPerDay) {
+            return GrantResult::CapReached;
+        }
+    }
+    if (limits.perDevicePerDay > 0 && !device.empty()) {
+        int64_t n = CountSince(kGrantsByDevice, &device, 0, dayStart);
+        if (n < 0) {
+            return GrantResult::Failed;
+        }
+        if (n >= limits.perDevicePerDay) {
+            return GrantResult::CapReached;
+        }
+    }
     {
         Statement mark(Prepare(kMarkRewarded));
         if (!mark) {
@@ -624,29 +847,9 @@ GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t
             return GrantResult::AlreadyRewarded;
         }
     }
-    {
-        Statement add(Prepare(kAddBalance));
-        if (!add) {
-            return GrantResult::Failed;
-        }
-        sqlite3_bind_int64(add.s, 1, incomeMilli);
-        sqlite3_bind_int64(add.s, 2, accountId);
-        if (add.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
-            LogError("adding to a balance");
-            return GrantResult::Failed;
-        }
-    }
     int64_t balance = 0;
-    {
-        Statement read(Prepare(kBalance));
-        if (!read) {
-            return GrantResult::Failed;
-        }
-        sqlite3_bind_int64(read.s, 1, accountId);
-        if (read.Step() != SQLITE_ROW) {
-            return GrantResult::Failed;
-        }
-        balance = sqlite3_column_int64(read.s, 0);
+    if (!AddToBalance(accountId, incomeMilli, balance)) {
+        return GrantResult::Failed;
     }
     {
         Statement ledger(Prepare(kInsertLedger));
@@ -672,6 +875,157 @@ GrantResult Storage::GrantReward(int64_t placementId, int64_t accountId, int32_t
     return GrantResult::Granted;
 }
 
+std::string Storage::CreateSession(int64_t accountId, int64_t maxIdleSeconds) {
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    const std::string token = hex;
+    std::lock_guard lock(mutex);
+    const int64_t now = Now();
+    {
+        Statement expire(Prepare(kExpireSessions));
+        if (!expire) {
+            return {};
+        }
+        sqlite3_bind_int64(expire.s, 1, now - maxIdleSeconds);
+        expire.Step();
+    }
+    Statement st(Prepare(kInsertSession));
+    if (!st) {
+        return {};
+    }
+    BindText(st.s, 1, TokenHash(token));
+    sqlite3_bind_int64(st.s, 2, accountId);
+    sqlite3_bind_int64(st.s, 3, now);
+    if (st.Step() != SQLITE_DONE) {
+        LogError("starting a session");
+        return {};
+    }
+    return token;
+}
+
+std::optional<AccountRecord> Storage::ResumeSession(const std::string& token,
+                                                    int64_t maxIdleSeconds) {
+    std::lock_guard lock(mutex);
+    const std::string hash = TokenHash(token);
+    const int64_t now = Now();
+    int64_t accountId = 0;
+    {
+        Statement find(Prepare(kFindSession));
+        if (!find) {
+            return std::nullopt;
+        }
+        BindText(find.s, 1, hash);
+        sqlite3_bind_int64(find.s, 2, now - maxIdleSeconds);
+        if (find.Step() != SQLITE_ROW) {
+            return std::nullopt;
+        }
+        accountId = sqlite3_column_int64(find.s, 0);
+    }
+    {
+        Statement touch(Prepare(kTouchSession));
+        if (!touch) {
+            return std::nullopt;
+        }
+        sqlite3_bind_int64(touch.s, 1, now);
+        BindText(touch.s, 2, hash);
+        touch.Step();
+    }
+    return FindByIdLocked(accountId);
+}
+
+int64_t Storage::AddressWait(const std::string& address, const char* kind) {
+    std::lock_guard lock(mutex);
+    Statement st(Prepare(kAddressRow));
+    if (!st) {
+        return 0;
+    }
+    BindText(st.s, 1, address);
+    sqlite3_bind_text(st.s, 2, kind, -1, SQLITE_STATIC);
+    if (st.Step() != SQLITE_ROW) {
+        return 0;
+    }
+    return std::max<int64_t>(0, sqlite3_column_int64(st.s, 2) - Now());
+}
+
+void Storage::AddressCount(const std::string& address, const char* kind,
+                           const AttemptLimit& limit) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return;
+    }
+    const int64_t now = Now();
+    int64_t windowStart = now;
+    int64_t count = 0;
+    {
+        Statement row(Prepare(kAddressRow));
+        if (!row) {
+            return;
+        }
+        BindText(row.s, 1, address);
+        sqlite3_bind_text(row.s, 2, kind, -1, SQLITE_STATIC);
+        if (row.Step() == SQLITE_ROW &&
+            sqlite3_column_int64(row.s, 0) > now - limit.windowSeconds) {
+            windowStart = sqlite3_column_int64(row.s, 0);
+            count = sqlite3_column_int64(row.s, 1);
+        }
+    }
+    ++count;
+    int64_t blockedUntil = 0;
+    if (count >= limit.freeAttempts) {
+        // Each attempt past the free ones doubles the wait, up to the longest.
+        const int64_t over = std::min<int64_t>(count - limit.freeAttempts, 30);
+        blockedUntil =
+            now + std::min(limit.maxBackoffSeconds, limit.backoffSeconds * (int64_t{1} << over));
+    }
+    Statement put(Prepare(kAddressPut));
+    if (!put) {
+        return;
+    }
+    BindText(put.s, 1, address);
+    sqlite3_bind_text(put.s, 2, kind, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(put.s, 3, windowStart);
+    sqlite3_bind_int64(put.s, 4, count);
+    sqlite3_bind_int64(put.s, 5, blockedUntil);
+    if (put.Step() != SQLITE_DONE) {
+        LogError("counting an attempt");
+        return;
+    }
+    tx.Commit();
+}
+
+void Storage::AddressClear(const std::string& address, const char* kind) {
+    std::lock_guard lock(mutex);
+    Statement st(Prepare(kAddressClear));
+    if (!st) {
+        return;
+    }
+    BindText(st.s, 1, address);
+    sqlite3_bind_text(st.s, 2, kind, -1, SQLITE_STATIC);
+    st.Step();
+}
+
+bool Storage::DeviceKnown(int32_t loginType, const std::string& unionid) {
+    std::lock_guard lock(mutex);
+    Statement find(Prepare(kFindDevice));
+    if (!find) {
+        return false;
+    }
+    sqlite3_bind_int(find.s, 1, loginType);
+    BindText(find.s, 2, unionid);
+    return find.Step() == SQLITE_ROW;
+}
+
+int64_t Storage::Now() const {
+    return clock ? clock() : SystemSeconds();
+}
+
+void Storage::SetClock(Clock newClock) {
+    clock = std::move(newClock);
+}
+
 std::vector<LedgerEntry> Storage::Ledger(int64_t accountId) {
     std::lock_guard lock(mutex);
     std::vector<LedgerEntry> entries;
@@ -692,6 +1046,147 @@ std::vector<LedgerEntry> Storage::Ledger(int64_t accountId) {
         e.transId = ColumnText(st.s, 7);
         e.createdAt = sqlite3_column_int64(st.s, 8);
         entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+WithdrawResult Storage::Withdraw(int64_t accountId, const std::string& requestId,
+                                 int64_t amountMilli, const std::string& transId,
+                                 WithdrawalEntry& entry) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return WithdrawResult::Failed;
+    }
+    {
+        Statement find(Prepare(kFindWithdrawal));
+        if (!find) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(find.s, 1, accountId);
+        BindText(find.s, 2, requestId);
+        if (find.Step() == SQLITE_ROW) {
+            entry = ReadWithdrawal(find.s);
+            return entry.amountMilli == amountMilli ? WithdrawResult::Repeated
+                                                    : WithdrawResult::RequestIdReused;
+        }
+    }
+    {
+        // The balance check and the deduction are one statement: it never goes below 0.
+        Statement take(Prepare(kTakeBalance));
+        if (!take) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(take.s, 1, amountMilli);
+        sqlite3_bind_int64(take.s, 2, accountId);
+        if (take.Step() != SQLITE_DONE) {
+            LogError("taking a withdrawal off a balance");
+            return WithdrawResult::Failed;
+        }
+        if (sqlite3_changes(db) != 1) {
+            return WithdrawResult::Insufficient;
+        }
+    }
+    int64_t balance = 0;
+    if (!ReadBalance(accountId, balance)) {
+        return WithdrawResult::Failed;
+    }
+    const int64_t now = Now();
+    {
+        Statement ledger(Prepare(kInsertWithdrawalLedger));
+        if (!ledger) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(ledger.s, 1, accountId);
+        sqlite3_bind_int64(ledger.s, 2, -amountMilli);
+        sqlite3_bind_int64(ledger.s, 3, balance);
+        BindText(ledger.s, 4, transId);
+        sqlite3_bind_int64(ledger.s, 5, now);
+        if (ledger.Step() != SQLITE_DONE) {
+            LogError("writing the ledger");
+            return WithdrawResult::Failed;
+        }
+    }
+    {
+        Statement insert(Prepare(kInsertWithdrawal));
+        if (!insert) {
+            return WithdrawResult::Failed;
+        }
+        sqlite3_bind_int64(insert.s, 1, accountId);
+        BindText(insert.s, 2, requestId);
+        sqlite3_bind_int64(insert.s, 3, amountMilli);
+        sqlite3_bind_int64(insert.s, 4, balance);
+        BindText(insert.s, 5, transId);
+        sqlite3_bind_int64(insert.s, 6, now);
+        if (insert.Step() != SQLITE_DONE) {
+            LogError("recording a withdrawal");
+            return WithdrawResult::Failed;
+        }
+    }
+    if (!tx.Commit()) {
+        return WithdrawResult::Failed;
+    }
+    entry = {requestId, amountMilli, balance, "pending", now};
+    return WithdrawResult::Done;
+}
+
+GrantResult Storage::GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
+                                        const std::string& transId, int64_t& balanceMilli) {
+    std::lock_guard lock(mutex);
+    Transaction tx([this](const char* sql) { return Exec(sql); });
+    if (!tx.Open()) {
+        return GrantResult::Failed;
+    }
+    {
+        Statement granted(Prepare(kSidebarGranted));
+        if (!granted) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(granted.s, 1, accountId);
+        if (granted.Step() != SQLITE_ROW) {
+            return GrantResult::Failed;
+        }
+        if (sqlite3_column_int64(granted.s, 0) != 0) {
+            return GrantResult::AlreadyRewarded;
+        }
+    }
+    int64_t balance = 0;
+    if (!AddToBalance(accountId, incomeMilli, balance)) {
+        return GrantResult::Failed;
+    }
+    {
+        Statement ledger(Prepare(kInsertSidebarLedger));
+        if (!ledger) {
+            return GrantResult::Failed;
+        }
+        sqlite3_bind_int64(ledger.s, 1, accountId);
+        sqlite3_bind_int64(ledger.s, 2, incomeMilli);
+        sqlite3_bind_int64(ledger.s, 3, balance);
+        BindText(ledger.s, 4, transId);
+        sqlite3_bind_int64(ledger.s, 5, Now());
+        if (ledger.Step() != SQLITE_DONE) {
+            LogError("writing the ledger");
+            return GrantResult::Failed;
+        }
+    }
+    if (!tx.Commit()) {
+        return GrantResult::Failed;
+    }
+    balanceMilli = balance;
+    return GrantResult::Granted;
+}
+
+std::vector<WithdrawalEntry> Storage::Withdrawals(int64_t accountId, int limit) {
+    std::lock_guard lock(mutex);
+    std::vector<WithdrawalEntry> entries;
+    Statement st(Prepare(kWithdrawals));
+    if (!st) {
+        return entries;
+    }
+    sqlite3_bind_int64(st.s, 1, accountId);
+    sqlite3_bind_int(st.s, 2, limit);
+    while (st.Step() == SQLITE_ROW) {
+        entries.push_back(ReadWithdrawal(st.s));
     }
     return entries;
 }

@@ -1,5 +1,7 @@
 #include "server/WebSocketSession.h"
 
+#include <poll.h>
+
 #include <boost/asio/post.hpp>
 
 #include "net/wire/WireJson.h"
@@ -17,16 +19,17 @@ constexpr size_t kKeptBufferBytes = 8 * 1024;
 }  // namespace
 
 WebSocketSession::WebSocketSession(beast::tcp_stream&& stream,
-                                   std::shared_ptr<ServerContext> context)
-    : ws(std::move(stream)), context(std::move(context)) {
+                                   std::shared_ptr<ServerContext> context,
+                                   std::shared_ptr<ConnectionSlot> slot, std::string clientAddress)
+    : ws(std::move(stream)), context(std::move(context)), slot(std::move(slot)) {
     beast::error_code ec;
     auto peer = beast::get_lowest_layer(ws).socket().remote_endpoint(ec);
     state.peer =
         ec ? "unknown peer" : peer.address().to_string() + ":" + std::to_string(peer.port());
-}
-
-WebSocketSession::~WebSocketSession() {
-    context->connections.fetch_sub(1);
+    if (clientAddress != this->slot->Address()) {
+        state.peer += " for " + clientAddress;
+    }
+    state.address = std::move(clientAddress);
 }
 
 void WebSocketSession::Run(beast::http::request<beast::http::string_body> upgrade) {
@@ -34,7 +37,9 @@ void WebSocketSession::Run(beast::http::request<beast::http::string_body> upgrad
     auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
     timeouts.handshake_timeout = std::chrono::seconds(limits.handshakeSeconds);
     timeouts.idle_timeout = std::chrono::seconds(limits.idleSeconds);
-    timeouts.keep_alive_pings = false;
+    // Pings keep a quiet player's link open; the idle time counts from the last thing received,
+    // answers to pings included, so only a peer that is gone is closed.
+    timeouts.keep_alive_pings = true;
     ws.set_option(timeouts);
     ws.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
         res.set(beast::http::field::server, "torvik-server");
@@ -79,23 +84,60 @@ void WebSocketSession::OnRead(beast::error_code ec, size_t) {
     if (context->config.logRequests) {
         Engine::Log::Info("Server: {0} sent {1}", state.peer, Torvik::Wire::MaskSecrets(text));
     }
-    Request request = GameService::Parse(text);
+    // Before the parse, so a flood costs no more than its refusals.
     if (!service.AllowRequest(state, std::chrono::steady_clock::now())) {
-        Send({GameService::Refusal(request.code, RECEIVE_INVALIREQUEST,
-                                   "请求过于频繁，请稍后再试")});
+        Send({GameService::Refusal(0, RECEIVE_INVALIREQUEST, "请求过于频繁，请稍后再试")});
         return;
     }
+    Request request = GameService::Parse(text);
     if (!GameService::IsSlow(request)) {
         Send(service.Handle(state, request));
         return;
     }
+    HandleSlow(std::move(request));
+}
+
+void WebSocketSession::HandleSlow(Request request) {
+    // Bounded, so a flood of logins cannot hold every real one back behind it.
+    if (context->hashQueued.fetch_add(1) >= context->config.limits.hashQueueLimit) {
+        context->hashQueued.fetch_sub(1);
+        Engine::Log::Info("Server: {0}: the hashing queue is full, request {1} refused", state.peer,
+                          request.code);
+        Send({GameService::Refusal(request.code, RECEIVE_REQUESTFAIL, "服务器繁忙，请稍后再试")});
+        return;
+    }
     // Reading waits until this answer is written, so the state is touched by one thread at a time.
     boost::asio::post(context->hashPool, [self = shared_from_this(), request = std::move(request)] {
-        std::vector<std::string> replies = self->context->service->Handle(self->state, request);
+        std::vector<std::string> replies;
+        if (self->PeerGone()) {
+            Engine::Log::Info("Server: {0} left before its request {1} ran: dropped",
+                              self->state.peer, request.code);
+        } else {
+            replies = self->context->service->Handle(self->state, request);
+        }
+        self->context->hashQueued.fetch_sub(1);
         boost::asio::post(self->ws.get_executor(), [self, replies = std::move(replies)]() mutable {
+            if (replies.empty()) {
+                self->DoRead();  // reads the end of the connection
+                return;
+            }
             self->Send(std::move(replies));
         });
     });
+}
+
+bool WebSocketSession::PeerGone() {
+    // A closed peer makes its socket readable with nothing to read, or hung up.
+    pollfd fd{};
+    fd.fd = beast::get_lowest_layer(ws).socket().native_handle();
+    fd.events = POLLIN | POLLRDHUP;
+    if (::poll(&fd, 1, 0) <= 0) {
+        return false;
+    }
+    if (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) {
+        return true;
+    }
+    return false;
 }
 
 void WebSocketSession::Send(std::vector<std::string> replies) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/ConnectionSlot.h"
 #include "server/ServerContext.h"
 
 namespace TorvikServer {
@@ -16,8 +17,8 @@ namespace TorvikServer {
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
 public:
     // Takes over a counted connection from an HttpSession.
-    WebSocketSession(boost::beast::tcp_stream&& stream, std::shared_ptr<ServerContext> context);
-    ~WebSocketSession();
+    WebSocketSession(boost::beast::tcp_stream&& stream, std::shared_ptr<ServerContext> context,
+                     std::shared_ptr<ConnectionSlot> slot, std::string clientAddress);
 
     void Run(boost::beast::http::request<boost::beast::http::string_body> upgrade);
 
@@ -29,10 +30,15 @@ private:
     void WriteNext();
     void OnWrite(boost::beast::error_code ec, size_t bytes);
     void OnEnd(boost::beast::error_code ec);
+    // Runs a request that hashes a password on the hashing pool, if its queue has room.
+    void HandleSlow(Request request);
+    // The client has closed its side (work queued for it can be dropped).
+    bool PeerGone();
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
     boost::beast::flat_buffer buffer;
     std::shared_ptr<ServerContext> context;
+    std::shared_ptr<ConnectionSlot> slot;
     ConnectionState state;
     std::vector<std::string> outbox;
     size_t nextReply = 0;

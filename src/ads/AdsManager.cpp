@@ -5,6 +5,7 @@
 #include "ads/Util.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
+#include "net/UserData.h"
 #include "net/WebSocketHelper.h"
 #include "net/wire/WireRequests.h"
 #include "platform/engine/ContentLoader.h"
@@ -95,7 +96,9 @@ void AdsManager::RequestAdData(int32_t type, int32_t rewardType) {
     if (!mReward) {
         TakeUnits();
     }
-    if (RewardVideoAdScript* reward = mReward.Get()) {
+    // Only a rewarded request names a reward: a banner or interstitial asked for meanwhile must
+    // not take it from the video that is coming.
+    if (RewardVideoAdScript* reward = mReward.Get(); reward && type == int32_t(ADTYPE::REWORD)) {
         reward->mRewardType = rewardType;
     }
     if (WebSocketHelper* link = WebSocketHelper::Instance()) {
@@ -182,6 +185,42 @@ void AdsManager::ADInitialized() {
     RequestAdData(static_cast<int32_t>(ADTYPE::INSERDE), -1);
 }
 
+bool AdsManager::RewardedFlowOpen() const {
+    const RewardVideoAdScript* reward = mReward.Get();
+    return isShowLoding.Value() || (reward && Engine::AdProvider::IsShowing(reward->CurrentAd()));
+}
+
+void AdsManager::OnLevelWon() {
+    if (++winsThisRun % kWinsPerInterstitial == 0) {
+        interstitialDue = true;
+        ShowDueInterstitial();
+    }
+}
+
+void AdsManager::ShowDueInterstitial() {
+    if (!interstitialDue) {
+        return;
+    }
+    InterAD* inter = mInterAD.Get();
+    if (!inter || !Engine::AdProvider::IsLoaded(inter->CurrentAd())) {
+        Engine::Log::Info("No interstitial issued: none shown after win {0}", winsThisRun);
+        interstitialDue = false;
+        return;
+    }
+    if (RewardedFlowOpen()) {
+        return;  // it follows once the rewarded video has closed
+    }
+    interstitialDue = false;
+    inter->PlayeAction();
+    RequestAdData(static_cast<int32_t>(ADTYPE::INSERDE), -1);
+}
+
+bool AdsManager::RewardedVideoCanBeHad() {
+    WebSocketHelper* link = WebSocketHelper::Exists() ? WebSocketHelper::Instance() : nullptr;
+    return link && link->socket && link->socket->State() == Engine::WebSocketState::Open &&
+           Exists() && UserData::id.Value() != 0;
+}
+
 void AdsManager::OnUnitEvent(ADTYPE position, Engine::AdEvent event) {
     if (Exists()) {
         Instance()->HandleUnitEvent(position, event);
@@ -196,6 +235,8 @@ void AdsManager::HandleUnitEvent(ADTYPE position, Engine::AdEvent event) {
     isShowLoding.SetValue(false);
     if (event == Engine::AdEvent::Loaded) {
         MsgSystem::Dispatch(kPlayAdKey, static_cast<int32_t>(ADTYPE::REWORD));
+    } else if (event == Engine::AdEvent::Closed || event == Engine::AdEvent::Failed) {
+        ShowDueInterstitial();
     }
 }
 

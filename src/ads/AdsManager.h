@@ -40,6 +40,14 @@ public:
     void OnDestroyed() override;
 
     void ShowLoading(bool isShow);
+    // A rewarded video is being waited for or is on the screen.
+    bool RewardedFlowOpen() const;
+    // A rewarded video can be asked for: the server link is open and a player is logged in.
+    static bool RewardedVideoCanBeHad();
+    // Every third win of the run shows the interstitial, when the server issued one; never over
+    // a rewarded video (it follows once that has closed). A new one is then asked for.
+    static constexpr int kWinsPerInterstitial = 3;
+    void OnLevelWon();
     // Records rewardType as the pending reward and asks the server for a placement of `type`.
     void RequestAdData(int32_t type, int32_t rewardType);
     // A placement reply: becomes the current placement and loads at its own position. Null
@@ -67,6 +75,9 @@ private:
 
     bool listening = false;
     ObservableValue<bool>::Token loadingToken = 0;
+    void ShowDueInterstitial();
+    int winsThisRun = 0;
+    bool interstitialDue = false;
 };
 
 }  // namespace Torvik

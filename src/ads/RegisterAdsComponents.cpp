@@ -2,6 +2,7 @@
 
 #include "ads/AdsManager.h"
 #include "ads/BannerAdScript.h"
+#include "ads/BannerSpot.h"
 #include "ads/InterAD.h"
 #include "ads/NativeAD.h"
 #include "ads/RewardVideoAdScript.h"
@@ -10,7 +11,7 @@
 namespace Torvik {
 
 void RegisterAdsComponents() {
-    Engine::ComponentRegistry::Register<AdsManager, BannerAdScript, InterAD, NativeAD,
+    Engine::ComponentRegistry::Register<AdsManager, BannerAdScript, BannerSpot, InterAD, NativeAD,
                                         RewardVideoAdScript>();
 }
 

@@ -9,6 +9,11 @@ namespace Torvik {
 
 namespace {
 std::unique_ptr<TorvikServer::Server> server;
+std::function<void(TorvikServer::ServerConfig&)> adjuster;
+}  // namespace
+
+void EmbeddedServer::SetConfigAdjuster(std::function<void(TorvikServer::ServerConfig&)> adjust) {
+    adjuster = std::move(adjust);
 }
 
 std::string EmbeddedServer::Start(const std::string& dataDir) {
@@ -16,6 +21,9 @@ std::string EmbeddedServer::Start(const std::string& dataDir) {
     config.bindAddress = "127.0.0.1";
     config.port = 0;
     config.dbPath = dataDir + "/torvik-server.sqlite";
+    if (adjuster) {
+        adjuster(config);
+    }
     server = std::make_unique<TorvikServer::Server>();
     if (server->Start(config) == 0) {
         Engine::Log::Error("The embedded server cannot start");

@@ -1,6 +1,11 @@
 #pragma once
 // The game server linked into the client, started on a loopback port for runs without --server.
+#include <functional>
 #include <string>
+
+namespace TorvikServer {
+struct ServerConfig;
+}
 
 namespace Torvik {
 
@@ -12,6 +17,9 @@ public:
     static void Stop();
     // Its WebSocket address; empty when none runs.
     static std::string Url();
+    // Changes the configuration of the next Start (tests whose frames outrun real time relax the
+    // time limits); nullptr for the defaults.
+    static void SetConfigAdjuster(std::function<void(TorvikServer::ServerConfig&)> adjust);
 };
 
 }  // namespace Torvik

@@ -13,6 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
 
 namespace Torvik {
@@ -106,6 +107,14 @@ int GameLoop::RunScript(Engine::Window& window, const TapScript& script) {
             const TapCommand& c = commands[i];
             if (c.kind == TapCommand::Tap) {
                 Engine::Input::Tap(window.CanvasToScreen({c.x, c.y}));
+            } else if (c.kind == TapCommand::Type) {
+                Engine::UISystem& ui = Engine::UISystem::Get();
+                if (ui.FocusedInput()) {
+                    ui.OnTextInput(c.file);
+                } else {
+                    Engine::Log::Error("Tap script line {0}: no input field has the focus", c.line);
+                    result = 1;
+                }
             } else if (c.kind == TapCommand::TapWorld) {
                 if (Engine::Camera* camera = Engine::Camera::main()) {
                     Engine::Input::Tap(camera->WorldToScreenPoint({c.x, c.y, 0}));

@@ -34,10 +34,14 @@ TapScript TapScript::Parse(const std::string& text, std::vector<std::string>* er
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        std::istringstream words(line);
         std::vector<std::string> w;
-        for (std::string word; words >> word;) {
-            w.push_back(word);
+        std::vector<size_t> ends;  // where each word ends in the line
+        for (size_t at = line.find_first_not_of(" \t"); at != std::string::npos;
+             at = line.find_first_not_of(" \t", at)) {
+            const size_t end = std::min(line.find_first_of(" \t", at), line.size());
+            w.push_back(line.substr(at, end - at));
+            ends.push_back(end);
+            at = end;
         }
         if (w.empty() || w[0][0] == '#') {
             continue;
@@ -53,6 +57,14 @@ TapScript TapScript::Parse(const std::string& text, std::vector<std::string>* er
             c.kind = cmd == "tap" ? TapCommand::Tap : TapCommand::TapWorld;
             if (w.size() != 5 || !ParseNumber(w[3], c.x) || !ParseNumber(w[4], c.y)) {
                 fail("expected \"" + cmd + " X Y\"");
+                continue;
+            }
+        } else if (cmd == "type") {
+            c.kind = TapCommand::Type;
+            // The text keeps its inner blanks: everything after the one blank past "type".
+            c.file = ends[2] + 1 < line.size() ? line.substr(ends[2] + 1) : std::string();
+            if (c.file.empty()) {
+                fail("expected \"type TEXT\"");
                 continue;
             }
         } else if (cmd == "shot") {

@@ -2,6 +2,7 @@
 // A tap script drives the game from a file, one command per line:
 //   at FRAME tap X Y         a tap at reference-resolution pixels (1080 x 1920, origin top left)
 //   at FRAME tapworld X Y    a tap at a world point, through the main camera
+//   at FRAME type TEXT       TEXT (the rest of the line, UTF-8) typed into the focused input
 //   at FRAME shot FILE.png   a screenshot after that frame is drawn
 //   at FRAME quit            stop after that frame
 // Blank lines and lines starting with '#' are ignored. Commands run in frame order; several may
@@ -12,10 +13,10 @@
 namespace Torvik {
 
 struct TapCommand {
-    enum Kind { Tap, TapWorld, Shot, Quit } kind = Tap;
+    enum Kind { Tap, TapWorld, Type, Shot, Quit } kind = Tap;
     long frame = 0;
     float x = 0, y = 0;
-    std::string file;
+    std::string file;  // a shot's file; the typed text
     int line = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "core/DataManager.h"
 
+#include <algorithm>
+
 #include "core/Config.h"
 #include "platform/log/Log.h"
 #include "platform/settings/SettingsStore.h"
@@ -52,24 +54,32 @@ const std::vector<DataRewardPoint> DataManager::dataRewardProgressTorvik = {
     {RES_type::GOLD, 250}, {RES_type::BACKGROUND, 0},
 };
 
+namespace {
+// Stored values from an older build or an edited file are pulled into range: a negative index
+// would wrap to the end of the list, and the largest one would overflow when a win adds one.
+int ClampLevel(int stored) {
+    return std::clamp(stored, 0, DataManager::kMaxLevelIndex);
+}
+}  // namespace
+
 int DataManager::indexLevel_TK() {
-    return Store().GetInt(keyIndexLevel_TK, 0);
+    return ClampLevel(Store().GetInt(keyIndexLevel_TK, 0));
 }
 void DataManager::SetIndexLevel_TK(int value) {
     Store().SetInt(keyIndexLevel_TK, value);
 }
 int DataManager::levelUnlock_TK() {
-    return Store().GetInt(keyLevelUnlock_TK, 0);
+    return ClampLevel(Store().GetInt(keyLevelUnlock_TK, 0));
 }
 void DataManager::SetLevelUnlock_TK(int value) {
     Store().SetInt(keyLevelUnlock_TK, value);
 }
 
 void DataManager::AdvanceAfterWin() {
-    SetIndexLevel_TK(indexLevel_TK() + 1);
-    if (levelUnlock_TK() < indexLevel_TK()) {
-        SetLevelUnlock_TK(indexLevel_TK());
-    }
+    const int next = std::min(indexLevel_TK() + 1, kMaxLevelIndex);
+    // One transaction: a kill in between cannot leave the unlock behind the index.
+    Store().SetInts(
+        {{keyIndexLevel_TK, next}, {keyLevelUnlock_TK, std::max(levelUnlock_TK(), next)}});
 }
 
 std::shared_ptr<LevelConfigs> DataManager::levelConfigs() {

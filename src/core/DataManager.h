@@ -23,6 +23,9 @@ class DataManager {
 public:
     static constexpr const char* keyIndexLevel_TK = "keyIndexLevel_TK";
     static constexpr const char* keyLevelUnlock_TK = "keyLevelUnlock_TK";
+    // Past the end of the list levels start over, so an index may exceed it; this bound only
+    // keeps the arithmetic safe.
+    static constexpr int kMaxLevelIndex = 1'000'000;
 
     static int indexLevel_TK();
     static void SetIndexLevel_TK(int value);

@@ -20,17 +20,21 @@ struct EventConst {
     static constexpr int32_t GETCHSHWAY = 1303;
     static constexpr int32_t GETCASHPASSWORD = 1304;
     static constexpr int32_t GETCASHHISTORY = 1305;
+    static constexpr int32_t WITHDRAW = 1306;  // a cash-out, recorded by the server
     static constexpr int32_t GETMISSIONLIST = 1400;
     static constexpr int32_t GETMISSIONHISTORY = 1401;
     static constexpr int32_t GETQRCODE = 1500;
     static constexpr int32_t INVITEOTHERS = 1501;
     static constexpr int32_t GETINVITEREWARD = 1502;
+    static constexpr int32_t SIDEBARREWARD = 1504;  // the first return from the host's sidebar
     static constexpr int32_t GETPLACEMENT = 1601;
     static constexpr int32_t INITAD = 1602;
     static constexpr int32_t GETADGOLD = 1603;
 
     static constexpr int32_t WEBCONNECTSUCCESS = 10000;
     static constexpr int32_t WEBCONNECTFAILED = 10001;
+    // A reply whose status is not 200: (its code, the server's "desc").
+    static constexpr int32_t REQUESTFAILED = 10002;
     static constexpr int32_t LOCALEVENT_LOADPROCESS = 11000;
 
     static constexpr int32_t LOCALEVENT_INITBANNER = 12001;

@@ -1,5 +1,6 @@
 #include "core/GameModules.h"
 
+#include "host/RecordControls.h"
 #include "host/SDKManagerDY.h"
 #include "host/SidebarGuidePanel.h"
 #include "host/UIGuidePanel.h"
@@ -8,7 +9,8 @@
 namespace Torvik {
 
 void RegisterHostComponents() {
-    Engine::ComponentRegistry::Register<SDKManagerDY, SidebarGuidePanel, UIGuidePanel>();
+    Engine::ComponentRegistry::Register<RecordControls, SDKManagerDY, SidebarGuidePanel,
+                                        UIGuidePanel>();
 }
 
 }  // namespace Torvik

@@ -1,5 +1,11 @@
 #include "host/SDKManagerDY.h"
 
+#include "core/EventConst.h"
+#include "core/MsgSystem.h"
+#include "net/GameManager.h"
+#include "net/UserData.h"
+#include "net/WebSocketHelper.h"
+#include "net/wire/WireRequests.h"
 #include "platform/device/Device.h"
 #include "platform/engine/World.h"
 #include "platform/host/GameRecorder.h"
@@ -31,6 +37,8 @@ void SDKManagerDY::OnStart() {
     if (IsDestroyPending()) {
         return;  // an extra copy on its way out
     }
+    MsgSystem::AddListener(std::to_string(EventConst::REQUESTFAILED),
+                           MSG_LISTENER(this, &SDKManagerDY::OnRequestFailed));
     StartHost();
 }
 
@@ -77,6 +85,7 @@ void SDKManagerDY::JumpToSidebar() {
         [self] {
             if (self) {
                 Engine::Log::Info("Jump scene success");
+                self->inSidebar = true;
             }
         },
         [self] {
@@ -89,6 +98,33 @@ void SDKManagerDY::JumpToSidebar() {
                 Engine::Log::Info("Jump scene error, errCode:{0}, errMsg:{1}", errCode, errMsg);
             }
         });
+}
+
+void SDKManagerDY::OnUpdate() {
+    if (inSidebar && !Engine::HostSDK::SidebarScreenShown()) {
+        inSidebar = false;
+        ClaimSidebarReward();
+    }
+}
+
+void SDKManagerDY::ClaimSidebarReward() {
+    Engine::Log::Info("Back from the sidebar: asking for its reward");
+    if (WebSocketHelper* link = WebSocketHelper::Instance()) {
+        link->SendStringMessageToWebSocket(
+            EventConst::SIDEBARREWARD, Wire::WriteRecord(UserIdRequestData{UserData::id.Value()}),
+            "");
+    }
+}
+
+void SDKManagerDY::OnRequestFailed(int32_t code, const std::string& desc) {
+    if (code == EventConst::SIDEBARREWARD && GameManager::Exists()) {
+        GameManager::Instance()->ShowStringNotice(desc);
+    }
+}
+
+void SDKManagerDY::OnDestroyed() {
+    MsgSystem::RemoveListener(std::to_string(EventConst::REQUESTFAILED),
+                              MSG_LISTENER(this, &SDKManagerDY::OnRequestFailed));
 }
 
 void SDKManagerDY::OnCreateShortcut(bool bSuccess) {

@@ -7,7 +7,9 @@
 //   SDKManagerDY::Instance()->RecordVedio();   // ... StopRecordVedio(); Share();
 //
 // The host answers later (at the start of a frame); every answer is logged or shown as a host
-// toast. The four buttons are scene references that nothing here wires.
+// toast. The four buttons are scene references that nothing here wires. Coming back from the
+// sidebar asks the server for the sidebar reward (request 1504); the server grants it once per
+// account, as a gold reward (1603).
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -58,6 +60,10 @@ public:
 
     void OnCreate() override;
     void OnStart() override;
+    void OnUpdate() override;
+    void OnDestroyed() override;
+    // A refused sidebar reward (already taken): the server's reason as a notice.
+    void OnRequestFailed(int32_t code, const std::string& desc);
 
     template <class F>
     static void DescribeFields(F& f) {
@@ -72,7 +78,10 @@ private:
     // The start-up steps, run once: at the first frame, or at the first call that needs them
     // when the instance was made on demand in the middle of a frame.
     void StartHost();
+    // Back from the sidebar: asks the server for its reward, which it grants once an account.
+    void ClaimSidebarReward();
     bool hostStarted = false;
+    bool inSidebar = false;  // the host's sidebar is showing after JumpToSidebar
 };
 
 }  // namespace Torvik

@@ -20,6 +20,7 @@ namespace Torvik {
 namespace {
 const std::string kLoginKey = std::to_string(EventConst::LOGIN);
 const std::string kLinksKey = std::to_string(EventConst::USERSELFURL);
+const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
 
 void Notice(const std::string& text) {
     if (GameManager* manager = GameManager::Instance()) {
@@ -42,6 +43,7 @@ void LoginPanel::OnStart() {
         b->onClick.AddListener(this, [this] { ShowOnly(mRegistPanel.Get()); });
     }
     MsgSystem::AddListener(kLoginKey, MSG_LISTENER(this, &LoginPanel::OnLoginListener));
+    MsgSystem::AddListener(kFailedKey, MSG_LISTENER(this, &LoginPanel::OnLoginFailed));
     if (Engine::SceneObject* line = YinSi.Get()) {
         if (auto* accept = line->GetComponent<Engine::Button>()) {
             accept->onClick.AddListener(this, &LoginPanel::AcceptTerms);
@@ -59,6 +61,13 @@ void LoginPanel::OnStart() {
 void LoginPanel::OnDestroyed() {
     MsgSystem::RemoveListener(kLoginKey, MSG_LISTENER(this, &LoginPanel::OnLoginListener));
     MsgSystem::RemoveListener(kLinksKey, MSG_LISTENER(this, &LoginPanel::InitSelf));
+    MsgSystem::RemoveListener(kFailedKey, MSG_LISTENER(this, &LoginPanel::OnLoginFailed));
+}
+
+void LoginPanel::OnLoginFailed(int32_t code, const std::string& desc) {
+    if (code == EventConst::LOGIN) {
+        Notice(desc.empty() ? kLoginFailed : desc);
+    }
 }
 
 void LoginPanel::ShowOnly(Engine::SceneObject* panel) {

@@ -2,6 +2,7 @@
 // The login screen of "MainScene": the agreement line, and guest, account, WeChat and register
 // choices. Every login goes through OnClickLogin, which refuses until the terms are accepted;
 // a reply whose account state is "normal" loads the gameplay scene.
+#include <cstdint>
 #include <string>
 
 #include "net/LoginType.h"
@@ -18,6 +19,7 @@ class LoginPanel : public Engine::Component, public Engine::IPointerClickHandler
 public:
     static constexpr const char* kGameScene = "TorviksScene";
     static constexpr const char* kAcceptFirst = "请先同意隐私协议条款";
+    static constexpr const char* kLoginFailed = "登录失败，请稍后再试";
 
     Engine::Ref<Engine::Button> mBtn_GuestLogin;
     Engine::Ref<Engine::Button> mBtn_AccountLogin;
@@ -39,6 +41,8 @@ public:
                                    const std::string& loginName, const std::string& password);
     void InitSelf(const std::string& SelfUrl, const std::string& UserUrl);
     void OnLoginListener(const UserJsonData& userData);
+    // A refused login: the server's reason as a notice, so a wrong password reads as one.
+    void OnLoginFailed(int32_t code, const std::string& desc);
     void LoadGame();
     // Opens the link of the agreement line under the pointer, if any.
     void OnPointerClick(const Engine::PointerEventData& event) override;

@@ -11,7 +11,21 @@ namespace Torvik {
 
 namespace {
 const std::string kLoginKey = std::to_string(EventConst::LOGIN);
+const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+
+std::string Trimmed(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t");
+    return begin == std::string::npos
+               ? std::string()
+               : text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
+
+void Notice(const std::string& text) {
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->ShowStringNotice(text);
+    }
+}
+}  // namespace
 
 void RegistPanel::OnStart() {
     if (auto* b = mBtnSubmit.Get()) {
@@ -21,10 +35,18 @@ void RegistPanel::OnStart() {
         b->onClick.AddListener(this, &RegistPanel::Back);
     }
     MsgSystem::AddListener(kLoginKey, MSG_LISTENER(this, &RegistPanel::ShowLogin));
+    MsgSystem::AddListener(kFailedKey, MSG_LISTENER(this, &RegistPanel::OnRegistFailed));
 }
 
 void RegistPanel::OnDestroyed() {
     MsgSystem::RemoveListener(kLoginKey, MSG_LISTENER(this, &RegistPanel::ShowLogin));
+    MsgSystem::RemoveListener(kFailedKey, MSG_LISTENER(this, &RegistPanel::OnRegistFailed));
+}
+
+void RegistPanel::OnRegistFailed(int32_t code, const std::string& desc) {
+    if (code == EventConst::REGIST) {
+        Notice(desc.empty() ? kRegistFailed : desc);
+    }
 }
 
 void RegistPanel::OnClickSubmit() {
@@ -32,6 +54,8 @@ void RegistPanel::OnClickSubmit() {
     const std::string name = mInputAccount ? mInputAccount->text() : std::string();
     const std::string password = mInputPassword ? mInputPassword->text() : std::string();
     const std::string again = mInputPasswordConfirm ? mInputPasswordConfirm->text() : std::string();
+    // Optional: blank registers without an inviter.
+    const std::string code = mInputInvitationCode ? Trimmed(mInputInvitationCode->text()) : "";
     if (name.empty() || password.empty() || again.empty()) {
         Engine::Log::Info("please input your account");
         return;
@@ -39,7 +63,7 @@ void RegistPanel::OnClickSubmit() {
     Engine::Log::Info(name);
     if (WebSocketHelper* link = WebSocketHelper::Instance()) {
         link->SendStringMessageToWebSocket(EventConst::REGIST,
-                                           SetJsonData(name, password, again, ""), "");
+                                           SetJsonData(name, password, again, code), "");
     }
 }
 
@@ -51,9 +75,7 @@ Wire::Json RegistPanel::SetJsonData(const std::string& loginName, const std::str
 }
 
 void RegistPanel::ShowLogin() {
-    if (GameManager* manager = GameManager::Instance()) {
-        manager->ShowStringNotice(kRegistered);
-    }
+    Notice(kRegistered);
     Back();
 }
 

@@ -5,6 +5,7 @@
 #include "net/GameManager.h"
 #include "net/LoginPanel.h"
 #include "net/NoServerOffer.h"
+#include "net/ReconnectingIndicator.h"
 #include "net/RegistPanel.h"
 #include "net/SelfAccountPanel.h"
 #include "net/WebSocketHelper.h"
@@ -13,9 +14,9 @@
 namespace Torvik {
 
 void RegisterNetComponents() {
-    Engine::ComponentRegistry::Register<AccountLoginPanel, ConnectingIndicator, GameManager,
-                                        LoginPanel, AgreementLinkText, RegistPanel,
-                                        SelfAccountPanel, WebSocketHelper, NoServerOffer>();
+    Engine::ComponentRegistry::Register<
+        AccountLoginPanel, ConnectingIndicator, GameManager, LoginPanel, AgreementLinkText,
+        ReconnectingIndicator, RegistPanel, SelfAccountPanel, WebSocketHelper, NoServerOffer>();
 }
 
 }  // namespace Torvik

@@ -1,5 +1,7 @@
 #include "net/WebSocketHelper.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <unordered_map>
 
@@ -8,6 +10,7 @@
 #include "core/WebSocketEventCode.h"
 #include "core/WebSocketsStatusCode.h"
 #include "net/GameData.h"
+#include "net/UserData.h"
 #include "net/wire/ADPleasement.h"
 #include "net/wire/QRURL.h"
 #include "net/wire/RewardData.h"
@@ -15,6 +18,8 @@
 #include "net/wire/UserJsonData.h"
 #include "net/wire/WebSocketReceiveData.h"
 #include "net/wire/WebSocketSendData.h"
+#include "net/wire/WireRequests.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
 
@@ -110,6 +115,15 @@ const std::unordered_map<int32_t, ReplyHandler>& DispatchTable() {
          [](const Wire::Json&, const std::string& text) {
              MsgSystem::Dispatch(Key(C::REQUEST_GETCASH), text);
          }},
+        // The cash-out panel reads the withdrawal and its history from the text.
+        {int32_t(C::REQUEST_GETCASHHISTORY),
+         [](const Wire::Json&, const std::string& text) {
+             MsgSystem::Dispatch(Key(C::REQUEST_GETCASHHISTORY), text);
+         }},
+        {int32_t(C::REQUEST_WITHDRAW),
+         [](const Wire::Json&, const std::string& text) {
+             MsgSystem::Dispatch(Key(C::REQUEST_WITHDRAW), text);
+         }},
         {int32_t(C::REQUEST_GETMISSIONLIST),
          [](const Wire::Json&, const std::string& text) {
              MsgSystem::Dispatch(Key(C::REQUEST_GETMISSIONLIST), text);
@@ -147,9 +161,95 @@ void WebSocketHelper::OnCreate() {
         return;
     }
     Engine::World::DontDestroyOnLoad(&sceneObject());
+    downSince = Engine::Time::realtimeSinceStartup();
+}
+
+bool WebSocketHelper::LinkIsUp() {
+    return Exists() && Instance()->LinkUp();
+}
+
+double WebSocketHelper::LinkDownSince() {
+    return Exists() ? Instance()->DownSince() : 0;
+}
+
+void WebSocketHelper::OnUpdate() {
+    if (retryAt >= 0 && Engine::Time::realtimeSinceStartup() >= retryAt) {
+        retryAt = -1;
+        ConnectToWebSocket();
+    }
+}
+
+void WebSocketHelper::LinkLost() {
+    if (linkUp) {
+        linkUp = false;
+        downSince = Engine::Time::realtimeSinceStartup();
+    }
+    resuming = false;
+    if (!reconnect || closedOnPurpose || !Engine::ParseWebSocketUrl(address)) {
+        return;
+    }
+    // Doubling waits, so a server that is down is not hammered by every player at once.
+    const double base = std::max(0.05f, reconnectMinSeconds);
+    const double wait =
+        std::min<double>(std::max<float>(reconnectMaxSeconds, reconnectMinSeconds),
+                         base * std::pow(2.0, std::min(failedAttempts, 16)));
+    ++failedAttempts;
+    retryAt = Engine::Time::realtimeSinceStartup() + wait;
+    AddLog(fmt::format("Reconnecting in {0:.1f} s", wait));
+}
+
+void WebSocketHelper::SendResume() {
+    ResumeRequestData resume;
+    resume.unionid = GameData::Unionid();
+    resume.sessionToken = sessionToken;
+    WebSocketSendData& request = WebSocketSendData::Instance();
+    request.code = static_cast<int32_t>(WebSocketEventCode::REQUEST_LOGIN);
+    request.token = "";
+    request.data = Wire::WriteRecord(resume);
+    const std::string text = request.ToText();
+    // The token is a credential: it stays out of the log.
+    Engine::Log::Info("sendjson: the session resume of a reconnected link");
+    resuming = socket->Send(text);
+}
+
+void WebSocketHelper::SendWaiting() {
+    while (!waiting.empty() && socket && socket->State() == Engine::WebSocketState::Open) {
+        socket->Send(std::move(waiting.front()));
+        waiting.pop_front();
+    }
+}
+
+void WebSocketHelper::KeepSessionToken(const Wire::Json& reply) {
+    auto data = reply.find("data");
+    if (data == reply.end()) {
+        return;
+    }
+    if (auto token = Wire::ReadMember<std::string>(*data, "sessionToken")) {
+        sessionToken = *token;
+    }
+}
+
+bool WebSocketHelper::TakeResumeReply(const Wire::Json& reply, int32_t status, int32_t code) {
+    if (!resuming || code != static_cast<int32_t>(WebSocketEventCode::REQUEST_LOGIN)) {
+        return false;
+    }
+    resuming = false;
+    if (status == static_cast<int32_t>(WebSocketsStatusCode::RECEIVE_REQUESTSUCCESS)) {
+        KeepSessionToken(reply);
+        const UserJsonData user = PayloadOf<UserJsonData>(reply);
+        // Grants made while the link was down are in the server's balance.
+        UserData::balance.SetValue(user.balance);
+        AddLog(fmt::format("Resumed: {0}", user.id));
+    } else {
+        sessionToken.clear();
+        AddLog("Resume refused: the next login starts a new session");
+    }
+    SendWaiting();
+    return true;
 }
 
 void WebSocketHelper::OnDestroyed() {
+    retryAt = -1;
     OnApplicationQuit();
     socket.reset();
 }
@@ -171,8 +271,11 @@ void WebSocketHelper::ConnectToWebSocket() {
     if (address.empty()) {
         address = GameData::WebSocketUrl();
     }
+    closedOnPurpose = false;
+    retryAt = -1;
     Engine::WebSocketOptions options;
     options.maxMessageBytes = kMaxFrameBytes;
+    options.idleTimeout = std::chrono::milliseconds(static_cast<int64_t>(keepAliveSeconds * 1000));
     socket = std::make_unique<Engine::WebSocketClient>(address, options);
     // The client never calls back once destroyed, and it dies with this component.
     socket->OnOpen([this] { Socket_OnOpen(); });
@@ -193,18 +296,37 @@ void WebSocketHelper::SendStringMessageToWebSocket(int code, const Wire::Json& j
     request.data = job;
     const std::string text = request.ToText();
     Engine::Log::Info("sendjson:" + Wire::MaskSecrets(text));
-    if (!socket || !socket->Send(text)) {
-        Engine::Log::Info("sendjson dropped, the link is not open: {0}", code);
+    // Behind a resume in progress and behind what waited, so requests go out as the player and
+    // in order.
+    if (socket && socket->State() == Engine::WebSocketState::Open && !resuming) {
+        SendWaiting();
+        if (waiting.empty() && socket->Send(text)) {
+            return;
+        }
     }
+    if (!everOpened || closedOnPurpose) {
+        Engine::Log::Info("sendjson dropped, the link is not open: {0}", code);
+        return;
+    }
+    if (waiting.size() >= kMaxWaitingRequests) {
+        waiting.pop_front();
+        Engine::Log::Info("sendjson: the oldest waiting request was dropped");
+    }
+    waiting.push_back(text);
+    Engine::Log::Info("sendjson kept until the link is back: {0}", code);
 }
 
 void WebSocketHelper::CloseConnect() {
+    closedOnPurpose = true;
+    retryAt = -1;
     if (socket) {
         socket->Close();
     }
 }
 
 void WebSocketHelper::OnApplicationQuit() {
+    closedOnPurpose = true;
+    retryAt = -1;
     if (socket && socket->State() != Engine::WebSocketState::Closed) {
         socket->Close();
     }
@@ -228,6 +350,20 @@ void WebSocketHelper::AddLog(std::string_view str) {
 }
 
 void WebSocketHelper::Socket_OnOpen() {
+    linkUp = true;
+    failedAttempts = 0;
+    if (everOpened) {
+        // The player is where they were: no start-up events, which would load the main scene.
+        AddLog(fmt::format("Reconnected: {0}", address));
+        if (!sessionToken.empty()) {
+            SendResume();
+        }
+        if (!resuming) {
+            SendWaiting();
+        }
+        return;
+    }
+    everOpened = true;
     MsgSystem::Dispatch(std::to_string(EventConst::WEBCONNECTSUCCESS));
     MsgSystem::Dispatch(std::to_string(EventConst::LOCALEVENT_SHOWOPENADFINSH));
     AddLog(fmt::format("Connected: {0}", address));
@@ -255,6 +391,7 @@ void WebSocketHelper::Socket_OnMessage(const std::string& data, bool binary) {
 void WebSocketHelper::Socket_OnClose(std::uint16_t code, const std::string& reason) {
     AddLog(fmt::format("Closed: StatusCode: {0}, Reason: {1}", Engine::WebSocketCloseCodeName(code),
                        reason));
+    LinkLost();
 }
 
 void WebSocketHelper::Socket_OnError(const std::string& message) {
@@ -272,10 +409,18 @@ void WebSocketHelper::AnalysisWebMsage(const std::string& message) {
         return;
     }
     const auto header = Wire::ReadRecord<WebSocketReceiveData<>>(*reply);
+    if (TakeResumeReply(*reply, header.status, header.code)) {
+        return;
+    }
     if (header.status != static_cast<int32_t>(WebSocketsStatusCode::RECEIVE_REQUESTSUCCESS)) {
         Engine::Log::Info("Error========>ErrorStatus:{0},ErroeCode:{1},ErrorDes:{2}", header.status,
                           header.code, Wire::MaskSecrets(header.desc));
+        // The screen that asked may tell the player why.
+        MsgSystem::Dispatch(std::to_string(EventConst::REQUESTFAILED), header.code, header.desc);
         return;
+    }
+    if (header.code == static_cast<int32_t>(WebSocketEventCode::REQUEST_LOGIN)) {
+        KeepSessionToken(*reply);
     }
     const auto& table = DispatchTable();
     if (auto it = table.find(header.code); it != table.end()) {

@@ -2,7 +2,14 @@
 // The one link to the game server. Requests go out as {"code", "token", "data"}; each reply with
 // status 200 and a known code becomes a bus dispatch under its code (see AnalysisWebMsage), so a
 // screen listens under the request code and never waits on a call. Replies match requests by
-// code alone: no request id, no time-out, no retry, no reconnect.
+// code alone: no request id and no time-out.
+//
+// A link that drops after it was open (or that cannot be made at start) is made again, after
+// waits that double from reconnectMinSeconds to reconnectMaxSeconds. A player who had logged in
+// is logged back in with the session token of the last login reply (kept in memory only): that
+// 1201 and its reply stay inside this component, so no screen moves, and the start-up events
+// "10000" and "120022" go out for the first open only. Requests sent while the link is down wait
+// for it (a few, oldest dropped first) and go out once the player is back.
 //
 //   WebSocketHelper::Instance()->SendStringMessageToWebSocket(1202, nullptr, "");
 //   MsgSystem::AddListener("1202", MSG_LISTENER(this, &LoginPanel::InitSelf));
@@ -12,6 +19,7 @@
 // and connection entry has its "password" and "confirmPassword" values masked.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,8 +46,27 @@ public:
     std::string log;
     // The current connection: none before the first connect, replaced by each new one.
     std::unique_ptr<Engine::WebSocketClient> socket;
+    bool reconnect = true;
+    float reconnectMinSeconds = 1;
+    float reconnectMaxSeconds = 30;
+    // A link silent this long is taken as lost; it is pinged after half of it.
+    float keepAliveSeconds = 20;
+    // Requests kept while the link is down.
+    static constexpr std::size_t kMaxWaitingRequests = 32;
+
+    // The link's state for screens: up, or down since a moment of Engine::Time's real time
+    // (realtimeSinceStartup), counted from the first connect when it never opened.
+    bool LinkUp() const { return linkUp; }
+    double DownSince() const { return downSince; }
+    // Down after it had been open: the reconnecting indicator shows.
+    bool Reconnecting() const { return !linkUp && everOpened; }
+    // The single instance's state, for screens that may run before it exists: down since the
+    // start when there is none.
+    static bool LinkIsUp();
+    static double LinkDownSince();
 
     void OnCreate() override;
+    void OnUpdate() override;
     void OnDestroyed() override;
 
     // Opens the link unless one is connecting or open; while one is closing it only asks it to
@@ -65,8 +92,30 @@ public:
 
     template <class F>
     static void DescribeFields(F& f) {
-        f("address", &WebSocketHelper::address)("logMessage", &WebSocketHelper::logMessage);
+        f("address", &WebSocketHelper::address)("logMessage", &WebSocketHelper::logMessage)(
+            "reconnect", &WebSocketHelper::reconnect)(
+            "reconnectMinSeconds", &WebSocketHelper::reconnectMinSeconds)(
+            "reconnectMaxSeconds", &WebSocketHelper::reconnectMaxSeconds)(
+            "keepAliveSeconds", &WebSocketHelper::keepAliveSeconds);
     }
+
+private:
+    void LinkLost();
+    void SendResume();
+    void SendWaiting();
+    // Consumes the reply to SendResume; true when the reply was that one.
+    bool TakeResumeReply(const Wire::Json& reply, int32_t status, int32_t code);
+    void KeepSessionToken(const Wire::Json& reply);
+
+    bool linkUp = false;
+    bool everOpened = false;
+    bool closedOnPurpose = false;
+    bool resuming = false;
+    double downSince = 0;
+    double retryAt = -1;  // real time of the next connect; negative: none planned
+    int failedAttempts = 0;
+    std::string sessionToken;
+    std::deque<std::string> waiting;
 };
 
 }  // namespace Torvik

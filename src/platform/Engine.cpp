@@ -2,6 +2,7 @@
 
 #include "platform/ads/AdProvider.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/engine/AppFocus.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
@@ -28,7 +29,9 @@ void BindSystemHooks() {
             }
         },
         [] {
-            // A fresh world starts with output running, whatever the previous one left paused.
+            // A fresh world starts with output running, whatever the previous one left paused,
+            // and with the player at the game.
+            AppFocus::Reset();
             if (AudioSystem::HasMain()) {
                 AudioSystem::Main().Resume();
             }

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/engine/AppFocus.h"
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace Torvik {
 
@@ -41,17 +43,62 @@ constexpr std::array<std::pair<Audio, std::string_view>, 20> kClipPaths{{
 }  // namespace
 
 void AudioManager::OnCreate() {
-    Engine::World::DontDestroyOnLoad(&sceneObject());
-    // An extra copy loads its table too before it goes: the check comes last.
+    // An extra copy loads its table too before it goes: the check comes last. Only the instance
+    // survives scene loads; an extra copy's object stays with its scene.
     LoadTable();
-    CheckInstance();
+    if (!CheckInstance()) {
+        return;
+    }
+    Engine::World::DontDestroyOnLoad(&sceneObject());
+    focusListener = Engine::AppFocus::AddListener([this](bool focused) { OnFocus(focused); });
+}
+
+void AudioManager::OnDestroyed() {
+    if (focusListener != 0) {
+        Engine::AppFocus::RemoveListener(focusListener);
+        focusListener = 0;
+    }
 }
 
 void AudioManager::OnUpdate() {
     if (IsDestroyPending()) {
         return;  // an extra copy on its way out must not start music of its own
     }
-    PlayMusic(Audio::Music, true);
+    if (MusicEnable()) {
+        PlayMusic(Audio::Music, true);
+    }
+}
+
+void AudioManager::OnFocus(bool focused) {
+    Engine::Log::Info(focused ? "AudioManager: back in the game, sound resumes"
+                              : "AudioManager: the game is in the background, sound pauses");
+    if (focused) {
+        ResumeAudio();
+    } else {
+        PauseAudio();
+    }
+}
+
+bool AudioManager::MusicEnable() const {
+    return Engine::SettingsStore::Get().GetInt(kMusicKey, 1) != 0;
+}
+
+bool AudioManager::SoundEnable() const {
+    return Engine::SettingsStore::Get().GetInt(kSoundKey, 1) != 0;
+}
+
+void AudioManager::SetMusicEnable(bool on) {
+    Engine::SettingsStore::Get().SetInt(kMusicKey, on ? 1 : 0);
+    if (!on) {
+        MusicChannel().Stop();
+    }
+}
+
+void AudioManager::SetSoundEnable(bool on) {
+    Engine::SettingsStore::Get().SetInt(kSoundKey, on ? 1 : 0);
+    if (!on) {
+        SoundChannel().Stop();
+    }
 }
 
 void AudioManager::LoadTable() {
@@ -85,7 +132,7 @@ void AudioManager::PlayMusic(Audio audio, bool loop) {
     Engine::AudioSource& music = MusicChannel();
     music.SetVolume(kMusicVolume);
     const Engine::AudioClipRef* clip = ClipOf(audio);
-    if (!clip || (music.Clip() == *clip && music.Loop() == loop)) {
+    if (!clip || (music.Clip() == *clip && music.Loop() == loop && music.IsPlaying())) {
         return;
     }
     music.SetClip(*clip);
@@ -94,12 +141,18 @@ void AudioManager::PlayMusic(Audio audio, bool loop) {
 }
 
 void AudioManager::PlaySound(Audio audio, float vol) {
+    if (!SoundEnable()) {
+        return;
+    }
     if (const Engine::AudioClipRef* clip = ClipOf(audio)) {
         SoundChannel().PlayOneShot(*clip, vol);
     }
 }
 
 void AudioManager::PlaySound(Audio audio, Loop loop) {
+    if (!SoundEnable()) {
+        return;
+    }
     if (const Engine::AudioClipRef* clip = ClipOf(audio)) {
         Engine::AudioSource& sound = SoundChannel();
         sound.SetClip(*clip);

@@ -1,7 +1,7 @@
 #pragma once
 // The game's one sound service: background music on one channel, effects on the other, and the
-// table of clips by sound identifier. It keeps the music looping every frame and survives scene
-// loads.
+// table of clips by sound identifier. It keeps the music looping every frame, survives scene
+// loads, and rests while the game is in the background.
 //
 //   AudioManager* audio = AudioManager::Instance();
 //   audio->PlaySound(Audio::Pin);                            // a one-shot
@@ -34,11 +34,18 @@ public:
     std::map<Audio, Engine::AudioClipRef> dicAudio;
     static inline const std::vector<Audio> hitAudios{Audio::Hit1, Audio::Hit2, Audio::Hit3};
 
-    // There is no switch for music or effects.
-    bool MusicEnable() const { return true; }
-    bool SoundEnable() const { return true; }
+    // The player's switches, kept in the settings store; both on until the player turns them
+    // off. Music off stops the music channel; sound off ends the effects channel and mutes
+    // every effect until it is on again.
+    static constexpr const char* kMusicKey = "music_enable";
+    static constexpr const char* kSoundKey = "sound_enable";
+    bool MusicEnable() const;
+    bool SoundEnable() const;
+    void SetMusicEnable(bool on);
+    void SetSoundEnable(bool on);
 
-    // Volume back to 0.5; restarts from the beginning only when the clip or the loop flag changes.
+    // Volume back to 0.5; restarts from the beginning when the clip or the loop flag changes, or
+    // when the channel has stopped.
     void PlayMusic(Audio audio, bool loop);
     // Once on the effects channel, overlapping whatever it sounds, at `vol` times its volume.
     void PlaySound(Audio audio, float vol = 1.0f);
@@ -64,6 +71,7 @@ public:
 
     void OnCreate() override;
     void OnUpdate() override;
+    void OnDestroyed() override;
 
 private:
     void LoadTable();
@@ -72,6 +80,10 @@ private:
     Engine::AudioSource& Channel(Engine::Ref<Engine::AudioSource>& source, const char* role);
     Engine::AudioSource& MusicChannel() { return Channel(musicSource, "music"); }
     Engine::AudioSource& SoundChannel() { return Channel(soundSource, "sound"); }
+    // Pauses all sound while the player is away from the game.
+    void OnFocus(bool focused);
+
+    int focusListener = 0;
 };
 
 }  // namespace Torvik

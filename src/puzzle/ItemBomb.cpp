@@ -20,6 +20,8 @@ bool ItemBomb::Probe(Engine::Vec2 world) {
     const auto mask = static_cast<uint32_t>(Config::Screw::ScrewLayerMask());
     for (Engine::Collider2D* c : Engine::Physics2D::OverlapPointAll(world, mask)) {
         if (Plate* plate = c->sceneObject().GetComponent<Plate>()) {
+            // The blast shows where the player tapped.
+            transform().SetPosition({world.x, world.y, transform().position().z});
             plate->GetBomb();
             Explode();
             Used();
@@ -33,7 +35,7 @@ void ItemBomb::Explode() {
     if (BombStorage* storage = BombStorage::Instance.Get()) {
         if (Engine::SceneObject* effect = storage->GetBomb()) {
             effect->transform().SetPosition(transform().position());
-            if (auto* burst = effect->GetComponentInChildren<Engine::ParticleBurst>()) {
+            for (auto* burst : effect->GetComponentsInChildren<Engine::ParticleBurst>()) {
                 burst->Play();
             }
             storage->ReturnBomb(effect, 1.0f);

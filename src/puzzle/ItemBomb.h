@@ -1,6 +1,6 @@
 #pragma once
 // The bomb item: held over a plate, the plate lets go of its screws and falls away, with an
-// explosion effect at the item.
+// explosion effect at the item, which moves to the spot tapped.
 #include "puzzle/Item.h"
 
 namespace Torvik {

@@ -96,6 +96,7 @@ void SawController::StartSawing() {
             return;
         }
         AudioManager::Instance()->PlaySound(Audio::Sawing, AudioManager::Loop::On);
+        c->loopSounding = true;
         c->canRotate = true;
         c->SpinBlade(true);
         Engine::Tween::Move(c->saw, end->position(), sawDuration).OnComplete([self] {
@@ -106,7 +107,18 @@ void SawController::StartSawing() {
     });
 }
 
+void SawController::EndLoopSound() {
+    if (!loopSounding) {
+        return;
+    }
+    loopSounding = false;
+    if (AudioManager::Exists()) {
+        AudioManager::Instance()->StopSound();
+    }
+}
+
 void SawController::StopSawing() {
+    loopSounding = false;
     AudioManager::Instance()->StopSound();
     SpinBlade(false);
     canRotate = false;

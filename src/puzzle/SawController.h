@@ -41,6 +41,9 @@ public:
 
     void OnUpdate() override;
     void OnFixedStep() override { SetLine(); }
+    // A level restarted or left mid-cut takes its saw's sound with it.
+    void OnDeactivate() override { EndLoopSound(); }
+    void OnDestroyed() override { EndLoopSound(); }
 
     template <class F>
     static void DescribeFields(F& f) {
@@ -59,6 +62,9 @@ private:
     Engine::Transform* Point(int i) const;
     Engine::Transform* Blade() const;
     void SpinBlade(bool on);
+    void EndLoopSound();
+
+    bool loopSounding = false;  // this saw's Sawing loop is on the effects channel
 };
 
 }  // namespace Torvik

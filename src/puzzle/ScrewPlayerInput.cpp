@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "ads/ADTYPE.h"
+#include "ads/AdsManager.h"
+#include "ads/RewardType.h"
 #include "core/Config.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
@@ -13,6 +16,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/ItemManager.h"
 #include "puzzle/MoveFeedback.h"
 #include "puzzle/MoveHistory.h"
 #include "puzzle/Plate.h"
@@ -60,6 +64,10 @@ void ScrewPlayerInput::OnTap(Engine::Vec2 point) {
     if (TorvikManager::Instance()->gameState != TypeManager::GameState::Playing) {
         return;
     }
+    // A selected item takes the tap; it must not also move a screw.
+    if (ItemManager* items = ItemManager::Instance.Get(); items && items->isActiveItem) {
+        return;
+    }
     GetAdLocked(point);
     if (!currentScrew) {
         Pick(point);
@@ -69,15 +77,28 @@ void ScrewPlayerInput::OnTap(Engine::Vec2 point) {
 }
 
 void ScrewPlayerInput::WaitForUnlockReward(BoardScrewHole& hole) {
+    static const std::string key = std::to_string(EventConst::LOCALEVENT_SETREWARD_UNLOCKSCREWHOLE);
     Engine::Ref<BoardScrewHole> ref = &hole;
-    // Owned by the hole: once the hole is gone the listener does nothing.
-    MsgSystem::AddListener(std::to_string(EventConst::LOCALEVENT_SETREWARD_UNLOCKSCREWHOLE),
-                           MsgListener::Lambda(&hole, "UnlockScrewHole", [ref]() {
-                               if (BoardScrewHole* h = ref.Get()) {
-                                   h->UnlockAds();
-                                   h->Unlock();
-                               }
-                           }));
+    // Owned by the hole: once the hole is gone the listener does nothing. One listener a hole,
+    // however often it is tapped, so a grant opens it once. (It cannot take itself off during
+    // the grant's dispatch: the next hole's listener would be skipped.)
+    auto unlock = [ref]() {
+        if (BoardScrewHole* h = ref.Get()) {
+            h->UnlockAds();
+            h->Unlock();
+        }
+    };
+    MsgSystem::RemoveListener(key, MsgListener::Lambda(&hole, "UnlockScrewHole", unlock));
+    MsgSystem::AddListener(key, MsgListener::Lambda(&hole, "UnlockScrewHole", unlock));
+}
+
+void ScrewPlayerInput::AskForUnlockVideo() {
+    if (AdsManager::Exists() && AdsManager::Instance()->RewardedFlowOpen()) {
+        return;  // one video at a time
+    }
+    MsgSystem::Dispatch(std::to_string(EventConst::LOCALEVENT_INITAD),
+                        static_cast<int32_t>(ADTYPE::REWORD),
+                        static_cast<int32_t>(RewardType::UnLockScrewHoleAD));
 }
 
 void ScrewPlayerInput::GetAdLocked(Engine::Vec2 point) {
@@ -94,6 +115,9 @@ void ScrewPlayerInput::GetAdLocked(Engine::Vec2 point) {
     }
     Engine::Log::Info("start request ad");
     WaitForUnlockReward(*hole);
+    if (hole->adsLocked && AdsManager::RewardedVideoCanBeHad()) {
+        AskForUnlockVideo();
+    }
 }
 
 void ScrewPlayerInput::Pick(Engine::Vec2 point) {
@@ -130,8 +154,12 @@ void ScrewPlayerInput::Pin(Engine::Vec2 point) {
     if (tapped->isLockAll()) {
         return;
     }
+    // An ad-locked hole opens with the video's reward (asked for above); where no video can be
+    // had it opens at once, so the level stays playable offline.
     if (tapped->adsLocked || tapped->isLocked) {
-        tapped->UnlockAds();
+        if (tapped->adsLocked && !AdsManager::RewardedVideoCanBeHad()) {
+            tapped->UnlockAds();
+        }
         WaitForUnlockReward(*tapped);
     }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Turns taps into moves: a first tap on a screw lifts it, a tap on a board hole moves it there when
 // the hole is free and unlocked and every plate over the spot has its own hole there, lined up
-// within 0.05. Taps count only while the game is Playing. A tap on a locked or ad-locked hole
-// also waits on the bus ("120101") for the reward that unlocks it.
+// within 0.05. Taps count only while the game is Playing and no item is selected. A tap on a locked
+// or ad-locked hole also waits on the bus ("120101") for the reward that unlocks it; a tap on an
+// ad-locked one asks for that rewarded video.
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -60,6 +61,8 @@ private:
     void RePick(Screw* lastPickScrew, Engine::Vec2 point);
     void OnPin(PendingPin& pending);
     static void WaitForUnlockReward(BoardScrewHole& hole);
+    // The rewarded video whose grant (120101) opens ad-locked holes.
+    static void AskForUnlockVideo();
 };
 
 }  // namespace Torvik

@@ -11,11 +11,21 @@
 
 namespace Torvik {
 
-void TK_LevelController::LoadLevel(int level) {
-    const std::vector<DataLevel>& levels = DataManager::levelConfigs()->dataLevels;
+std::vector<DataLevel> TK_LevelController::ExistingLevels() {
+    std::vector<DataLevel> existing;
+    for (const DataLevel& entry : DataManager::levelConfigs()->dataLevels) {
+        if (Engine::ContentLoader::TemplateExists(levelPathPrefix + entry.keyPrefabLevel)) {
+            existing.push_back(entry);
+        }
+    }
+    return existing;
+}
+
+bool TK_LevelController::TryLoadLevel(int level) {
+    const std::vector<DataLevel> levels = ExistingLevels();
     if (levels.empty()) {
-        Engine::Log::Error("The level list is empty; level {0} cannot be loaded", level);
-        return;
+        Engine::Log::Error("No level of the level list exists; level {0} cannot be loaded", level);
+        return false;
     }
     const int count = static_cast<int>(levels.size());
     // Past the last level the list starts over.
@@ -23,15 +33,10 @@ void TK_LevelController::LoadLevel(int level) {
     const DataLevel& entry = levels[index];
     const std::string path = levelPathPrefix + entry.keyPrefabLevel;
 
-    // Made before the old level goes, so a level that fails to load leaves the player where
-    // they were.
-    Engine::SceneObject* instance = nullptr;
-    if (Engine::ContentLoader::TemplateExists(path)) {
-        instance = Engine::ContentLoader::Instantiate(path, &transform());
-    }
+    Engine::SceneObject* instance = Engine::ContentLoader::Instantiate(path, &transform());
     if (!instance) {
         Engine::Log::Error("Level {0} cannot be loaded from \"{1}\"", level, path);
-        return;
+        return false;
     }
     // A level that breaks the pinning still plays; its author learns where.
     for (const std::string& problem : LevelCheck::Check(*instance, path)) {
@@ -44,11 +49,15 @@ void TK_LevelController::LoadLevel(int level) {
     currentLevel = instance;
     instance->transform().SetLocalPosition({0, 0, 0});
     TorvikManager::Instance()->gameState = TypeManager::GameState::Playing;
+    return true;
 }
 
 void TK_LevelController::CloseLevel() {
-    if (currentLevel) {
-        Engine::World::Destroy(currentLevel.Get());
+    if (Engine::SceneObject* level = currentLevel.Get()) {
+        // Both levels stand at the same spot until the end of the frame: the old one must not
+        // touch the new one's bombs and keys, nor its board declare a win on the new one.
+        level->SetActive(false);
+        Engine::World::Destroy(level);
     }
 }
 

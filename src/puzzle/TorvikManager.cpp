@@ -1,5 +1,7 @@
 #include "puzzle/TorvikManager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "core/DataManager.h"
@@ -48,8 +50,45 @@ void TorvikManager::ReloadLevel() {
         Engine::Log::Error("TorvikManager has no level controller; no level is loaded");
         return;
     }
-    levelController->LoadLevel(DataManager::indexLevel_TK() + 1);
+    const int wanted = DataManager::indexLevel_TK() + 1;
+    loadNotice.clear();
+    if (levelController->TryLoadLevel(wanted)) {
+        HideVictoryPopup();
+    } else if (levelController->CurrentLevel() && gameState == TypeManager::GameState::Playing) {
+        // A restart that fails keeps the level in play.
+        loadNotice = fmt::format("第 {0}关暂时无法加载，请继续当前关卡", wanted);
+    } else if (const int loaded = LoadFirstLoadableAfter(wanted)) {
+        // Played on from there, as if the broken level had been won.
+        Engine::Log::Error("Level {0} cannot be loaded; level {1} plays instead", wanted, loaded);
+        DataManager::SetIndexLevel_TK(loaded - 1);
+        if (DataManager::levelUnlock_TK() < loaded - 1) {
+            DataManager::SetLevelUnlock_TK(loaded - 1);
+        }
+        loadNotice = fmt::format("第 {0}关暂时无法加载，已为你跳到第 {1}关", wanted, loaded);
+        HideVictoryPopup();
+    } else {
+        // A board left over from a won level would look playable and take no move.
+        levelController->CloseLevel();
+        gameState = TypeManager::GameState::Ready;
+        loadNotice = "关卡暂时无法加载，请返回主页";
+    }
     actionLoadLevel.Invoke();
+}
+
+int TorvikManager::LoadFirstLoadableAfter(int level) {
+    const int count = static_cast<int>(TK_LevelController::ExistingLevels().size());
+    for (int next = level + 1; next < level + count; ++next) {
+        if (levelController->TryLoadLevel(next)) {
+            return next;
+        }
+    }
+    return 0;
+}
+
+void TorvikManager::HideVictoryPopup() {
+    if (popupVictory) {
+        popupVictory->SetActive(false);
+    }
 }
 
 void TorvikManager::ChangeGameState(TypeManager::GameState state) {

@@ -1,8 +1,10 @@
 #pragma once
 // The gameplay manager of the gameplay scene: holds the game state, has the level controller load
 // the current level each time it becomes active, and records a win (next level, unlock) before it
-// shows the victory popup.
+// shows the victory popup. A level that cannot be loaded is passed over for the next one that
+// can, and loadNotice tells the player.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/SingletonComponent.h"
@@ -39,6 +41,8 @@ public:
     TypeManager::GameState gameState = TypeManager::GameState::Ready;
     // Notified after each level load.
     ActionList actionLoadLevel;
+    // What the player should hear about the last load; empty when it went as asked.
+    std::string loadNotice;
 
     // Plays the current level again (after a win, the next one).
     void ReloadLevel();
@@ -57,6 +61,10 @@ public:
 
 private:
     void SetGameState(TypeManager::GameState state);
+    // The number of the first level after `level` that loads (once round the list), or 0.
+    int LoadFirstLoadableAfter(int level);
+    // A level in play and the victory popup never show together.
+    void HideVictoryPopup();
     bool instanceChecked = false;
 };
 

@@ -7,6 +7,7 @@
 #include "net/wire/WireRequests.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/World.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Button.h"
 #include "rewards/ItemMission.h"
@@ -53,6 +54,13 @@ void MissionPanel::Show(const std::string& json) {
         return;
     }
     listData = std::move(list);
+    // Each reply is the whole list: it replaces the rows of the one before (the menu's button
+    // and the panel itself both ask).
+    if (Engine::Transform* rows = posItemMission.Get()) {
+        while (rows->childCount() > 0) {
+            Engine::World::DestroyImmediate(&rows->GetChild(0)->sceneObject());
+        }
+    }
     for (const ItemMissionData& mission : listData) {
         InitMissionItem(mission);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The mission list. When it first becomes active it asks for the player's missions (1400 with
-// "userId") and from then on adds one row per mission of every 1400 reply. Closing only hides
-// it, so it keeps listening.
+// "userId"); every 1400 reply then shows its list in place of the rows before. Closing only
+// hides it, so it keeps listening.
 #include <string>
 #include <vector>
 

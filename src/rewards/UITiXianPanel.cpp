@@ -1,12 +1,19 @@
 #include "rewards/UITiXianPanel.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <random>
 #include <type_traits>
+
+#include <fmt/format.h>
 
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
 #include "net/UserData.h"
 #include "net/WebSocketHelper.h"
+#include "net/wire/WireRequests.h"
+#include "net/wire/WithdrawalRecord.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/log/Log.h"
@@ -17,6 +24,45 @@ namespace Torvik {
 
 namespace {
 const std::string kCashKey = std::to_string(EventConst::GETCASH);
+const std::string kWithdrawKey = std::to_string(EventConst::WITHDRAW);
+const std::string kHistoryKey = std::to_string(EventConst::GETCASHHISTORY);
+const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+
+// Unique across runs and devices without any shared counter: time and 64 random bits.
+std::string NewRequestId() {
+    std::random_device device;
+    const uint64_t bits = (uint64_t(device()) << 32) ^ device();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return fmt::format("w{:x}-{:016x}", ms, bits);
+}
+
+std::string StateText(const std::string& state) {
+    if (state == "pending") {
+        return "审核中";
+    }
+    if (state == "paid") {
+        return "已到账";
+    }
+    if (state == "rejected") {
+        return "已退回";
+    }
+    return state;
+}
+
+std::string HistoryLine(const WithdrawalRecord& w) {
+    const std::time_t at = static_cast<std::time_t>(w.createTime);
+    std::tm local{};
+    localtime_r(&at, &local);
+    return fmt::format("{:02}-{:02} {:02}:{:02}   {}元   {}", local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour, local.tm_min, RewardsText::FormatAmount(w.amount),
+                       StateText(w.state));
+}
+
+WebSocketHelper* Link() {
+    return WebSocketHelper::Instance();
+}
 
 template <class T>
 void FindAt(const Engine::Transform& root, const char* path, Engine::Ref<T>& out) {
@@ -51,6 +97,7 @@ void UITiXianPanel::OnStart() {
     FindAt(transform(), kItemPosPath, mItemPos);
     FindAt(transform(), kConfirmPath, mBtnTiXian);
     FindAt(transform(), kBackPath, mBack);
+    FindAt(transform(), kHistoryPath, txt_History);
     if (Engine::Button* confirm = mBtnTiXian.Get()) {
         confirm->onClick.AddListener(this, &UITiXianPanel::OnClickTiXian);
     }
@@ -64,13 +111,20 @@ void UITiXianPanel::OnStart() {
             }
         });
     MsgSystem::AddListener(kCashKey, MSG_LISTENER(this, &UITiXianPanel::SetTiXianData));
-    if (WebSocketHelper* link = WebSocketHelper::Instance()) {
+    MsgSystem::AddListener(kWithdrawKey, MSG_LISTENER(this, &UITiXianPanel::OnWithdrawReply));
+    MsgSystem::AddListener(kHistoryKey, MSG_LISTENER(this, &UITiXianPanel::OnHistoryReply));
+    MsgSystem::AddListener(kFailedKey, MSG_LISTENER(this, &UITiXianPanel::OnRequestFailed));
+    if (WebSocketHelper* link = Link()) {
         link->SendStringMessageToWebSocket(EventConst::GETCASH, nullptr, "");
     }
+    RequestHistory();
 }
 
 void UITiXianPanel::OnDestroyed() {
     MsgSystem::RemoveListener(kCashKey, MSG_LISTENER(this, &UITiXianPanel::SetTiXianData));
+    MsgSystem::RemoveListener(kWithdrawKey, MSG_LISTENER(this, &UITiXianPanel::OnWithdrawReply));
+    MsgSystem::RemoveListener(kHistoryKey, MSG_LISTENER(this, &UITiXianPanel::OnHistoryReply));
+    MsgSystem::RemoveListener(kFailedKey, MSG_LISTENER(this, &UITiXianPanel::OnRequestFailed));
     mPanelData.RemoveListener(panelDataListener);
 }
 
@@ -172,6 +226,12 @@ void UITiXianPanel::ShowBalance(float num) {
     if (!data || !data->mUserBalance) {
         return;
     }
+    if (!pendingRequestId.empty()) {
+        // The last one is still unanswered: ask again under its id, so it is paid once at most.
+        Engine::Log::Info("Cash-out {0} is not answered yet: asked again", pendingRequestId);
+        SendWithdraw();
+        return;
+    }
     const std::optional<float> balance = RewardsText::ParseAmount(*data->mUserBalance);
     if (!balance) {
         Engine::Log::Info("Cash-out refused: the balance \"{0}\" is not a number",
@@ -186,10 +246,92 @@ void UITiXianPanel::ShowBalance(float num) {
         RewardsText::ShowNotice(kRefusedNotice);
         return;
     }
-    const float rest = std::max(0.0f, *balance - num);
-    data->mUserBalance = RewardsText::FormatAmount(rest);
+    if (num <= 0) {
+        Engine::Log::Info("Cash-out refused: nothing to withdraw");
+        RewardsText::ShowNotice(kRefusedNotice);
+        return;
+    }
+    pendingRequestId = NewRequestId();
+    pendingAmount = std::min(num, *balance);
+    Engine::Log::Info("Cash-out of {0} asked for: {1}", RewardsText::FormatAmount(pendingAmount),
+                      pendingRequestId);
+    SendWithdraw();
+}
+
+void UITiXianPanel::SendWithdraw() {
+    if (WebSocketHelper* link = Link()) {
+        link->SendStringMessageToWebSocket(
+            EventConst::WITHDRAW,
+            Wire::WriteRecord(
+                WithdrawRequestData{UserData::id.Value(), pendingRequestId, pendingAmount}),
+            "");
+    }
+}
+
+void UITiXianPanel::RequestHistory() {
+    if (WebSocketHelper* link = Link()) {
+        link->SendStringMessageToWebSocket(
+            EventConst::GETCASHHISTORY, Wire::WriteRecord(UserIdRequestData{UserData::id.Value()}),
+            "");
+    }
+}
+
+void UITiXianPanel::OnWithdrawReply(const std::string& json) {
+    std::optional<Wire::Json> reply = RewardsText::ParseReply(json, "Withdrawal");
+    if (!reply) {
+        return;
+    }
+    auto it = reply->find("data");
+    if (it == reply->end() || !it->is_object()) {
+        Engine::Log::Info("Withdrawal reply without a record: ignored");
+        return;
+    }
+    const auto done = Wire::ReadRecord<WithdrawalRecord>(*it);
+    if (done.requestId.empty() || done.requestId != pendingRequestId) {
+        return;  // not the one this panel asked for
+    }
+    pendingRequestId.clear();
+    Engine::Log::Info("Cash-out {0} recorded: {1}, balance {2}", done.requestId,
+                      RewardsText::FormatAmount(done.amount),
+                      RewardsText::FormatAmount(done.balance));
+    const float rest = std::max(0.0f, done.balance);
+    if (const std::shared_ptr<UITiXianPanelData>& data = mPanelData.Value()) {
+        data->mUserBalance = RewardsText::FormatAmount(rest);
+        ShowBalanceText(*data->mUserBalance);
+    }
     UserData::balance.SetValue(rest);
-    ShowBalanceText(*data->mUserBalance);
+    RewardsText::ShowNotice(kSubmittedNotice);
+    RequestHistory();
+}
+
+void UITiXianPanel::OnHistoryReply(const std::string& json) {
+    std::optional<Wire::Json> reply = RewardsText::ParseReply(json, "Withdrawal history");
+    if (!reply) {
+        return;
+    }
+    std::vector<WithdrawalRecord> list;
+    auto it = reply->find("data");
+    if (it == reply->end() || !Wire::ReadValue(*it, list)) {
+        Engine::Log::Info("Withdrawal history reply without a list: ignored");
+        return;
+    }
+    std::string lines;
+    for (size_t i = 0; i < list.size() && i < size_t(kHistoryLines); ++i) {
+        lines += (i ? "\n" : "") + HistoryLine(list[i]);
+    }
+    if (Engine::Text* text = txt_History.Get()) {
+        text->text = lines.empty() ? kNoHistory : lines;
+    }
+}
+
+void UITiXianPanel::OnRequestFailed(int32_t code, const std::string& desc) {
+    if (code != EventConst::WITHDRAW || pendingRequestId.empty()) {
+        return;
+    }
+    // Refused, not lost: the next tap is a new withdrawal.
+    Engine::Log::Info("Cash-out {0} refused: {1}", pendingRequestId, desc);
+    pendingRequestId.clear();
+    RewardsText::ShowNotice(desc.empty() ? kRefusedNotice : desc);
 }
 
 void UITiXianPanel::Close() {

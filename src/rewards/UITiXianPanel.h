@@ -1,9 +1,13 @@
 #pragma once
 // The server-backed cash-out panel. When first shown it asks the server for the withdrawal
-// amounts (1302), then shows the balance and one button per amount; confirming takes the chosen
-// amount (or, with none chosen, the whole balance) off the balance shown and UserData.balance.
-// Nothing goes to the server. An amount above the balance is refused with a notice. Closing only
-// hides the panel, so it keeps its list and sends no new request when shown again.
+// amounts (1302) and the player's past withdrawals (1305), then shows the balance, one button per
+// amount and the history; confirming asks the server to pay out the chosen amount (or, with none
+// chosen, the whole balance) with request 1306. The server takes it off the stored balance in
+// one step and answers with the new balance, which the panel and UserData.balance then show; a
+// refusal shows the server's reason. Each withdrawal carries a request id made here, kept until
+// it is answered, so a repeated tap after a lost reply can never pay twice. Closing only hides
+// the panel.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +32,11 @@ public:
     static constexpr const char* kItemPosPath = "Root/Viewport/Content/Zhong/JinEPanel";
     static constexpr const char* kConfirmPath = "Root/Viewport/Content/Zhong/btn_TiXian";
     static constexpr const char* kBackPath = "btn_TuiChu";
+    static constexpr const char* kHistoryPath = "Root/Viewport/Content/Xia/History";
     static constexpr const char* kRefusedNotice = "可提现余额不足";
+    static constexpr const char* kSubmittedNotice = "提现申请已提交，请等待审核";
+    static constexpr const char* kNoHistory = "暂无提现记录";
+    static constexpr int kHistoryLines = 5;
 
     // Held by pointer: setting a new record redraws, changing the held one does not.
     ObservableValue<std::shared_ptr<UITiXianPanelData>> mPanelData;
@@ -37,6 +45,7 @@ public:
     Engine::TemplateRef mItemTiXianLevel{"Prefabs/ItemTiXianlevel"};
     Engine::Ref<Engine::Button> mBtnTiXian;
     Engine::Ref<Engine::Button> mBack;
+    Engine::Ref<Engine::Text> txt_History;  // the latest withdrawals, one a line
     std::optional<std::string> mCurrentGetLevel;
 
     void OnActivate() override;
@@ -47,8 +56,14 @@ public:
     void SetTiXianData(const std::string& json);
     void ShowPanel(const std::shared_ptr<UITiXianPanelData>& data);
     void InitListItem(const std::vector<CashLeveData>& list);
-    // Takes `num` off the balance shown; refused when it is more than the balance.
+    // Asks the server to pay out `num`; refused here when it is more than the balance shown.
     void ShowBalance(float num);
+    // The 1306 reply (the withdrawal as the server recorded it) and the 1305 reply (the history).
+    void OnWithdrawReply(const std::string& json);
+    void OnHistoryReply(const std::string& json);
+    void OnRequestFailed(int32_t code, const std::string& desc);
+    // The request id of the withdrawal sent and not answered yet; empty when none is.
+    const std::string& PendingRequestId() const { return pendingRequestId; }
     // The confirm button.
     void OnClickTiXian();
     void Close();
@@ -67,6 +82,11 @@ public:
 private:
     void Choose(const Engine::Ref<ItemTiXianLevel>& item);
     void ShowBalanceText(const std::string& text);
+    void SendWithdraw();
+    void RequestHistory();
+
+    std::string pendingRequestId;
+    float pendingAmount = 0;
 
     std::vector<Engine::Ref<ItemTiXianLevel>> items;
     ObservableValue<std::shared_ptr<UITiXianPanelData>>::Token panelDataListener = 0;

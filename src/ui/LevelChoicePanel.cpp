@@ -4,6 +4,7 @@
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/Transform.h"
 #include "platform/log/Log.h"
+#include "puzzle/TK_LevelController.h"
 #include "ui/LevelChoiceitem.h"
 
 namespace Torvik {
@@ -27,7 +28,8 @@ void LevelChoicePanel::Show() {
     if (!root) {
         return;
     }
-    const int count = static_cast<int>(DataManager::levelConfigs()->dataLevels.size());
+    // Only levels the content holds: an entry that loads nothing would be a dead end.
+    const int count = static_cast<int>(TK_LevelController::ExistingLevels().size());
     const bool reuse = root->childCount() > 0;
     if (!reuse && obj_LevelChoiceitem.empty()) {
         return;
@@ -45,7 +47,11 @@ void LevelChoicePanel::Show() {
             Engine::Log::Error("LevelChoicePanel: entry {0} has no LevelChoiceitem", n);
             return;
         }
+        entry->SetActive(true);
         item->Show(n, &sceneObject(), obj_TK_GameplayMenu.Get(), obj_TorvikManager.Get());
+    }
+    for (int i = count; i < root->childCount(); ++i) {
+        root->GetChild(i)->sceneObject().SetActive(false);
     }
 }
 

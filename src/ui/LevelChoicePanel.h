@@ -1,5 +1,5 @@
 #pragma once
-// The level choice: one LevelChoiceitem per level of the level list, made from the item template
+// The level choice: one LevelChoiceitem per level the content holds, made from the item template
 // under pos_itemRoot on the first Show and refreshed (locks, numbers) on every later one.
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/TemplateRef.h"

@@ -1,16 +1,20 @@
 #include "core/GameModules.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "ui/CannotSaveNotice.h"
 #include "ui/CoinFlight.h"
 #include "ui/ColorBlindToggle.h"
 #include "ui/ContentIpadCheck.h"
 #include "ui/IpadCheck.h"
+#include "ui/ItemButton.h"
 #include "ui/LevelChoicePanel.h"
 #include "ui/LevelChoiceitem.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MainPanel.h"
 #include "ui/PopIn.h"
 #include "ui/SafeAreaCheck.h"
+#include "ui/SettingsButton.h"
+#include "ui/SettingsPanel.h"
 #include "ui/TK_GameplayMenu.h"
 #include "ui/TK_VictoryPopup.h"
 #include "ui/UIHmoePanel.h"
@@ -21,9 +25,10 @@ namespace Torvik {
 
 void RegisterUIComponents() {
     Engine::ComponentRegistry::Register<
-        ContentIpadCheck, IpadCheck, LevelChoicePanel, LevelChoiceitem, LoadingPanel, MainPanel,
-        SafeAreaCheck, TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel,
-        CoinFlight, ColorBlindToggle, PopIn, UndoButton>();
+        CannotSaveNotice, ContentIpadCheck, IpadCheck, ItemButton, LevelChoicePanel,
+        LevelChoiceitem, LoadingPanel, MainPanel, SafeAreaCheck, SettingsButton, SettingsPanel,
+        TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel, CoinFlight,
+        ColorBlindToggle, PopIn, UndoButton>();
 }
 
 }  // namespace Torvik

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ads/AdsManager.h"
 #include "core/DataManager.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
@@ -16,12 +17,22 @@ namespace Torvik {
 
 namespace {
 const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_SKIPLEVEL);
+const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+
+// A rewarded video is on its way or on the screen.
+bool VideoUnderWay() {
+    return AdsManager::Exists() && AdsManager::Instance()->RewardedFlowOpen();
 }
+}  // namespace
 
 void TK_GameplayMenu::OnActivate() {
     ShowLevelTitle();
+    ShowLoadNotice();
     // The scene switches the manager on before this menu, so the single instance is the active one.
-    TorvikManager::Instance()->actionLoadLevel.Add(this, [this] { ShowLevelTitle(); });
+    TorvikManager::Instance()->actionLoadLevel.Add(this, [this] {
+        ShowLevelTitle();
+        ShowLoadNotice();
+    });
     subscribed = true;
 }
 
@@ -35,7 +46,7 @@ void TK_GameplayMenu::OnDeactivate() {
 
 void TK_GameplayMenu::OnStart() {
     if (btnNext) {
-        btnNext->onClick.AddListener(this, &TK_GameplayMenu::OnNext);
+        btnNext->onClick.AddListener(this, &TK_GameplayMenu::OnClickNext);
     }
     if (btnReset) {
         btnReset->onClick.AddListener(this, &TK_GameplayMenu::OnReset);
@@ -44,10 +55,32 @@ void TK_GameplayMenu::OnStart() {
         btnSetting->onClick.AddListener(this, &TK_GameplayMenu::OnSetting);
     }
     MsgSystem::AddListener(kSkipLevelKey, MSG_LISTENER(this, &TK_GameplayMenu::OnNext));
+    MsgSystem::AddListener(kFailedKey, MSG_LISTENER(this, &TK_GameplayMenu::OnRequestFailed));
 }
 
 void TK_GameplayMenu::OnDestroyed() {
     MsgSystem::RemoveListener(kSkipLevelKey, MSG_LISTENER(this, &TK_GameplayMenu::OnNext));
+    MsgSystem::RemoveListener(kFailedKey, MSG_LISTENER(this, &TK_GameplayMenu::OnRequestFailed));
+}
+
+void TK_GameplayMenu::OnClickNext() {
+    if (!AdsManager::RewardedVideoCanBeHad()) {
+        OnNext();
+        return;
+    }
+    if (skipAsked && VideoUnderWay()) {
+        return;  // the video asked for is coming: one skip, one video
+    }
+    skipAsked = true;
+    OnNextShowAD();
+}
+
+void TK_GameplayMenu::OnRequestFailed(int32_t code, const std::string& desc) {
+    if (!skipAsked || code != EventConst::GETPLACEMENT) {
+        return;
+    }
+    Engine::Log::Info("No skip video to be had ({0}): skipped at once", desc);
+    OnNext();
 }
 
 void TK_GameplayMenu::ShowLevelTitle() {
@@ -56,7 +89,33 @@ void TK_GameplayMenu::ShowLevelTitle() {
     }
 }
 
+void TK_GameplayMenu::ShowLoadNotice() {
+    if (hideNotice) {
+        StopRoutine(hideNotice);
+        hideNotice = {};
+    }
+    const std::string& notice = TorvikManager::Instance()->loadNotice;
+    if (objNotice) {
+        objNotice->SetActive(!notice.empty());
+    }
+    if (noticeText) {
+        noticeText->text = notice;
+    }
+    if (!notice.empty()) {
+        hideNotice = StartRoutine(HideNoticeLater());
+    }
+}
+
+Engine::Routine TK_GameplayMenu::HideNoticeLater() {
+    co_await Engine::WaitForSeconds(noticeSeconds);
+    hideNotice = {};
+    if (objNotice) {
+        objNotice->SetActive(false);
+    }
+}
+
 void TK_GameplayMenu::OnNext() {
+    skipAsked = false;
     Engine::Log::Info("start next");
     TorvikManager::Instance()->ChangeGameState(TypeManager::GameState::Win);
 }

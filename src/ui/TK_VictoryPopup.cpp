@@ -12,6 +12,12 @@ void TK_VictoryPopup::OnStart() {
     }
 }
 
+void TK_VictoryPopup::OnActivate() {
+    if (AdsManager::Exists()) {
+        AdsManager::Instance()->OnLevelWon();
+    }
+}
+
 void TK_VictoryPopup::Next() {
     TorvikManager::Instance()->ReloadLevel();
     sceneObject().SetActive(false);

@@ -1,6 +1,7 @@
 #pragma once
 // The victory popup, shown by TorvikManager on a win. Continue loads the next level (the win has
-// already advanced the saved index) and hides the popup.
+// already advanced the saved index) and hides the popup. Each showing counts a win for the
+// interstitial of every third one.
 #include "platform/engine/Component.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -18,6 +19,7 @@ public:
     void GetReward();
 
     void OnStart() override;
+    void OnActivate() override;
 
     template <class F>
     static void DescribeFields(F& f) {

@@ -111,6 +111,8 @@ protected:
     void ConnectAndLogIn() {
         TorvikServer::ServerConfig config;
         config.dbPath = (dataDir / "torvik-server.sqlite").string();
+        // Frames here run faster than the clock; the server's age limit has its own tests.
+        config.limits.rewardMinAgeSeconds = 0;
         server = std::make_unique<TorvikServer::Server>();
         ASSERT_NE(server->Start(config), 0);
 

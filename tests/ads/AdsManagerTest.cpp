@@ -59,12 +59,15 @@ TEST_F(AdsManagerTest, StartsWithItsUnitsAndTheOverlayHidden) {
     }
 }
 
-TEST_F(AdsManagerTest, EveryRequestOverwritesThePendingRewardType) {
+TEST_F(AdsManagerTest, OnlyARewardedRequestSetsThePendingRewardType) {
     MsgSystem::Dispatch("12017", 3, 1);
     EXPECT_EQ(ads->mReward->mRewardType, 1);
     ads->RequestAdData(1, -1);
-    EXPECT_EQ(ads->mReward->mRewardType, -1);
-    ASSERT_EQ(Sent(1601).size(), 2u);
+    ads->RequestAdData(2, -1);
+    EXPECT_EQ(ads->mReward->mRewardType, 1);  // the video's reward survives a banner request
+    ads->RequestAdData(3, 0);
+    EXPECT_EQ(ads->mReward->mRewardType, 0);
+    ASSERT_EQ(Sent(1601).size(), 4u);
     EXPECT_EQ(Sent(1601)[0].value("position", -1), 3);
     EXPECT_EQ(Sent(1601)[1].value("position", -1), 1);
 }

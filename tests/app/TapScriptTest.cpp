@@ -30,3 +30,18 @@ TEST(TapScript, ParsesCommandsInFrameOrderAndReportsBadLines) {
     EXPECT_EQ(errors[1].rfind("line 7:", 0), 0u) << errors[1];
     EXPECT_NE(errors[2].find("unknown command \"jump\""), std::string::npos) << errors[2];
 }
+
+TEST(TapScript, TypeTakesTheRestOfTheLineWithItsBlanks) {
+    std::vector<std::string> errors;
+    const TapScript s = TapScript::Parse(
+        "at 5 type player_01\n"
+        "at 6  type  密码 one two\n"
+        "at 7 type\n",
+        &errors);
+    ASSERT_EQ(s.Commands().size(), 2u);
+    EXPECT_EQ(s.Commands()[0].kind, TapCommand::Type);
+    EXPECT_EQ(s.Commands()[0].file, "player_01");
+    EXPECT_EQ(s.Commands()[1].file, " 密码 one two");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("line 3:", 0), 0u) << errors[0];
+}

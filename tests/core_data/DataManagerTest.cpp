@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <string>
 
 #include "core/Config.h"
@@ -160,6 +163,22 @@ TEST_F(DataManagerTest, WinAdvancesIndexAndUnlockFollows) {
 
     store.SetInt("keyIndexLevel_TK", 42);  // no cache in between
     EXPECT_EQ(DataManager::indexLevel_TK(), 42);
+}
+
+TEST_F(DataManagerTest, StoredLevelIndexesAreClampedAndAWinCannotOverflow) {
+    struct Case {
+        int stored, want;
+    };
+    const int top = DataManager::kMaxLevelIndex;
+    for (Case c : {Case{-1, 0}, Case{INT_MIN, 0}, Case{INT_MAX, top}, Case{150, 150}}) {
+        store.SetInt("keyIndexLevel_TK", c.stored);
+        store.SetInt("keyLevelUnlock_TK", c.stored);
+        EXPECT_EQ(DataManager::indexLevel_TK(), c.want) << c.stored;
+        EXPECT_EQ(DataManager::levelUnlock_TK(), c.want) << c.stored;
+        DataManager::AdvanceAfterWin();  // UBSan would catch an overflow here
+        EXPECT_EQ(DataManager::indexLevel_TK(), std::min(c.want + 1, top)) << c.stored;
+        EXPECT_EQ(DataManager::levelUnlock_TK(), DataManager::indexLevel_TK()) << c.stored;
+    }
 }
 
 TEST_F(DataManagerTest, StoredFlagsAreClampedOnEveryRead) {

@@ -218,16 +218,17 @@ TEST_F(LinkTest, ConnectOnlyWhenClosedAndNeverOnItsOwn) {
     EXPECT_TRUE(AnyLineContains("Closing..."));
     ASSERT_TRUE(RunUntil([&] { return first->State() == Engine::WebSocketState::Closed; }));
     EXPECT_TRUE(AnyLineContains("Closed: StatusCode: Normal"));
-    Frame(30);
-    EXPECT_EQ(opens, 1);  // no reconnect on its own
+    Frame(120);
+    EXPECT_FALSE(h->LinkUp());  // a link closed on purpose is not made again on its own
 
     h->ConnectToWebSocket();  // closed: a new link to the same address
-    EXPECT_NE(h->socket.get(), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return opens == 2; }));
+    EXPECT_NE(h->socket.get(), first);
+    ASSERT_TRUE(RunUntil([&] { return h->LinkUp(); }));
     EXPECT_EQ(h->socket->Url(), url);
+    EXPECT_EQ(opens, 1);  // the start-up events belong to the first open only
 }
 
-TEST_F(LinkTest, ServerStoppingMidRunLeavesTheClientRunning) {
+TEST_F(LinkTest, ServerStoppingMidRunKeepsRequestsAndTheScene) {
     const std::string url = StartServer();
     Launch(url);
     ASSERT_TRUE(RunUntil([] { return InScene("MainScene"); }));
@@ -235,12 +236,13 @@ TEST_F(LinkTest, ServerStoppingMidRunLeavesTheClientRunning) {
     server->Stop();
     ASSERT_TRUE(RunUntil([&] { return AnyLineContains("Closed: StatusCode:"); }));
     EXPECT_TRUE(AnyLineContains("Error: "));
-    // Requests now go nowhere, and the game keeps running where it was.
+    EXPECT_TRUE(WebSocketHelper::Instance()->Reconnecting());
+    // Requests wait for the link, and the game keeps running where it was.
     WebSocketHelper::Instance()->SendStringMessageToWebSocket(1202, nullptr, "");
-    EXPECT_TRUE(AnyLineContains("sendjson dropped, the link is not open: 1202"));
+    EXPECT_TRUE(AnyLineContains("sendjson kept until the link is back: 1202"));
     Frame(120);
     EXPECT_TRUE(InScene("MainScene"));
-    EXPECT_EQ(WebSocketHelper::Instance()->socket->State(), Engine::WebSocketState::Closed);
+    EXPECT_TRUE(AnyLineContains("Reconnecting in "));
 }
 
 }  // namespace

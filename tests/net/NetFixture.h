@@ -69,9 +69,11 @@ protected:
         Engine::Device::SetUrlOpener(nullptr);
     }
 
-    // Starts the real server with its database in the data directory.
-    std::string StartServer() {
+    // Starts the real server with its database in the data directory (again on `port` after a
+    // restart).
+    std::string StartServer(uint16_t port = 0) {
         TorvikServer::ServerConfig config;
+        config.port = port;
         config.dbPath = (dataDir / "torvik-server.sqlite").string();
         config.passwordHash.memLimitKiB = 8 * 1024;  // registration stays quick in tests
         config.passwordHash.opsLimit = 1;

@@ -4,7 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include "NetFixture.h"
+
+#include "core/DataManager.h"
 #include "net/ConnectingIndicator.h"
 #include "net/GameData.h"
 #include "net/NoServerOffer.h"
@@ -12,6 +15,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
+#include "ui/CannotSaveNotice.h"
 
 namespace NetTest {
 namespace {
@@ -152,6 +156,30 @@ TEST_F(StartupTest, WithoutServerPlayOfflineOpensTheGameplayScene) {
     Tap(Find("Canvas/NoServer/Card/Btn_Offline"));
     ASSERT_TRUE(RunUntil([] { return InScene("TorviksScene"); }));
     EXPECT_NE(Find("Canvas/MainPanel/Btns/Btn_GameStart"), nullptr);
+}
+
+TEST_F(StartupTest, AStoreThatCannotSaveSaysSoOnScreenAndAgainWhenASaveIsLost) {
+    // A data directory that cannot be made: the store lives in memory for the run.
+    const fs::path blocker = dataDir / "blocker";
+    { std::ofstream(blocker) << "x"; }
+    Engine::SettingsStore::Get().Open((blocker / "data").string());
+    const std::string url = StartServer();
+    Launch(url);
+    Frame(2);
+    Engine::SceneObject* gm = &GameManager::Instance()->sceneObject();
+    Engine::Transform* holder = gm->transform().Find("Canvas/CannotSave");
+    ASSERT_NE(holder, nullptr);
+    auto* notice = holder->sceneObject().GetComponent<Torvik::CannotSaveNotice>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->Showing());
+    EXPECT_TRUE(notice->mPill->activeInHierarchy());
+    EXPECT_EQ(notice->mText->text, "无法保存进度，本次游戏进度不会被保留");
+    // It goes after a while, and comes back when a save is lost.
+    Frame(60 * 7);
+    EXPECT_FALSE(notice->Showing());
+    Torvik::DataManager::AdvanceAfterWin();
+    Frame(1);
+    EXPECT_TRUE(notice->Showing());
 }
 
 TEST_F(StartupTest, EmptyAddressStaysOnStartupWithTheFailureLogged) {

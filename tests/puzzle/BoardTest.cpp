@@ -49,7 +49,8 @@ TEST_F(Board, LastPlateBelowTheLineWinsAdvancesProgressAndReloadLoadsTheNext) {
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(controller->CurrentDataLevel().keyPrefabLevel, "2");
     EXPECT_EQ(manager->gameState, TypeManager::GameState::Playing);
-    EXPECT_TRUE(old);  // both exist until the end of the frame
+    EXPECT_TRUE(old);  // both exist until the end of the frame, the old one out of play
+    EXPECT_FALSE(old->activeSelf());
     Frame();
     EXPECT_FALSE(old);
     EXPECT_EQ(Level()->transform().parent(), &controller->transform());
@@ -76,29 +77,73 @@ TEST_F(Board, WinRecordsProgressOnce) {
     }
 }
 
-TEST_F(Board, LevelsPastTheEndWrapAndAMissingTemplateLeavesThePlayerWhereTheyWere) {
+// Levels 1 and 3 load, 2 is broken, "missing" has no template: the game counts three levels.
+TEST_F(Board, LevelsPastTheEndWrapAndABrokenLevelIsPassedOverWithANotice) {
+    auto writeBroken = [this](const std::string& key) {
+        WriteTemplate("ScrewNewLevelPrefab/Level " + key,
+                      {{"name", "Level " + key}, {"components", {{{"type", "NoSuchComponent"}}}}});
+    };
     WriteLevel("1", MoveLevel());
-    WriteLevel("2", MoveLevel(true));
+    writeBroken("2");
+    WriteLevel("3", MoveLevel(true));
     auto list = std::make_shared<Torvik::LevelConfigs>();
     list->dataLevels = {{"1", TypeManager::LevelType::NORMAL, 0},
+                        {"missing", TypeManager::LevelType::NORMAL, 0},
                         {"2", TypeManager::LevelType::NORMAL, 0},
-                        {"missing", TypeManager::LevelType::SPECIAL, 0}};
+                        {"3", TypeManager::LevelType::SPECIAL, 0}};
     DataManager::SetLevelConfigs(list);
+    ASSERT_EQ(Torvik::TK_LevelController::ExistingLevels().size(), 3u);
     StartScene();
-    controller->LoadLevel(5);  // (5 - 1) mod 3: entry 1
-    Frame();
-    EXPECT_EQ(controller->CurrentDataLevel().keyPrefabLevel, "2");
-    EXPECT_NE(Find("PlateLayer2/P2"), nullptr);
+    ASSERT_EQ(controller->CurrentDataLevel().keyPrefabLevel, "1");
 
+    struct Case {
+        const char* what;
+        int index;
+        TypeManager::GameState before;
+        const char* keyAfter;  // "" for no level
+        int indexAfter;
+        TypeManager::GameState after;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"past the end: (6 - 1) mod 3 is level 3", 5, TypeManager::GameState::Win, "3", 5,
+         TypeManager::GameState::Playing, ""},
+        {"after a win, broken level 2 gives way to 3", 1, TypeManager::GameState::Win, "3", 2,
+         TypeManager::GameState::Playing, "第 2关暂时无法加载，已为你跳到第 3关"},
+        {"and so it does past the end", 4, TypeManager::GameState::Win, "3", 5,
+         TypeManager::GameState::Playing, "第 5关暂时无法加载，已为你跳到第 6关"},
+        {"a failed restart keeps the level in play", 1, TypeManager::GameState::Playing, "3", 1,
+         TypeManager::GameState::Playing, "第 2关暂时无法加载，请继续当前关卡"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataManager::SetIndexLevel_TK(c.index);
+        manager->gameState = c.before;
+        popup->SetActive(c.before == TypeManager::GameState::Win);
+        Engine::Ref<Engine::SceneObject> before = Level();
+        manager->ReloadLevel();
+        EXPECT_EQ(controller->CurrentDataLevel().keyPrefabLevel, c.keyAfter);
+        EXPECT_EQ(DataManager::indexLevel_TK(), c.indexAfter);
+        EXPECT_EQ(manager->gameState, c.after);
+        EXPECT_EQ(manager->loadNotice, c.notice);
+        EXPECT_FALSE(popup->activeSelf() && c.after == TypeManager::GameState::Playing);
+        const bool kept = Level() == before.Get();
+        EXPECT_EQ(kept, c.before == TypeManager::GameState::Playing);
+        Frame();
+        EXPECT_TRUE(Level()->activeInHierarchy());
+    }
+    EXPECT_GE(DataManager::levelUnlock_TK(), 5);  // a level played in place of a broken one
+
+    // Nothing loads after a win: no board is left that looks playable and takes no move.
+    writeBroken("1");
+    writeBroken("3");
     manager->gameState = TypeManager::GameState::Win;
-    Engine::SceneObject* before = Level();
-    Engine::LogCapture log;
-    controller->LoadLevel(3);
+    Engine::Ref<Engine::SceneObject> stale = Level();
+    manager->ReloadLevel();
     Frame();
-    EXPECT_TRUE(log.ContainsSubstring("Level 3 cannot be loaded"));
-    EXPECT_EQ(Level(), before);
-    EXPECT_EQ(controller->CurrentDataLevel().keyPrefabLevel, "2");
-    EXPECT_EQ(manager->gameState, TypeManager::GameState::Win);
+    EXPECT_FALSE(stale);
+    EXPECT_EQ(manager->gameState, TypeManager::GameState::Ready);
+    EXPECT_EQ(manager->loadNotice, "关卡暂时无法加载，请返回主页");
 }
 
 TEST_F(Board, ExtraHolesAreHiddenAndRevealedOneAtATime) {

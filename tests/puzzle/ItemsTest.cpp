@@ -95,7 +95,9 @@ TEST_F(Items, BombItemBlastsThePlateUnderTheHeldPointerAndSpendsOne) {
     ASSERT_EQ(storage->activeBombs.size(), 1u);
     Engine::SceneObject* effect = storage->activeBombs[0].Get();
     EXPECT_TRUE(effect->activeSelf());
-    EXPECT_EQ(effect->transform().position(), Engine::Vec3(3, -5, 0));
+    // At the spot tapped: the item moved there.
+    EXPECT_NEAR(effect->transform().position().x, 0, 1e-4);
+    EXPECT_NEAR(effect->transform().position().y, 0.3f, 1e-4);
     EXPECT_TRUE(effect->GetComponent<Engine::ParticleBurst>()->IsPlaying());
     Frame(10);  // the loop has ended: holding on blasts nothing more
     EXPECT_EQ(ItemManager::ItemCount(Item::ItemType::Bomb), 2);

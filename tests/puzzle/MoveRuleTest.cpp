@@ -146,7 +146,7 @@ TEST_F(MoveRule, TapsOutsidePlayingDoNothing) {
     }
 }
 
-TEST_F(MoveRule, LockedHoleWaitsForTheRewardAdLockedOneOpensAtOnce) {
+TEST_F(MoveRule, LockedHoleOpensOnTheRewardOnceAdLockedOneOfflineAtOnce) {
     const std::string key =
         std::to_string(Torvik::EventConst::LOCALEVENT_SETREWARD_UNLOCKSCREWHOLE);
     LevelSpec layout = MoveLevel();
@@ -170,7 +170,9 @@ TEST_F(MoveRule, LockedHoleWaitsForTheRewardAdLockedOneOpensAtOnce) {
     Engine::LogCapture log;
     TapAt({0, 3});
     EXPECT_EQ(log.Count("start request ad"), 1);
-    EXPECT_EQ(Torvik::MsgSystem::ListenerCount(key), 3);  // one from each tap handler step
+    EXPECT_EQ(Torvik::MsgSystem::ListenerCount(key), 2);  // one a hole, however often tapped
+    TapAt({0, 3});
+    EXPECT_EQ(Torvik::MsgSystem::ListenerCount(key), 2);
     EXPECT_EQ(s1->boardScrewHole.Get(), HoleAt("H1"));
     EXPECT_EQ(input->currentScrew.Get(), s1);
 
@@ -181,8 +183,15 @@ TEST_F(MoveRule, LockedHoleWaitsForTheRewardAdLockedOneOpensAtOnce) {
     TapAt({0, 3});
     EXPECT_EQ(s1->boardScrewHole.Get(), HoleAt("H3"));
 
+    // Without a server link no video can be had: an ad-locked hole opens at once.
+    std::vector<std::pair<int32_t, int32_t>> asked;  // 12017: (ad type, reward type)
+    Torvik::MsgSystem::AddListener(
+        "12017", Torvik::MsgListener::Lambda(input, "Probe", [&](int32_t type, int32_t reward) {
+            asked.emplace_back(type, reward);
+        }));
     TapAt({2, 0});
     TapAt({0, -3});
+    EXPECT_TRUE(asked.empty());
     EXPECT_EQ(ScrewAt("S2")->boardScrewHole.Get(), HoleAt("H6"));
     EXPECT_FALSE(HoleAt("H6")->adsLocked);
     EXPECT_FALSE(Find("ScrewHoleHolder/H6/AdIcon")->activeSelf());

@@ -1,5 +1,5 @@
-// Cash-out: the server-backed panel lists the server's amounts and takes the chosen one off the
-// balance shown, refusing more than the balance; the stand-alone panel works on its local sum.
+// Cash-out: the server-backed panel lists the server's amounts and has the server pay out the
+// chosen one, never more than the balance; the stand-alone panel works on its local sum.
 #include "RewardsFixture.h"
 #include "rewards/ItemTiXianLevel.h"
 #include "rewards/TiXianBtn_.h"
@@ -14,9 +14,11 @@ using Torvik::UserData;
 
 class CashOutTest : public RewardsFixture {
 protected:
-    // Logs in, sets the balance and opens the panel until its amount list has arrived.
+    // Logs in, gives the account this balance on the server and opens the panel until its
+    // amount list has arrived.
     void OpenWithBalance(float balance) {
         Login();
+        SetServerBalance(balance);
         UserData::balance.SetValue(balance);
         panelObject = Open("Prefabs/UITiXianPanel");
         panel = panelObject->GetComponent<Torvik::UITiXianPanel>();
@@ -34,27 +36,36 @@ protected:
         return nullptr;
     }
     std::string BalanceText() const { return panel->txt_KeTiXianDeQian->text; }
+    std::string HistoryText() const { return panel->txt_History->text; }
     void Confirm() { Tap(Child(panelObject, "Root/Viewport/Content/Zhong/btn_TiXian")); }
+    // Confirms and waits for the server's answer.
+    void ConfirmAnswered() {
+        Confirm();
+        ASSERT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
+    }
 
     Engine::SceneObject* panelObject = nullptr;
     Torvik::UITiXianPanel* panel = nullptr;
 };
 
-TEST_F(CashOutTest, ListsTheServersAmountsAndTakesTheChosenOneOffTheBalance) {
+TEST_F(CashOutTest, ListsTheServersAmountsAndWithdrawsThroughTheServer) {
     int balanceCalls = 0;
     OpenWithBalance(12.5f);
     UserData::balance.AddListener([&](float) { ++balanceCalls; });
 
     EXPECT_EQ(SentCount(1302, "\"data\": null"), 1);
+    EXPECT_EQ(SentCount(1305, "\"userId\": " + std::to_string(UserData::id.Value())), 1);
     std::vector<std::string> labels;
     for (const auto& item : panel->Items()) {
         labels.push_back(item->GetNum());
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"0.3", "0.5", "1", "5", "10", "50"}));
     EXPECT_EQ(BalanceText(), "12.5");
+    ASSERT_TRUE(RunUntil([&] { return log.ContainsSubstring("\"code\":1305"); }));
+    Frame();
+    EXPECT_EQ(HistoryText(), "暂无提现记录");
     EXPECT_TRUE(log.ContainsSubstring("get cash array:[{\"amount\":0.3,"));
     EXPECT_LT(log.IndexOf("ShowPanel"), log.IndexOf("InitListItem"));
-    EXPECT_EQ(panel->mPanelData.Value()->mUserId, std::to_string(UserData::id.Value()));
 
     Tap(AmountButton("5"));
     EXPECT_EQ(panel->mCurrentGetLevel, "5");
@@ -63,10 +74,27 @@ TEST_F(CashOutTest, ListsTheServersAmountsAndTakesTheChosenOneOffTheBalance) {
     const Engine::PixelImage shot = Screenshot("UITiXianPanel");
     Confirm();
     EXPECT_TRUE(log.Contains("ShowBalance"));
+    ASSERT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
+    ASSERT_EQ(SentCount(1306), 1);
+    std::string id;  // the request id the panel made, as sent
+    for (const auto& line : log.Lines()) {
+        if (line.text.rfind("sendjson:", 0) == 0) {
+            auto sent = nlohmann::json::parse(line.text.substr(9), nullptr, false);
+            if (sent.is_object() && sent.value("code", 0) == 1306) {
+                id = sent["data"].value("requestId", "");
+            }
+        }
+    }
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(log.ContainsSubstring("Cash-out " + id + " recorded: 5, balance 7.5"));
     EXPECT_EQ(BalanceText(), "7.5");
     EXPECT_FLOAT_EQ(UserData::balance.Value(), 7.5f);
     EXPECT_EQ(balanceCalls, 1);
-    EXPECT_EQ(SentCount(1302), 1);  // nothing goes to the server
+    EXPECT_EQ(NoticeText(), "提现申请已提交，请等待审核");
+    EXPECT_EQ(ServerBalanceMilli(), 7500);
+    ASSERT_TRUE(RunUntil([&] { return HistoryText().find("5元") != std::string::npos; }));
+    EXPECT_NE(HistoryText().find("审核中"), std::string::npos) << HistoryText();
+    Screenshot("UITiXianPanel_history");
 
     // The screenshot shows the white card, the orange balance band and the chosen amount.
     const SDL_Color card = PixelAt(shot, Child(panelObject, "Root/Viewport/Content/Zhong/Label"));
@@ -78,33 +106,61 @@ TEST_F(CashOutTest, ListsTheServersAmountsAndTakesTheChosenOneOffTheBalance) {
     EXPECT_LT(band.b, 120);
 }
 
-TEST_F(CashOutTest, AnAmountAboveTheBalanceIsRefusedWithANotice) {
+TEST_F(CashOutTest, MoreThanTheBalanceIsRefusedHereOrByTheServerWithANotice) {
     OpenWithBalance(3);
     Tap(AmountButton("5"));
     Confirm();
     EXPECT_EQ(NoticeText(), "可提现余额不足");
-    EXPECT_EQ(BalanceText(), "3");
-    EXPECT_FLOAT_EQ(UserData::balance.Value(), 3);
+    EXPECT_EQ(SentCount(1306), 0);
     EXPECT_TRUE(log.Contains("Cash-out of 5 refused: the balance is 3"));
     Screenshot("UITiXianPanel_refused");
 
-    // An amount within the balance still goes through, down to exactly nothing left.
+    // Down to exactly nothing left, then the server refuses what the client still believes in.
     Tap(AmountButton("1"));
-    Confirm();
-    Confirm();
-    Confirm();
+    for (int i = 0; i < 3; ++i) {
+        ConfirmAnswered();
+    }
     EXPECT_EQ(BalanceText(), "0");
-    Confirm();
-    EXPECT_EQ(BalanceText(), "0");  // never below zero
-    EXPECT_FLOAT_EQ(UserData::balance.Value(), 0);
+    EXPECT_EQ(ServerBalanceMilli(), 0);
+    UserData::balance.SetValue(1);
+    panelObject->SetActive(false);
+    panelObject->SetActive(true);
+    Frame();
+    EXPECT_EQ(BalanceText(), "1");
+    ConfirmAnswered();
+    EXPECT_EQ(NoticeText(), "余额不足");
+    EXPECT_EQ(ServerBalanceMilli(), 0);  // never below zero
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM withdrawals"), 3);
 }
 
 TEST_F(CashOutTest, ConfirmWithoutAChoiceCashesOutTheWholeBalance) {
     OpenWithBalance(12.5f);
-    Confirm();
+    ConfirmAnswered();
     EXPECT_EQ(BalanceText(), "0");
     EXPECT_FLOAT_EQ(UserData::balance.Value(), 0);
-    EXPECT_EQ(NoticeText(), "");
+    EXPECT_EQ(ServerBalanceMilli(), 0);
+}
+
+TEST_F(CashOutTest, ATapAgainBeforeTheAnswerAsksUnderTheSameIdAndIsPaidOnce) {
+    OpenWithBalance(2);
+    Tap(AmountButton("1"));
+    panel->OnClickTiXian();
+    const std::string id = panel->PendingRequestId();
+    panel->OnClickTiXian();
+    EXPECT_EQ(SentCount(1306, id), 2);
+    ASSERT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
+    auto answers = [&] {  // replies to 1306 as the link logged them
+        int n = 0;
+        for (const auto& line : log.Lines()) {
+            n += line.text.rfind("{\"code\":1306", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(RunUntil([&] { return answers() == 2; }));  // the repeat's answer, too
+    Frame();
+    EXPECT_EQ(ServerBalanceMilli(), 1000);
+    EXPECT_EQ(BalanceText(), "1");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM ledger WHERE reason = 'withdrawal'"), 1);
 }
 
 TEST_F(CashOutTest, ConfirmBeforeTheListArrivesDoesNothing) {
@@ -117,12 +173,14 @@ TEST_F(CashOutTest, ConfirmBeforeTheListArrivesDoesNothing) {
     tixian->OnClickTiXian();
     EXPECT_FLOAT_EQ(UserData::balance.Value(), 4);
     EXPECT_FALSE(log.Contains("ShowBalance"));
+    EXPECT_EQ(SentCount(1306), 0);
 }
 
 TEST_F(CashOutTest, ClosingHidesThePanelAndShowingItAgainSendsNothingAndFollowsTheBalance) {
     OpenWithBalance(12.5f);
     Tap(Child(panelObject, "btn_TuiChu"));
     EXPECT_FALSE(panelObject->activeSelf());
+    SetServerBalance(13);
     UserData::balance.SetValue(13);  // a gold reward while the panel was away
     panelObject->SetActive(true);
     Frame(3);
@@ -130,7 +188,7 @@ TEST_F(CashOutTest, ClosingHidesThePanelAndShowingItAgainSendsNothingAndFollowsT
     EXPECT_EQ(panel->Items().size(), 6u);
     EXPECT_EQ(BalanceText(), "13");
     Tap(AmountButton("10"));
-    Confirm();
+    ConfirmAnswered();
     EXPECT_FLOAT_EQ(UserData::balance.Value(), 3);
 }
 

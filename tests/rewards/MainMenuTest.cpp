@@ -33,10 +33,17 @@ TEST_F(MainMenuTest, TheMissionButtonOpensTheListAndSendsBothRequests) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(log.Contains("Start load Mission Prefab"));
     EXPECT_EQ(SentCount(1400) - before, 2);  // the button's without payload, the panel's with
-    // Both replies reach the panel: two full sets of the server's four missions.
-    ASSERT_TRUE(RunUntil([&] {
-        return panel->sceneObject().GetComponentsInChildren<Torvik::ItemMission>().size() == 8;
-    }));
+    // Both replies reach the panel; each shows the server's four missions in place of the last.
+    auto replies = [&] {
+        int n = 0;
+        for (const auto& line : log.Lines()) {
+            n += line.text.rfind("get cash array:", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(RunUntil([&] { return replies() == 2; }));
+    Frame();
+    EXPECT_EQ(panel->sceneObject().GetComponentsInChildren<Torvik::ItemMission>().size(), 4u);
     Screenshot("MainMenu_MissionPanel");
 }
 
@@ -66,6 +73,7 @@ TEST_F(MainMenuTest, TheInviteAndCashOutObjectsCarryTheirPanels) {
     Tap(&invite->Back->sceneObject());
     EXPECT_FALSE(menu->erweima->activeSelf());
 
+    SetServerBalance(12.5f);
     Torvik::UserData::balance.SetValue(12.5f);
     Tap(&menu->Btn_Tixian->sceneObject());
     auto* tixian = menu->obj_Tixian->GetComponent<Torvik::UITiXianPanel>();
@@ -73,7 +81,7 @@ TEST_F(MainMenuTest, TheInviteAndCashOutObjectsCarryTheirPanels) {
     Frame();
     Tap(&tixian->Items()[3]->sceneObject());  // 5
     Tap(&tixian->mBtnTiXian->sceneObject());
-    EXPECT_EQ(menu->goldNum->text, "7.5");
+    ASSERT_TRUE(RunUntil([&] { return menu->goldNum->text == "7.5"; }));
     Screenshot("MainMenu_UITiXianPanel");
 }
 

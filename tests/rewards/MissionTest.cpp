@@ -65,25 +65,44 @@ TEST_F(MissionTest, ListsTheMissionsWithTheClaimButtonOnlyOnFinishedOnes) {
     EXPECT_TRUE(rows[0]->mBtn_Get->activeSelf());
 }
 
-TEST_F(MissionTest, AClosedPanelStillAddsTheRowsOfLaterReplies) {
+TEST_F(MissionTest, EachReplyReplacesTheRowsAlsoWhileClosed) {
     ASSERT_TRUE(RunUntil([&] { return Rows().size() == 3; }));
     Tap(Child(panelObject, "Btn_Close"));
     EXPECT_FALSE(panelObject->activeSelf());
-    // The main menu's request, without a payload.
+    // The main menu's request, without a payload: the same list again, not a second set.
     Torvik::WebSocketHelper::Instance()->SendStringMessageToWebSocket(1400, nullptr, "");
-    ASSERT_TRUE(RunUntil([&] { return Rows().size() == 6; }));
+    auto replies = [&] {
+        int n = 0;
+        for (const auto& line : log.Lines()) {
+            n += line.text.rfind("get cash array:", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(RunUntil([&] { return replies() == SentCount(1400); }));
+    Frame();
+    EXPECT_EQ(Rows().size(), 3u);
+    Torvik::MsgSystem::Dispatch(
+        "1400",
+        std::string(R"({"code":1400,"status":200,"desc":"","data":[)"
+                    R"({"mMissionDes":"a","mReward":"1","isFinsh":true,"mMissionIndex":9}]})"));
+    Frame();
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0]->mMissionDes->text, "a");
 }
 
-TEST_F(MissionTest, RepliesWithoutMissionsAddNoRows) {
+TEST_F(MissionTest, AnEmptyListClearsTheRowsAndABrokenReplyKeepsThem) {
     ASSERT_TRUE(RunUntil([&] { return Rows().size() == 3; }));
-    for (const char* reply : {R"({"code":1400,"status":200,"desc":"","data":[]})",
-                              R"({"code":1400,"status":200,"desc":""})", "[1,2]"}) {
+    for (const char* reply : {R"({"code":1400,"status":200,"desc":""})", "[1,2]"}) {
         Torvik::MsgSystem::Dispatch("1400", std::string(reply));
     }
     Frame();
     EXPECT_EQ(Rows().size(), 3u);
-    EXPECT_TRUE(log.Contains("get cash array:[]"));
     EXPECT_TRUE(log.Contains("Mission list reply is not a JSON object: ignored"));
+    Torvik::MsgSystem::Dispatch("1400",
+                                std::string(R"({"code":1400,"status":200,"desc":"","data":[]})"));
+    Frame();
+    EXPECT_EQ(Rows().size(), 0u);
+    EXPECT_TRUE(log.Contains("get cash array:[]"));
 }
 
 }  // namespace

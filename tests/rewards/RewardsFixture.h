@@ -6,8 +6,10 @@
 // made from its template on a canvas of the gameplay scene, drawn by a headless window so taps,
 // links and screenshots behave as on a phone.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -108,6 +110,28 @@ protected:
         MakeCanvas();
     }
 
+    // One value of the server's database, read or written through a connection of its own.
+    int64_t Sql(const std::string& sql) const {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(config.dbPath.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        const int rc = sqlite3_step(st);
+        EXPECT_TRUE(rc == SQLITE_ROW || rc == SQLITE_DONE) << sql;
+        const int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return value;
+    }
+    void SetServerBalance(float balance) {
+        Sql("UPDATE accounts SET balance_milli = " + std::to_string(std::llround(balance * 1000)) +
+            " WHERE id = " + std::to_string(Torvik::UserData::id.Value()));
+    }
+    int64_t ServerBalanceMilli() const {
+        return Sql("SELECT balance_milli FROM accounts WHERE id = " +
+                   std::to_string(Torvik::UserData::id.Value()));
+    }
     // A canvas of the active scene for panels that need no server.
     Engine::Transform* MakeCanvas() {
         Engine::SceneObject* canvas = Engine::SceneObject::Create("Canvas");

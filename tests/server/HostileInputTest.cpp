@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/write.hpp>
+
 #include "ServerTestFixture.h"
 
 using namespace TorvikTest;
@@ -86,13 +88,30 @@ TEST_F(HostileInputTest, TheRequestRateIsLimitedPerConnection) {
     EXPECT_EQ(Status(calm.Request(1202)), 200);
 }
 
-TEST_F(HostileInputTest, AnIdleConnectionIsClosed) {
+TEST_F(HostileInputTest, AQuietClientIsPingedAndOneThatNeverAnswersIsClosed) {
     config.limits.idleSeconds = 1;
     StartServer();
-    TestClient idle(port);
-    ASSERT_TRUE(idle.Connected());
-    EXPECT_FALSE(idle.ReadText(std::chrono::seconds(5)));
-    EXPECT_NE(idle.LastError(), boost::asio::error::timed_out);
+    // A player who sends nothing for many idle times stays connected by answering pings.
+    TestClient quiet(port);
+    Json reply = quiet.RequestAfterPings(4, 1202);
+    EXPECT_EQ(Status(reply), 200) << quiet.LastError().message();
+
+    // A peer that completes the handshake and then reads nothing, pongs included, is closed.
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket silent(io);
+    silent.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    const std::string upgrade =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    boost::asio::write(silent, boost::asio::buffer(upgrade));
+    timeval hang{30, 0};  // only a server that never closes reaches this
+    setsockopt(silent.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &hang, sizeof hang);
+    char bytes[512];
+    boost::system::error_code ec;
+    while (!ec) {
+        silent.read_some(boost::asio::buffer(bytes), ec);
+    }
+    EXPECT_EQ(ec, boost::asio::error::eof) << ec.message();
 }
 
 TEST_F(HostileInputTest, ConnectionsOverTheLimitAreTurnedAway) {

@@ -80,7 +80,9 @@ TEST_F(HttpTest, AgreementPagesDownloadPageAndAvatars) {
     std::optional<Image> image = DecodePng(avatar.body);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 128);
-    EXPECT_EQ(HttpGet(port, "/avatar/999999.png").status, 404u);
+    // An id no account has looks the same: avatars tell no one which ids exist.
+    EXPECT_EQ(HttpGet(port, "/avatar/999999.png").status, 200u);
+    EXPECT_EQ(HttpGet(port, "/avatar/x.png").status, 404u);
     EXPECT_EQ(HttpGet(port, "/nothing").status, 404u);
 }
 

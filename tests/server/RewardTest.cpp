@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ServerTestFixture.h"
 #include "server/Storage.h"
@@ -15,10 +16,12 @@ protected:
         EXPECT_EQ(Status(reply), 200);
         return reply["data"].value("id", int64_t{0});
     }
+    // A placement whose ad has then played to its end.
     int64_t Placement(TestClient& client, int position) {
         Json reply = client.Request(1601, {{"position", position}});
         EXPECT_EQ(Status(reply), 200);
         EXPECT_EQ(reply["data"]["position"], position);
+        now += config.limits.rewardMinAgeSeconds;
         return reply["data"].value("id", int64_t{0});
     }
     static Json Report(int64_t placement, int64_t user, int rewardType = 0, int income = 0) {
@@ -74,7 +77,7 @@ TEST_F(RewardTest, AWatchedVideoIsGrantedOnceWithTheServersIncome) {
     EXPECT_EQ(ledger[0].transId, ack["data"]["transId"]);
 }
 
-TEST_F(RewardTest, OnlyPlacementsIssuedToThisConnectionAndUnrewardedAreGranted) {
+TEST_F(RewardTest, OnlyPlacementsIssuedToThisAccountAndUnrewardedAreGranted) {
     StartServer();
     TestClient first(port), second(port);
     int64_t me = Login(first, "device-a");
@@ -89,7 +92,7 @@ TEST_F(RewardTest, OnlyPlacementsIssuedToThisConnectionAndUnrewardedAreGranted) 
     };
     const Case cases[] = {
         {"never issued", &first, Report(mine + 1000, me)},
-        {"issued to another connection", &second, Report(mine, them)},
+        {"issued to another account", &second, Report(mine, them)},
         {"not a rewarded video", &first, Report(banner, me)},
         {"no such reward type", &first, Report(mine, me, 7)},
         {"reward type none", &first, Report(mine, me, -1)},
@@ -100,19 +103,57 @@ TEST_F(RewardTest, OnlyPlacementsIssuedToThisConnectionAndUnrewardedAreGranted) 
         EXPECT_EQ(Status(reply), 511) << c.what;
         EXPECT_FALSE(Desc(reply).empty()) << c.what;
     }
-    // The same account on a new connection cannot spend it either.
+    // A link that dropped while the ad played reports it from its new connection, once.
     TestClient reconnected(port);
     Login(reconnected, "device-a");
-    EXPECT_EQ(Status(reconnected.Request(1602, Report(mine, me))), 511);
-
-    // Still grantable where it was issued, and only there.
-    EXPECT_EQ(Status(first.Request(1602, Report(mine, me, 1))), 200);
-    std::optional<Json> grant = first.ReadJson();
+    EXPECT_EQ(Status(reconnected.Request(1602, Report(mine, me, 1))), 200);
+    std::optional<Json> grant = reconnected.ReadJson();
     ASSERT_TRUE(grant);
     EXPECT_EQ((*grant)["data"]["rewardType"], 1);
     EXPECT_EQ((*grant)["data"]["income"], 0.0);
+    EXPECT_EQ(Status(first.Request(1602, Report(mine, me, 1))), 500);
     server.Stop();
     EXPECT_EQ(BalanceMilli(them), 0);
+}
+
+TEST_F(RewardTest, AbuseLimitsRefuseWithAReason) {
+    config.limits.rewardMinAgeSeconds = 20;
+    config.limits.grantsPerAccountPerDay = 2;
+    StartServer();
+    TestClient anonymous(port);
+    // Banners and interstitials before a login; a rewarded video needs one, and none is stored.
+    EXPECT_EQ(Status(anonymous.Request(1601, {{"position", 1}})), 200);
+    Json refused = anonymous.Request(1601, {{"position", 3}});
+    EXPECT_EQ(Status(refused), 511);
+    EXPECT_FALSE(Desc(refused).empty());
+
+    TestClient client(port);
+    int64_t me = Login(client, "device-a");
+    Json early = client.Request(1601, {{"position", 3}});
+    int64_t id = early["data"].value("id", int64_t{0});
+    now += 19;  // the ad could not have played yet
+    Json tooSoon = client.Request(1602, Report(id, me));
+    EXPECT_EQ(Status(tooSoon), 511);
+    EXPECT_FALSE(Desc(tooSoon).empty());
+    now += 1;
+    EXPECT_EQ(Status(client.Request(1602, Report(id, me))), 200);
+    client.ReadJson();
+    EXPECT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me))), 200);
+    client.ReadJson();
+    Json capped = client.Request(1602, Report(Placement(client, 3), me));
+    EXPECT_EQ(Status(capped), 500);
+    EXPECT_FALSE(Desc(capped).empty());
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 1000);
+    // The player's three hand-outs are stored; the anonymous ones left no row behind.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(config.dbPath.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM issued_placements", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 TEST_F(RewardTest, IncomeComesFromTheConfig) {
@@ -135,6 +176,7 @@ TEST_F(RewardTest, IncomeComesFromTheConfig) {
 TEST_F(RewardTest, PlacementsCashLevelsAndMissionsComeFromTheConfig) {
     StartServer();
     TestClient client(port);
+    Login(client, "device-a");
     for (int position : {0, 1, 2, 3, 4}) {
         Json reply = client.Request(1601, {{"position", position}});
         ASSERT_EQ(Status(reply), 200) << position;
@@ -176,4 +218,80 @@ TEST_F(RewardTest, InvitationCarriesTheDownloadLinkAndAQrCode) {
     std::string qr = reply["data"]["qrCode"];
     EXPECT_EQ(link.rfind("https://example.com/get?invitationCode=", 0), 0u) << link;
     EXPECT_EQ(qr.rfind(server.HttpUrl() + "/qr/", 0), 0u) << qr;
+}
+
+TEST_F(RewardTest, AWithdrawalIsRecordedOnceAndListedWithItsState) {
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-w");
+    ASSERT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me))), 200);
+    ASSERT_TRUE(client.ReadJson());  // the 1603 grant of 0.5
+
+    auto withdraw = [&](const std::string& id, double amount, int64_t user) {
+        return client.Request(1306, {{"userId", user}, {"requestId", id}, {"amount", amount}});
+    };
+    Json done = withdraw("req-1", 0.3, me);
+    ASSERT_EQ(Status(done), 200) << done.dump();
+    EXPECT_EQ(Code(done), 1306);
+    EXPECT_EQ(done["data"]["requestId"], "req-1");
+    EXPECT_FLOAT_EQ(done["data"]["balance"].get<float>(), 0.2f);
+    EXPECT_EQ(done["data"]["state"], "pending");
+    // A repeat after a lost reply gets the same answer and pays nothing more.
+    EXPECT_EQ(withdraw("req-1", 0.3, me)["data"], done["data"]);
+
+    struct Refused {
+        Json data;
+        int status;
+        const char* desc;
+    };
+    for (const Refused& r : std::vector<Refused>{
+             {{{"userId", me}, {"requestId", "req-2"}, {"amount", 0.3}}, 500, "余额不足"},
+             {{{"userId", me}, {"requestId", "req-3"}, {"amount", -1}}, 511, "提现金额无效"},
+             {{{"userId", me}, {"requestId", "req-4"}, {"amount", 0}}, 511, "提现金额无效"},
+             {{{"userId", me}, {"requestId", "a b;'"}, {"amount", 0.1}}, 511, "提现请求无效"},
+             {{{"userId", me}, {"amount", 0.1}}, 511, "提现请求无效"},
+             {{{"userId", me + 1}, {"requestId", "req-5"}, {"amount", 0.1}}, 511, "用户信息不匹配"},
+         }) {
+        Json reply = client.Request(1306, r.data);
+        EXPECT_EQ(Status(reply), r.status) << r.data.dump();
+        EXPECT_EQ(reply.value("desc", ""), r.desc) << r.data.dump();
+    }
+    TestClient stranger(port);
+    EXPECT_EQ(Status(stranger.Request(1306, {{"requestId", "x"}, {"amount", 0.1}})), 511);
+
+    Json history = client.Request(1305, {{"userId", me}});
+    ASSERT_EQ(Status(history), 200);
+    ASSERT_EQ(history["data"].size(), 1u);
+    EXPECT_EQ(history["data"][0]["requestId"], "req-1");
+    EXPECT_EQ(history["data"][0]["state"], "pending");
+    // The next login carries the balance the withdrawal left.
+    TestClient later(port);
+    EXPECT_FLOAT_EQ(later.GuestLogin("device-w")["data"]["balance"].get<float>(), 0.2f);
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 200);
+}
+
+TEST_F(RewardTest, TheSidebarRewardIsGrantedOncePerAccount) {
+    config.sidebarReward = 0.3;
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-s");
+    Json ack = client.Request(1504, {{"userId", me}});
+    ASSERT_EQ(Status(ack), 200) << ack.dump();
+    std::optional<Json> grant = client.ReadJson();
+    ASSERT_TRUE(grant);
+    EXPECT_EQ(Code(*grant), 1603);
+    EXPECT_FLOAT_EQ((*grant)["data"]["income"].get<float>(), 0.3f);
+    EXPECT_EQ((*grant)["data"]["rewardType"], 0);
+    // Again, also from another connection of the same account: refused with the reason.
+    Json again = client.Request(1504, {{"userId", me}});
+    EXPECT_EQ(Status(again), 500);
+    EXPECT_EQ(again.value("desc", ""), "侧边栏奖励已领取");
+    TestClient other(port);
+    Login(other, "device-s");
+    EXPECT_EQ(Status(other.Request(1504, {{"userId", me}})), 500);
+    TestClient stranger(port);
+    EXPECT_EQ(Status(stranger.Request(1504, nullptr)), 511);
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 300);
 }

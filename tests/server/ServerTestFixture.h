@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,24 +30,27 @@ protected:
     void TearDown() override { server.Stop(); }
 
     void StartServer() {
+        server.SetClock([this] { return now.load(); });
         port = server.Start(config);
         ASSERT_NE(port, 0);
     }
 
     TempDir dir;
+    std::atomic<int64_t> now{1'800'000'000};  // the server's clock, moved by the tests
     TorvikServer::ServerConfig config;
     TorvikServer::Server server;
     uint16_t port = 0;
 };
 
+// Null (no reply) reads as status and code -1, desc empty.
 inline int Status(const Json& reply) {
-    return reply.value("status", -1);
+    return reply.is_object() ? reply.value("status", -1) : -1;
 }
 inline int Code(const Json& reply) {
-    return reply.value("code", -1);
+    return reply.is_object() ? reply.value("code", -1) : -1;
 }
 inline std::string Desc(const Json& reply) {
-    return reply.value("desc", std::string());
+    return reply.is_object() ? reply.value("desc", std::string()) : std::string();
 }
 
 }  // namespace TorvikTest

@@ -93,17 +93,18 @@ TEST_F(StorageTest, NamesAreUniqueWhateverTheirCase) {
 TEST_F(StorageTest, AGrantIsMadeOncePerRewardedPlacement) {
     auto account = storage.GuestLogin("device-a");
     ASSERT_TRUE(account);
-    int64_t video = storage.IssuePlacement(3, account->id);
-    int64_t banner = storage.IssuePlacement(1, account->id);
+    int64_t video = storage.IssuePlacement(3, account->id, "device-a");
+    int64_t banner = storage.IssuePlacement(1, account->id, "device-a");
     ASSERT_GT(video, 0);
     int64_t balance = -1;
-    EXPECT_EQ(storage.GrantReward(video, account->id, 0, 500, "t1", balance), GrantResult::Granted);
+    EXPECT_EQ(storage.GrantReward(video, account->id, 0, 500, "t1", {}, balance),
+              GrantResult::Granted);
     EXPECT_EQ(balance, 500);
-    EXPECT_EQ(storage.GrantReward(video, account->id, 0, 500, "t2", balance),
+    EXPECT_EQ(storage.GrantReward(video, account->id, 0, 500, "t2", {}, balance),
               GrantResult::AlreadyRewarded);
-    EXPECT_EQ(storage.GrantReward(banner, account->id, 0, 500, "t3", balance),
+    EXPECT_EQ(storage.GrantReward(banner, account->id, 0, 500, "t3", {}, balance),
               GrantResult::NotRewardable);
-    EXPECT_EQ(storage.GrantReward(video + 100, account->id, 0, 500, "t4", balance),
+    EXPECT_EQ(storage.GrantReward(video + 100, account->id, 0, 500, "t4", {}, balance),
               GrantResult::UnknownPlacement);
 
     auto ledger = storage.Ledger(account->id);
@@ -115,6 +116,44 @@ TEST_F(StorageTest, AGrantIsMadeOncePerRewardedPlacement) {
     EXPECT_EQ(ledger[0].reason, "ad_reward");
     EXPECT_EQ(storage.FindById(account->id)->balanceMilli, 500);
     EXPECT_EQ(storage.Stats(account->id).adRewards, 1);
+}
+
+TEST_F(StorageTest, AWithdrawalIsPaidOncePerRequestIdAndNeverBelowZero) {
+    using TorvikServer::WithdrawResult;
+    auto account = storage.GuestLogin("device-w");
+    ASSERT_TRUE(account);
+    int64_t video = storage.IssuePlacement(3, account->id, "device-w");
+    int64_t balance = 0;
+    ASSERT_EQ(storage.GrantReward(video, account->id, 0, 500, "t1", {}, balance),
+              GrantResult::Granted);
+
+    TorvikServer::WithdrawalEntry entry;
+    EXPECT_EQ(storage.Withdraw(account->id, "r1", 300, "w1", entry), WithdrawResult::Done);
+    EXPECT_EQ(entry.balanceAfterMilli, 200);
+    EXPECT_EQ(entry.state, "pending");
+    // The same request again (its reply was lost): answered, not paid twice.
+    EXPECT_EQ(storage.Withdraw(account->id, "r1", 300, "w2", entry), WithdrawResult::Repeated);
+    EXPECT_EQ(entry.balanceAfterMilli, 200);
+    EXPECT_EQ(storage.Withdraw(account->id, "r1", 100, "w3", entry),
+              WithdrawResult::RequestIdReused);
+    EXPECT_EQ(storage.Withdraw(account->id, "r2", 201, "w4", entry), WithdrawResult::Insufficient);
+    EXPECT_EQ(storage.Withdraw(account->id, "r3", 200, "w5", entry), WithdrawResult::Done);
+    EXPECT_EQ(entry.balanceAfterMilli, 0);
+
+    EXPECT_EQ(storage.FindById(account->id)->balanceMilli, 0);
+    auto ledger = storage.Ledger(account->id);
+    ASSERT_EQ(ledger.size(), 3u);
+    EXPECT_EQ(ledger[1].reason, "withdrawal");
+    EXPECT_EQ(ledger[1].deltaMilli, -300);
+    EXPECT_EQ(ledger[1].balanceAfterMilli, 200);
+    EXPECT_EQ(ledger[2].transId, "w5");
+    auto history = storage.Withdrawals(account->id, 10);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].requestId, "r3");  // newest first
+    EXPECT_EQ(history[1].amountMilli, 300);
+    // Request ids belong to their account.
+    auto other = storage.GuestLogin("device-x");
+    EXPECT_EQ(storage.Withdraw(other->id, "r1", 1, "w6", entry), WithdrawResult::Insufficient);
 }
 
 TEST(StorageMigration, UpgradesASchemaOneDatabaseKeepingItsAccounts) {
@@ -143,16 +182,16 @@ TEST(StorageMigration, UpgradesASchemaOneDatabaseKeepingItsAccounts) {
     std::string error;
     ASSERT_TRUE(storage.Open(path, error)) << error;
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(storage.SchemaVersion(), 2);
+    EXPECT_EQ(storage.SchemaVersion(), Storage::kSchemaVersion);
     auto old = storage.GuestLogin("old-device");
     ASSERT_TRUE(old);
     EXPECT_EQ(old->id, 42);
     EXPECT_EQ(old->nickname, "老玩家");
     EXPECT_EQ(old->balanceMilli, 0);
     EXPECT_EQ(old->loginCount, 1);
-    int64_t placement = storage.IssuePlacement(3, 42);
+    int64_t placement = storage.IssuePlacement(3, 42, "old-device");
     int64_t balance = 0;
-    EXPECT_EQ(storage.GrantReward(placement, 42, 0, 250, "t", balance), GrantResult::Granted);
+    EXPECT_EQ(storage.GrantReward(placement, 42, 0, 250, "t", {}, balance), GrantResult::Granted);
     EXPECT_EQ(storage.Ledger(42).size(), 1u);
 }
 
@@ -171,4 +210,107 @@ TEST(StorageMigration, RefusesWhatItCannotReadAndLeavesItUntouched) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(ReadFile(path), before) << path;
     }
+}
+
+TEST_F(StorageTest, TheWalStaysBoundedUnderSustainedWrites) {
+    auto account = storage.GuestLogin("device-a");
+    ASSERT_TRUE(account);
+    const std::string wal = path + "-wal";
+    uintmax_t largest = 0;
+    // Each hand-out is its own commit: far more pages than one checkpoint's worth.
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_GT(storage.IssuePlacement(3, account->id, "device-a"), 0);
+        if (i % 500 == 0) {
+            largest = std::max(largest, std::filesystem::file_size(wal));
+        }
+    }
+    largest = std::max(largest, std::filesystem::file_size(wal));
+    // The writer checkpoints itself at four times the checkpointer's threshold of 1000 pages.
+    EXPECT_LT(largest, uintmax_t{4200} * 4096) << largest;
+    EXPECT_GT(storage.CheckpointsRun(), 0u);
+    // What was written is in the database file itself once the log is folded back.
+    storage.Close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM issued_placements", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 20000);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(StorageTest, GrantsKeepToTheirAgeAndDailyCaps) {
+    int64_t now = 1'800'000'000;  // a clock the test moves
+    storage.SetClock([&now] { return now; });
+    auto a = storage.GuestLogin("device-a");
+    auto b = storage.GuestLogin("device-b");
+    ASSERT_TRUE(a && b);
+    const TorvikServer::GrantLimits limits{30, 2, 3};
+    int n = 0;
+    auto grant = [&](int64_t account, const std::string& device, int64_t age) {
+        int64_t id = storage.IssuePlacement(3, account, device);
+        now += age;
+        int64_t balance = 0;
+        return storage.GrantReward(id, account, 0, 100, "t" + std::to_string(++n), limits, balance);
+    };
+    EXPECT_EQ(grant(a->id, "device-a", 29), GrantResult::TooSoon);
+    EXPECT_EQ(grant(a->id, "device-a", 30), GrantResult::Granted);
+    EXPECT_EQ(grant(a->id, "device-a", 30), GrantResult::Granted);
+    EXPECT_EQ(grant(a->id, "device-a", 30), GrantResult::CapReached);  // per account
+    EXPECT_EQ(grant(b->id, "device-a", 30), GrantResult::Granted);     // b on a's device
+    EXPECT_EQ(grant(b->id, "device-a", 30), GrantResult::CapReached);  // per device
+    EXPECT_EQ(grant(b->id, "device-b", 30), GrantResult::Granted);
+    // Another account's placement is not this one's to claim.
+    int64_t foreign = storage.IssuePlacement(3, a->id, "device-a");
+    int64_t balance = 0;
+    EXPECT_EQ(storage.GrantReward(foreign, b->id, 0, 100, "x", {}, balance),
+              GrantResult::UnknownPlacement);
+    now += 24 * 3600;  // the next day
+    EXPECT_EQ(grant(a->id, "device-a", 30), GrantResult::Granted);
+    EXPECT_EQ(storage.FindById(a->id)->balanceMilli, 300);
+}
+
+TEST_F(StorageTest, SessionsResumeUntilTheyLapseAndKeepNoTokenInTheClear) {
+    int64_t now = 1'800'000'000;
+    storage.SetClock([&now] { return now; });
+    auto a = storage.GuestLogin("device-a");
+    ASSERT_TRUE(a);
+    std::string token = storage.CreateSession(a->id, 100);
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_NE(token, storage.CreateSession(a->id, 100));
+    now += 99;
+    auto resumed = storage.ResumeSession(token, 100);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->id, a->id);
+    now += 99;  // counted from the last use
+    EXPECT_TRUE(storage.ResumeSession(token, 100));
+    EXPECT_FALSE(storage.ResumeSession(token + "0", 100));
+    now += 101;
+    EXPECT_FALSE(storage.ResumeSession(token, 100));
+    storage.Close();
+    EXPECT_EQ(ReadFile(path).find(token), std::string::npos);
+    EXPECT_EQ(ReadFile(path + "-wal").find(token), std::string::npos);
+}
+
+TEST_F(StorageTest, AttemptsFromAnAddressBackOff) {
+    int64_t now = 1'800'000'000;
+    storage.SetClock([&now] { return now; });
+    const TorvikServer::AttemptLimit limit{3, 3600, 2, 10};
+    for (int i = 0; i < 2; ++i) {
+        storage.AddressCount("10.0.0.1", "login_fail", limit);
+        EXPECT_EQ(storage.AddressWait("10.0.0.1", "login_fail"), 0);
+    }
+    // The waits double from the free attempts on, up to the longest.
+    for (int64_t expected : {2, 4, 8, 10, 10}) {
+        storage.AddressCount("10.0.0.1", "login_fail", limit);
+        EXPECT_EQ(storage.AddressWait("10.0.0.1", "login_fail"), expected);
+    }
+    EXPECT_EQ(storage.AddressWait("10.0.0.2", "login_fail"), 0);
+    EXPECT_EQ(storage.AddressWait("10.0.0.1", "guest_create"), 0);
+    now += 10;
+    EXPECT_EQ(storage.AddressWait("10.0.0.1", "login_fail"), 0);
+    storage.AddressClear("10.0.0.1", "login_fail");
+    storage.AddressCount("10.0.0.1", "login_fail", limit);
+    EXPECT_EQ(storage.AddressWait("10.0.0.1", "login_fail"), 0);
 }

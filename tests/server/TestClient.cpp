@@ -2,6 +2,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
 
 #include "net/wire/WebSocketSendData.h"
@@ -12,15 +13,56 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using boost::asio::ip::tcp;
 
-TestClient::TestClient(uint16_t port) : ws(ioc) {
+TestClient::TestClient(uint16_t port, const std::string& forwardedFor, const std::string& proxyLine)
+    : ws(ioc) {
+    if (!forwardedFor.empty()) {
+        ws.set_option(beast::websocket::stream_base::decorator(
+            [forwardedFor](beast::websocket::request_type& request) {
+                request.set("X-Forwarded-For", forwardedFor);
+            }));
+    }
     beast::error_code ec;
     beast::get_lowest_layer(ws).socket().connect(
         tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port), ec);
+    if (!ec && !proxyLine.empty()) {
+        boost::asio::write(beast::get_lowest_layer(ws).socket(), boost::asio::buffer(proxyLine),
+                           ec);
+    }
     if (!ec) {
         ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
     }
     lastError = ec;
     connected = !ec;
+    ws.control_callback([this](boost::beast::websocket::frame_type kind, beast::string_view) {
+        pingsSeen += kind == boost::beast::websocket::frame_type::ping;
+    });
+}
+
+Json TestClient::RequestAfterPings(int pings, int code, const Json& data) {
+    beast::flat_buffer buffer;
+    std::optional<beast::error_code> result;
+    ws.async_read(buffer, [&](beast::error_code ec, size_t) { result = ec; });
+    ioc.restart();
+    // Only a hang reaches this limit.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pingsSeen < pings && !result && std::chrono::steady_clock::now() < limit) {
+        ioc.run_one_for(std::chrono::milliseconds(100));
+    }
+    if (!result) {
+        Torvik::WebSocketSendData request;
+        request.code = code;
+        request.data = data;
+        ws.text(true);
+        ws.write(boost::asio::buffer(request.ToText()), lastError);
+    }
+    while (!result && std::chrono::steady_clock::now() < limit) {
+        ioc.run_one_for(std::chrono::milliseconds(100));
+    }
+    if (!result || *result) {
+        lastError = result ? *result : boost::asio::error::timed_out;
+        return Json();
+    }
+    return Torvik::Wire::ParseJson(beast::buffers_to_string(buffer.data())).value_or(Json());
 }
 
 void TestClient::SendText(const std::string& text) {

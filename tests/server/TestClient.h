@@ -17,7 +17,10 @@ using Torvik::Wire::Json;
 
 class TestClient {
 public:
-    explicit TestClient(uint16_t port);
+    // forwardedFor: an "X-Forwarded-For" header sent with the upgrade, as a balancer adds it;
+    // proxyLine: a PROXY protocol line sent before anything else.
+    explicit TestClient(uint16_t port, const std::string& forwardedFor = {},
+                        const std::string& proxyLine = {});
     bool Connected() const { return connected; }
 
     void SendText(const std::string& text);
@@ -29,6 +32,9 @@ public:
     // Sends {"code", "token": "", "data"} and returns the first reply (null when none came).
     Json Request(int code, const Json& data = nullptr);
     boost::beast::error_code LastError() const { return lastError; }
+    // Answers the server's pings until it has sent `pings` of them, then sends a request and
+    // returns its reply (null when the connection ended first).
+    Json RequestAfterPings(int pings, int code, const Json& data = nullptr);
 
     // Requests the client sends often.
     Json GuestLogin(const std::string& deviceId);
@@ -40,6 +46,7 @@ private:
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
     boost::beast::error_code lastError;
     bool connected = false;
+    int pingsSeen = 0;
 };
 
 struct HttpResult {

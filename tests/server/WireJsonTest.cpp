@@ -81,6 +81,10 @@ TEST(WireJson, MasksPasswordsInAnyText) {
         // A number, and the word as a value rather than a key.
         {R"({"password":123456,"desc":"password"})", R"({"password":"***","desc":"password"})"},
         {"no secrets here", "no secrets here"},
+        // The member as parsed, whatever its spelling.
+        {R"({"pass\u0077ord":"abc"})", R"({"password":"***"})"},
+        {R"({"data":{"confirmPass\u0077ord":["x"],"n":"\u00e9"}})",
+         R"({"data":{"confirmPassword":"***","n":"é"}})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Torvik::Wire::MaskSecrets(c.text), c.masked) << c.text;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,97 @@ TEST(SettingsStoreRecovery, UnwritableDirectoryFallsBackToMemory) {
     store.SetInt("k", 4);
     EXPECT_EQ(store.GetInt("k", 0), 4);
     store.Close();
+}
+
+namespace {
+
+// Runs `check` where file permissions hold: in a child process without root's override when the
+// tests run as root. Failures inside the child fail the test.
+void WithoutRootOverride(const std::function<void()>& check) {
+    if (geteuid() != 0) {
+        check();
+        return;
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(77);
+        }
+        check();
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "cannot drop root here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A directory holding a store with "level" = 4, then made read-only as `how` says.
+void SavedLevelFour(const TempDir& dir) {
+    SettingsStore store;
+    ASSERT_TRUE(store.Open(dir.Str()));
+    store.SetInt("level", 4);
+    store.Close();
+    fs::permissions(dir.path, fs::perms::all);  // the unprivileged child reaches it
+}
+
+}  // namespace
+
+TEST(SettingsStoreRecovery, AStoreThatCannotBeWrittenStartsFromItsValuesAndSaysSo) {
+    struct Case {
+        const char* what;
+        bool readOnlyFile;
+        bool readOnlyDirectory;
+    };
+    for (Case c : {Case{"read-only file", true, false}, Case{"read-only directory", false, true},
+                   Case{"both", true, true}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        SavedLevelFour(dir);
+        const auto readOnly =
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        if (c.readOnlyFile) {
+            fs::permissions(dir.File("prefs.sqlite"), readOnly);
+        }
+        if (c.readOnlyDirectory) {
+            fs::permissions(dir.path, readOnly | fs::perms::owner_exec | fs::perms::group_exec |
+                                          fs::perms::others_exec);
+        }
+        WithoutRootOverride([&] {
+            LogCapture log;
+            SettingsStore store;
+            EXPECT_FALSE(store.Open(dir.Str()));
+            EXPECT_TRUE(store.IsInMemory());
+            EXPECT_FALSE(store.Keeping());
+            EXPECT_EQ(store.GetInt("level", 1), 4);  // where the player was, not level 1
+            store.SetInt("level", 5);
+            EXPECT_EQ(store.GetInt("level", 1), 5);
+            EXPECT_EQ(store.UnsavedWrites(), 1);
+        });
+        fs::permissions(dir.path, fs::perms::all);
+    }
+}
+
+TEST_F(SettingsStoreTest, SeveralIntegersGoInOneTransaction) {
+    EXPECT_TRUE(store.Keeping());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("prefs.sqlite").c_str(), &db), SQLITE_OK);
+    // While another connection holds the write lock, neither value may land alone.
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogCapture log;
+    store.SetInts({{"a", 1}, {"b", 2}});
+    ASSERT_EQ(sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_FALSE(store.HasKey("b"));
+    EXPECT_FALSE(store.Keeping());
+    store.SetInts({{"a", 1}, {"b", 2}});
+    EXPECT_EQ(store.GetInt("a"), 1);
+    EXPECT_EQ(store.GetInt("b"), 2);
+    sqlite3_close(db);
 }
 
 TEST(SettingsStoreRecovery, UseBeforeOpenStaysInMemoryAndLogsOnce) {

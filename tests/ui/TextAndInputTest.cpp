@@ -118,6 +118,58 @@ TEST_F(TextAndInputTest, LinkAtFindsTheLinkUnderAPointAndNothingElsewhere) {
     EXPECT_EQ(handler->opened, std::optional<std::string>(ids[1]));
 }
 
+TEST_F(TextAndInputTest, NewMarkupOverTheSamePlainTextIsLaidOutAgain) {
+    OpenRenderer();
+    SceneObject* line = Panel("SelfText", {540, 960}, {1000, 300});
+    auto* text = line->AddComponent<Text>();
+    text->fontSize = 44;
+    text->text = "进入游戏即已同意《隐私条款》和《用户隐私协议》";  // the line before its links
+    auto draw = [&] {
+        renderer->BeginFrame(Color::Black());
+        UISystem::Get().Draw(*renderer);
+        renderer->EndFrame();
+    };
+    draw();
+    text->text =
+        "进入游戏即已同意<link=\"p\">《隐私条款》</link>和<link=\"u\">《用户隐私协议》</link>";
+    const auto rects = text->LinkRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_FALSE(rects[0].empty());
+    EXPECT_FALSE(rects[1].empty());
+}
+
+TEST_F(TextAndInputTest, AnOverlongLineWithEllipsisStaysInsideItsBox) {
+    OpenRenderer();
+    SceneObject* o = Panel("Nickname", {540, 960}, {300, 80});
+    auto* text = o->AddComponent<Text>();
+    text->fontSize = 54;
+    text->wrap = false;
+    text->richText = false;
+    text->color = Color::White();
+    text->text = "一个非常非常长的昵称<b>不是标记</b>";
+    const RectF box = o->GetComponent<UIRect>()->CanvasRect();
+    for (const bool ellipsis : {false, true}) {
+        SCOPED_TRACE(ellipsis);
+        text->ellipsis = ellipsis;
+        renderer->BeginFrame(Color::Black());
+        UISystem::Get().Draw(*renderer);
+        renderer->EndFrame();
+        PixelImage image;
+        ASSERT_TRUE(device->ReadPixels(image));
+        const Vec2 lo = device->CanvasToPixels().Apply(box.Min());
+        const Vec2 hi = device->CanvasToPixels().Apply(box.Max());
+        int inside = 0, outside = 0;
+        for (int y = int(lo.y); y < int(hi.y); ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const bool lit = image.At(x, y).r > 128;
+                (x >= int(lo.x) - 1 && x <= int(hi.x) + 1 ? inside : outside) += lit ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(outside == 0, ellipsis) << outside << " lit pixels beside the box";
+    }
+}
+
 TEST_F(TextAndInputTest, WrappedLinkIsFoundOnEachOfItsLines) {
     OpenRenderer();
     SceneObject* o = Panel("Narrow", {540, 960}, {400, 400});

@@ -66,7 +66,7 @@ TEST_F(ClickThrough, PlaysFromTheMainMenuThroughAWinAndBackIntoTheLevelChoice) {
     EXPECT_TRUE(Active(kChoice));
     EXPECT_TRUE(log.Contains("DataManager.levelUnlock_TK1"));
     ASSERT_EQ(Find(kItems)->transform().childCount(),
-              static_cast<int>(DataManager::levelConfigs()->dataLevels.size()));
+              static_cast<int>(Torvik::TK_LevelController::ExistingLevels().size()));
     auto label = [](int n) { return Item(n)->GetComponent<Torvik::LevelChoiceitem>(); };
     EXPECT_TRUE(label(1)->m_LevelLabel->sceneObject().activeSelf());
     EXPECT_EQ(label(2)->m_LevelLabel->text, "2");

@@ -182,6 +182,10 @@ protected:
     static constexpr const char* kChoice = "Canvas/LevelChoicePanel";
     static constexpr const char* kItems = "Canvas/LevelChoicePanel/Scroll/Content";
     static constexpr const char* kChoiceBack = "Canvas/LevelChoicePanel/Btn_BackMenu";
+    static constexpr const char* kBombButton = "Canvas/TK_GameplayMenu/ItemBar/Btn_Bomb";
+    static constexpr const char* kDriverButton = "Canvas/TK_GameplayMenu/ItemBar/Btn_Screwdrivers";
+    static constexpr const char* kItemHint = "Canvas/TK_GameplayMenu/ItemBar/Hint";
+    static constexpr const char* kLoadNotice = "Canvas/TK_GameplayMenu/LoadNotice/Panel";
 
     static Engine::SceneObject* Item(int n) {
         Engine::SceneObject* root = Find(kItems);

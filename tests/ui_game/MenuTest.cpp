@@ -187,12 +187,15 @@ TEST_F(Menus, FeatureButtonsOpenTheirPanelsAndSendTheirRequests) {
 }
 
 TEST_F(Menus, LevelChoiceReusesItsEntriesAndStartsAChosenLevel) {
-    DataManager::SetLevelUnlock_TK(10);
+    // One entry per level the content holds; all but the last one unlocked.
+    const int levels = static_cast<int>(Torvik::TK_LevelController::ExistingLevels().size());
+    ASSERT_GE(levels, 5);
+    DataManager::SetLevelUnlock_TK(levels - 2);
     Engine::LogCapture log;
     LoadScene();
     Tap(kChoose);
     const int count = Find(kItems)->transform().childCount();
-    EXPECT_EQ(count, static_cast<int>(DataManager::levelConfigs()->dataLevels.size()));
+    EXPECT_EQ(count, levels);
     Engine::SceneObject* first = Item(1);
     Tap(kChoiceBack);
     EXPECT_TRUE(Active(kMain));
@@ -200,20 +203,18 @@ TEST_F(Menus, LevelChoiceReusesItsEntriesAndStartsAChosenLevel) {
     Tap(kChoose);
     EXPECT_EQ(Find(kItems)->transform().childCount(), count);
     EXPECT_EQ(Item(1), first);
-    auto* item11 = Item(11)->GetComponent<Torvik::LevelChoiceitem>();
-    auto* item12 = Item(12)->GetComponent<Torvik::LevelChoiceitem>();
-    EXPECT_EQ(item11->m_Level, 11);
-    EXPECT_FALSE(item11->m_Objlocked->activeSelf());
-    EXPECT_TRUE(item12->m_Objlocked->activeSelf());
-    EXPECT_EQ(Item(12)->GetComponent<Engine::Button>()->onClick.ListenerCount(), 0);
+    auto* open = Item(levels - 1)->GetComponent<Torvik::LevelChoiceitem>();
+    auto* locked = Item(levels)->GetComponent<Torvik::LevelChoiceitem>();
+    EXPECT_EQ(open->m_Level, levels - 1);
+    EXPECT_FALSE(open->m_Objlocked->activeSelf());
+    EXPECT_TRUE(locked->m_Objlocked->activeSelf());
+    EXPECT_EQ(Item(levels)->GetComponent<Engine::Button>()->onClick.ListenerCount(), 0);
 
     Tap(*Item(5));
     EXPECT_TRUE(log.Contains("num:5"));
     EXPECT_EQ(DataManager::indexLevel_TK(), 4);
     EXPECT_EQ(Title(), "第 5关");
-    if (Engine::ContentLoader::TemplateExists("ScrewNewLevelPrefab/Level 5")) {
-        EXPECT_EQ(LoadedLevelKey(), "5");
-    }
+    EXPECT_EQ(LoadedLevelKey(), "5");
     // Back and start again: play resumes at the chosen level.
     Tap(kBack);
     Tap(kStart);

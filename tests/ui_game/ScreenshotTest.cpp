@@ -220,7 +220,7 @@ TEST_F(Screenshots, BoardFillsTheSpaceBetweenTheBarsOnEveryPortraitScreen) {
         const Engine::PixelImage shot = Shot(c.name);
 
         const float top = ScreenSpan("Canvas/TK_GameplayMenu/SafeRoot/Title").second;
-        const float bottom = ScreenSpan(kRestart).first;
+        const float bottom = ScreenSpan("Canvas/TK_GameplayMenu/ItemBar/Btn_Bomb").first;
         const Vec2 half = Torvik::LevelFrame::boardSize * 0.5f;
         const Vec2 centre = Torvik::LevelFrame::boardCenter;
         Engine::Camera* camera = Engine::Camera::main();
@@ -229,15 +229,16 @@ TEST_F(Screenshots, BoardFillsTheSpaceBetweenTheBarsOnEveryPortraitScreen) {
         const Vec2 lowRight =
             camera->WorldToScreenPoint(Engine::Vec3(centre + Vec2{half.x, -half.y}));
         EXPECT_GE(topLeft.y, top - 1) << "under the title";
-        EXPECT_LE(lowRight.y, bottom + 1) << "above the buttons";
+        EXPECT_LE(lowRight.y, bottom + 1) << "above the item buttons";
         EXPECT_GE(topLeft.x, -1);
         EXPECT_LE(lowRight.x, float(c.width) + 1);
         // As large as the space allows: the board meets the sides or both bars.
         const float fill = std::max((lowRight.x - topLeft.x) / float(c.width),
                                     (lowRight.y - topLeft.y) / (bottom - top));
         EXPECT_GT(fill, 0.93f);
+        // Inside each corner; the top right one lower, clear of the recording button.
         for (const Vec2 inside :
-             {Vec2{-2.3f, 4.0f}, Vec2{2.3f, 4.0f}, Vec2{-2.3f, -3.4f}, Vec2{2.3f, -3.4f}}) {
+             {Vec2{-2.3f, 4.0f}, Vec2{2.3f, 2.8f}, Vec2{-2.3f, -3.4f}, Vec2{2.3f, -3.4f}}) {
             EXPECT_TRUE(Near(AtWorld(shot, inside), kBoard, 24)) << inside.x << "," << inside.y;
         }
     }
@@ -509,6 +510,30 @@ TEST_F(Screenshots, ARaisedBalanceFliesInAsCoinsAndCountsUp) {
     EXPECT_EQ(number->text, "0.5");
     Frame(2);
     EXPECT_EQ(coins(), 0);
+}
+
+// The item buttons wear the in-level menu's white pills and dark ink, each with an orange
+// count badge; the selected one gets an orange ring and the hint line shows above the board.
+TEST_F(Screenshots, ItemButtonsInTheMenuStyleAndTheirSelection) {
+    LoadScene();
+    Tap(kStart);
+    const Engine::PixelImage idle = Shot("level_items");
+    for (const char* button : {kBombButton, kDriverButton}) {
+        ExpectButton(idle, button, kWhite, kInk);
+        const Engine::RectF badge = RectOf(std::string(button) + "/Count");
+        EXPECT_GT(CountNear(idle, badge, kOrange, 50), 100) << button;
+        EXPECT_GT(CountNear(idle, badge, kWhite, 20), 20) << button << ": its number";
+    }
+
+    Tap(kBombButton);
+    const Engine::PixelImage selected = Shot("item_selected");
+    Engine::RectF ring = RectOf(std::string(kBombButton) + "/Selected");
+    ring.w *= 0.5f;  // the left half: no badge there
+    EXPECT_GT(CountNear(selected, ring, Hex("#FF8A3D"), 40), 300);
+    EXPECT_LT(CountNear(idle, ring, Hex("#FF8A3D"), 40), 100);  // the spark of the bomb
+    const Engine::RectF hint = RectOf(kItemHint);
+    EXPECT_TRUE(Near(AtCanvas(selected, PointIn(hint, 0.05f, 0.5f)), kWhite, 24));
+    EXPECT_GT(CountNear(selected, hint, kInk, 40), 200);
 }
 
 }  // namespace

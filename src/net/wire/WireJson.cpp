@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/json/Json.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,9 @@
 namespace Torvik::Wire {
 
 std::optional<Json> ParseJson(std::string_view text) {
+    if (!Engine::Json::WithinShape(text, kMaxDepth, kMaxMembers)) {
+        return std::nullopt;
+    }
     Json json = Json::parse(text.begin(), text.end(), nullptr, false);
     if (json.is_discarded()) {
         return std::nullopt;
@@ -63,7 +68,53 @@ size_t ValueEnd(std::string_view text, size_t pos, bool escaped) {
 
 }  // namespace
 
+namespace {
+
+bool IsSecretKey(std::string_view key) {
+    return key == "password" || key == "confirmPassword";
+}
+
+// Masks secret members of a parsed value, walking it with a stack (no recursion on its depth).
+void MaskParsed(Json& root) {
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json* value = pending.back();
+        pending.pop_back();
+        if (value->is_object()) {
+            for (auto& [key, member] : value->items()) {
+                if (IsSecretKey(key)) {
+                    member = "***";
+                } else {
+                    pending.push_back(&member);
+                }
+            }
+        } else if (value->is_array()) {
+            for (Json& element : *value) {
+                pending.push_back(&element);
+            }
+        }
+    }
+}
+
+std::string MaskLiteral(std::string_view text);
+
+}  // namespace
+
 std::string MaskSecrets(std::string_view text) {
+    // A name spelt with escapes ("pass\u0077ord") is the same member once parsed: such text is
+    // masked by what it means, not by how it is written.
+    if (text.find("\\u") != std::string_view::npos) {
+        if (std::optional<Json> parsed = ParseJson(text)) {
+            MaskParsed(*parsed);
+            return DumpJson(*parsed);
+        }
+    }
+    return MaskLiteral(text);
+}
+
+namespace {
+
+std::string MaskLiteral(std::string_view text) {
     static constexpr std::string_view kKeys[] = {"password", "confirmPassword"};
     static constexpr std::string_view kMask = "***";
     std::string out;
@@ -123,6 +174,8 @@ std::string MaskSecrets(std::string_view text) {
     out.append(text.substr(copied));
     return out;
 }
+
+}  // namespace
 
 namespace {
 

@@ -27,7 +27,13 @@ concept WireRecord = requires(T& t, FieldReader& r) {
     T::Fields(t, r);
 };
 
-// Nullopt for text that is not valid JSON (never throws).
+// Bounds on what ParseJson accepts: the protocol nests a few levels and names few members, and a
+// capped object keeps the ordered object's linear key search cheap.
+inline constexpr int kMaxDepth = 64;
+inline constexpr size_t kMaxMembers = 256;
+
+// Nullopt for text that is not valid JSON or exceeds the bounds above (never throws). The bounds
+// are checked first, in one linear pass, so the parse after it is linear too.
 std::optional<Json> ParseJson(std::string_view text);
 // indent < 0 gives compact text; invalid UTF-8 is replaced instead of throwing.
 std::string DumpJson(const Json& json, int indent = -1);

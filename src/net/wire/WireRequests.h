@@ -23,6 +23,21 @@ struct LoginRequestData {
     }
 };
 
+// Request 1201 of a dropped link logging back in: "loginType" "3" and the token the server handed
+// out with the last login reply (its "data" member "sessionToken").
+struct ResumeRequestData {
+    std::string loginType = "3";
+    std::string unionid;
+    std::string sessionToken;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("loginType", self.loginType);
+        v("unionid", self.unionid);
+        v("sessionToken", self.sessionToken);
+    }
+};
+
 // Request 1200.
 struct RegistRequestData {
     std::string loginName;
@@ -39,13 +54,28 @@ struct RegistRequestData {
     }
 };
 
-// Requests 1400 and 1500.
+// Requests 1305, 1400 and 1500.
 struct UserIdRequestData {
     int64_t userId = 0;
 
     template <class Self, class V>
     static void Fields(Self& self, V& v) {
         v("userId", self.userId);
+    }
+};
+
+// Request 1306: take `amount` off the balance. `requestId` is made once per withdrawal by the
+// client, so a repeat after a lost reply is answered with the first outcome.
+struct WithdrawRequestData {
+    int64_t userId = 0;
+    std::string requestId;
+    float amount = 0;
+
+    template <class Self, class V>
+    static void Fields(Self& self, V& v) {
+        v("userId", self.userId);
+        v("requestId", self.requestId);
+        v("amount", self.amount);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/engine/ContentLoader.h"
 
+#include "platform/json/Json.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -240,14 +242,29 @@ std::shared_ptr<const json> ContentLoader::ReadJsonFile(const std::string& file,
     }
     std::stringstream text;
     text << in.rdbuf();
-    json parsed = json::parse(text.str(), nullptr, false);
-    if (parsed.is_discarded()) {
-        *error = file + ": not valid JSON";
+    std::optional<json> parsed = ParseContent(text.str(), file, error);
+    if (!parsed) {
         return nullptr;
     }
-    auto shared = std::make_shared<const json>(std::move(parsed));
+    auto shared = std::make_shared<const json>(std::move(*parsed));
     cache.emplace(file, shared);
     return shared;
+}
+
+std::optional<nlohmann::json> ContentLoader::ParseContent(std::string_view text,
+                                                          const std::string& label,
+                                                          std::string* error) {
+    // Building objects recurses into children: nesting is bounded before anything is built.
+    if (!Json::WithinShape(text, Json::MaxDepth, Json::MaxMembers)) {
+        *error = label + ": nested too deep or an object too large";
+        return std::nullopt;
+    }
+    json parsed = json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) {
+        *error = label + ": not valid JSON";
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 bool ContentLoader::TemplateExists(std::string_view resourcePath) {

@@ -44,6 +44,10 @@ public:
     static SceneObject* InstantiateJson(const nlohmann::json& entry, const std::string& fileLabel,
                                         Transform* parent, std::vector<std::string>* errors,
                                         bool runLifecycle = true);
+    // Content text as JSON; nullopt (with the reason in *error) for text that is not JSON or
+    // nests deeper than the loader may build.
+    static std::optional<nlohmann::json> ParseContent(std::string_view text,
+                                                      const std::string& label, std::string* error);
     static bool TemplateExists(std::string_view resourcePath);
     // The file of a resource path with any of the given extensions ("" when missing).
     static std::string ResourceFile(std::string_view resourcePath,

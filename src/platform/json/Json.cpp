@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace Engine::Json {
 
@@ -176,25 +178,65 @@ std::string Dump(const Value& value, int indent) {
     return out;
 }
 
-bool Parse(std::string_view text, Value& out, std::string* error) {
-    // Copying and printing a value recurse: refuse nesting deep enough to exhaust the stack.
-    struct TooDeep {};
-    auto guard = [](int depth, Value::parse_event_t, Value&) {
-        if (depth > MaxDepth) {
-            throw TooDeep{};
+bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers) {
+    // Members of each open container; arrays are marked so their commas are not counted.
+    constexpr size_t kArray = SIZE_MAX;
+    std::vector<size_t> open;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
         }
-        return true;
-    };
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '{':
+            case '[':
+                if (open.size() >= static_cast<size_t>(maxDepth)) {
+                    return false;
+                }
+                open.push_back(c == '[' ? kArray : 0);
+                break;
+            case '}':
+            case ']':
+                if (!open.empty()) {
+                    open.pop_back();
+                }
+                break;
+            case ':':
+                // One colon per member at the object's own level.
+                if (!open.empty() && open.back() != kArray && ++open.back() > maxMembers) {
+                    return false;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+bool Parse(std::string_view text, Value& out, std::string* error) {
+    if (!WithinShape(text, MaxDepth, MaxMembers)) {
+        if (error) {
+            *error = "nested deeper than " + std::to_string(MaxDepth) +
+                     " levels or an object of over " + std::to_string(MaxMembers) + " members";
+        }
+        return false;
+    }
     try {
-        out = Value::parse(text.begin(), text.end(), guard);
+        out = Value::parse(text.begin(), text.end());
         return true;
     } catch (const nlohmann::json::exception& e) {
         if (error) {
             *error = e.what();
-        }
-    } catch (const TooDeep&) {
-        if (error) {
-            *error = "nested deeper than " + std::to_string(MaxDepth) + " levels";
         }
     }
     return false;

@@ -73,8 +73,14 @@ double WidenFloat(float value);
 // nlohmann's pretty printer lays it out, with numbers formatted by FormatDouble.
 std::string Dump(const Value& value, int indent = 2);
 
-// Deepest nesting Parse accepts.
+// Deepest nesting and largest object Parse accepts (an object's key search is linear).
 inline constexpr int MaxDepth = 200;
+inline constexpr size_t MaxMembers = 4096;
+
+// Whether text keeps within a nesting depth and a member count per object, checked in one pass
+// without recursion and without building anything, so that outside text can be refused before
+// a parser spends time on it. Text that is not JSON may pass: the parser refuses it.
+bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers);
 
 // Parses text; on failure returns false and describes the problem in *error.
 bool Parse(std::string_view text, Value& out, std::string* error = nullptr);

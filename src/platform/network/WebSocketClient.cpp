@@ -281,8 +281,14 @@ private:
         connectTimer.cancel();
         websocket::stream_base::timeout timeouts{};
         timeouts.handshake_timeout = options.closeTimeout;
-        timeouts.idle_timeout = websocket::stream_base::none();
-        timeouts.keep_alive_pings = false;
+        if (options.idleTimeout.count() > 0) {
+            // A link that went silent (a network that dropped it without a word) is noticed.
+            timeouts.idle_timeout = options.idleTimeout;
+            timeouts.keep_alive_pings = true;
+        } else {
+            timeouts.idle_timeout = websocket::stream_base::none();
+            timeouts.keep_alive_pings = false;
+        }
         ws.set_option(timeouts);
         ws.text(true);
         phase = Phase::Open;

@@ -36,6 +36,9 @@ struct WebSocketOptions {
     std::chrono::milliseconds connectTimeout{10000};
     // How long a closing handshake may wait for the peer's answer.
     std::chrono::milliseconds closeTimeout{5000};
+    // An open link from which nothing arrives this long is taken as lost (an error event, then
+    // close code 1006); a ping goes out after half of it without traffic. Zero: never.
+    std::chrono::milliseconds idleTimeout{0};
     // A received message larger than this is refused: an error event, then close code 1009.
     std::size_t maxMessageBytes = 1024 * 1024;
     // wss only. Off accepts any certificate and host name: for development servers only.

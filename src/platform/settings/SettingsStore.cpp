@@ -93,6 +93,15 @@ struct detail::SettingsDb {
 
     std::string LastError() const { return handle ? sqlite3_errmsg(handle) : "out of memory"; }
 
+    bool UpsertInt(std::string_view key, int value) {
+        StatementReset reset{upsert};
+        BindKey(upsert, key);
+        sqlite3_bind_text(upsert, 2, kKindInt, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(upsert, 3, value);
+        sqlite3_bind_null(upsert, 4);
+        return sqlite3_step(upsert) == SQLITE_DONE;
+    }
+
     // Schema and cached statements; `rc` receives the failing result code.
     bool Prepare(int& rc) {
         rc = sqlite3_exec(handle, kSchema, nullptr, nullptr, nullptr);
@@ -164,6 +173,15 @@ FileOpen OpenFile(const std::string& path) {
     if (!db->Prepare(rc)) {
         return fail(rc, db->LastError());
     }
+    // A file we may read but not write opens without complaint: find out now, not at the first
+    // save that then silently fails.
+    if (sqlite3_db_readonly(db->handle, "main") == 1) {
+        return fail(SQLITE_READONLY, "the file is read-only");
+    }
+    rc = sqlite3_exec(db->handle, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        return fail(rc, db->LastError());
+    }
     rc = sqlite3_exec(db->handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_exec(db->handle, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
@@ -175,6 +193,39 @@ FileOpen OpenFile(const std::string& path) {
     return out;
 }
 
+// Copies a store file into `target`. A file in a directory we may not write cannot be read the
+// usual way (its log needs a shared-memory file beside it), so it is read a second time as a file
+// nothing changes.
+bool Seed(sqlite3* target, const std::string& path) {
+    std::string file;
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            file += fmt::format("%{:02x}", static_cast<unsigned char>(c));
+        } else {
+            file += c;
+        }
+    }
+    const std::string uris[] = {"file:" + file + "?mode=ro", "file:" + file + "?immutable=1"};
+    for (const std::string& uri : uris) {
+        sqlite3* source = nullptr;
+        int rc =
+            sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) {
+            if (sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main")) {
+                rc = sqlite3_backup_step(copy, -1);
+                sqlite3_backup_finish(copy);
+            } else {
+                rc = sqlite3_errcode(target);
+            }
+        }
+        sqlite3_close(source);
+        if (rc == SQLITE_DONE) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // An empty store in memory, optionally seeded with what a readable file holds.
 std::unique_ptr<Db> OpenMemory(const std::string& seedPath) {
     auto db = std::make_unique<Db>();
@@ -183,16 +234,9 @@ std::unique_ptr<Db> OpenMemory(const std::string& seedPath) {
         Log::Error("Settings store: cannot create a store in memory ({0})", db->LastError());
         return nullptr;
     }
-    if (!seedPath.empty()) {
-        sqlite3* source = nullptr;
-        if (sqlite3_open_v2(seedPath.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
-            if (sqlite3_backup* copy = sqlite3_backup_init(db->handle, "main", source, "main")) {
-                sqlite3_backup_step(copy, -1);
-                sqlite3_backup_finish(copy);
-            }
-        }
-        sqlite3_close(source);
+    if (!seedPath.empty() && !Seed(db->handle, seedPath)) {
+        Log::Error("Settings store: cannot read the saved values of {0}; starting from none",
+                   seedPath);
     }
     int rc = SQLITE_OK;
     if (!db->Prepare(rc)) {
@@ -245,6 +289,8 @@ bool SettingsStore::Open(const std::string& dataDir) {
     std::lock_guard lock(mutex);
     CloseLocked();
     warnedBeforeOpen = true;  // an explicit Open settles where values go
+    wantedFile = true;
+    unsaved = 0;
 
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -287,6 +333,24 @@ void SettingsStore::Close() {
 
 void SettingsStore::CloseLocked() {
     db.reset();
+    wantedFile = false;
+    unsaved = 0;
+}
+
+void SettingsStore::NoteWrite(bool ok) {
+    if (!ok || (wantedFile && db && db->path.empty())) {
+        ++unsaved;
+    }
+}
+
+bool SettingsStore::Keeping() const {
+    std::lock_guard lock(mutex);
+    return !wantedFile || (db && !db->path.empty() && unsaved == 0);
+}
+
+int SettingsStore::UnsavedWrites() const {
+    std::lock_guard lock(mutex);
+    return unsaved;
 }
 
 detail::SettingsDb* SettingsStore::EnsureOpen() {
@@ -361,14 +425,33 @@ void SettingsStore::SetInt(std::string_view key, int value) {
     if (!d) {
         return;
     }
-    StatementReset reset{d->upsert};
-    BindKey(d->upsert, key);
-    sqlite3_bind_text(d->upsert, 2, kKindInt, -1, SQLITE_STATIC);
-    sqlite3_bind_int64(d->upsert, 3, value);
-    sqlite3_bind_null(d->upsert, 4);
-    if (sqlite3_step(d->upsert) != SQLITE_DONE) {
+    const bool ok = d->UpsertInt(key, value);
+    if (!ok) {
         Log::Error("Settings store: cannot save {0} ({1})", key, d->LastError());
     }
+    NoteWrite(ok);
+}
+
+void SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, int>> values) {
+    std::lock_guard lock(mutex);
+    Db* d = EnsureOpen();
+    if (!d) {
+        return;
+    }
+    bool ok = sqlite3_exec(d->handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto& [key, value] : values) {
+        if (!ok) {
+            break;
+        }
+        ok = d->UpsertInt(key, value);
+    }
+    ok = ok && sqlite3_exec(d->handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        Log::Error("Settings store: cannot save {0} values together ({1})", values.size(),
+                   d->LastError());
+        sqlite3_exec(d->handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    NoteWrite(ok);
 }
 
 void SettingsStore::SetString(std::string_view key, std::string_view value) {
@@ -383,9 +466,11 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
     sqlite3_bind_null(d->upsert, 3);
     sqlite3_bind_text(d->upsert, 4, value.data() ? value.data() : "",
                       static_cast<int>(value.size()), SQLITE_STATIC);
-    if (sqlite3_step(d->upsert) != SQLITE_DONE) {
+    const bool ok = sqlite3_step(d->upsert) == SQLITE_DONE;
+    if (!ok) {
         Log::Error("Settings store: cannot save {0} ({1})", key, d->LastError());
     }
+    NoteWrite(ok);
 }
 
 void SettingsStore::DeleteKey(std::string_view key) {

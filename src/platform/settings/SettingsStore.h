@@ -3,10 +3,12 @@
 // data directory. Every write is committed durably before it returns, so progress survives a
 // crash or a killed process. A store that cannot be read is moved aside (never deleted) and a fresh
 // one is used; when the directory cannot be written the store lives in memory for the run.
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -37,22 +39,33 @@ public:
     void SetInt(std::string_view key, int value);
     std::string GetString(std::string_view key, std::string_view defaultValue = {});
     void SetString(std::string_view key, std::string_view value);
+    // Several integers in one transaction: after a crash either all are saved or none.
+    void SetInts(std::initializer_list<std::pair<std::string_view, int>> values);
     bool HasKey(std::string_view key);
     void DeleteKey(std::string_view key);
 
     // Path of the open store file; empty while the store is in memory.
     std::string FilePath() const;
     bool IsInMemory() const;
+    // False once an opened store is not keeping what is saved: it fell back to memory, or a save
+    // failed. The player is to be told that progress will not be kept.
+    bool Keeping() const;
+    // Saves since Open that were not kept.
+    int UnsavedWrites() const;
 
     static constexpr const char* FileName = "prefs.sqlite";
 
 private:
     detail::SettingsDb* EnsureOpen();
     void CloseLocked();
+    // Counts a save that failed (false) or went only to memory.
+    void NoteWrite(bool ok);
 
     mutable std::mutex mutex;
     std::unique_ptr<detail::SettingsDb> db;
     bool warnedBeforeOpen = false;
+    bool wantedFile = false;  // Open was asked for a file
+    int unsaved = 0;
 };
 
 }  // namespace Engine

@@ -17,6 +17,31 @@ bool SameStyle(const TextStyle& a, const TextStyle& b) {
            a.lineSpacing == b.lineSpacing;
 }
 
+// The longest start of `plain` (whole code points) that fits `width` with "…" after it.
+std::string Shortened(TextRenderer& renderer, const std::string& plain, const TextStyle& style,
+                      float width) {
+    static const std::string kEllipsis = "…";
+    std::vector<size_t> cuts;  // byte offsets of code point starts
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if ((static_cast<unsigned char>(plain[i]) & 0xC0) != 0x80) {
+            cuts.push_back(i);
+        }
+    }
+    auto prefix = [&](size_t codePoints) {
+        return plain.substr(0, codePoints < cuts.size() ? cuts[codePoints] : plain.size());
+    };
+    size_t lo = 0, hi = cuts.size();  // the first `lo` code points fit
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (renderer.MeasureText(prefix(mid) + kEllipsis, style.size).x <= width) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return prefix(lo) + kEllipsis;
+}
+
 }  // namespace
 
 const RichText& Text::Parsed() const {
@@ -49,11 +74,18 @@ TextStyle Text::Style() const {
 const TextLayout* Text::EnsureLayout(TextRenderer& renderer, const RectF& rect) const {
     const RichText& rich = Parsed();
     const TextStyle style = Style();
-    if (layout && layout->text == rich.plain && layout->box == rect &&
-        layout->rasterScale == renderer.RasterScale() && SameStyle(layout->style, style)) {
+    if (layout && layoutSource == text && layoutRich == richText && layoutEllipsis == ellipsis &&
+        layout->box == rect && layout->rasterScale == renderer.RasterScale() &&
+        SameStyle(layout->style, style)) {
         return &*layout;
     }
+    layoutSource = text;
+    layoutRich = richText;
+    layoutEllipsis = ellipsis;
     layout = renderer.Layout(rich.plain, style, rect);
+    if (ellipsis && !wrap && layout->bounds.w > rect.w) {
+        layout = renderer.Layout(Shortened(renderer, rich.plain, style, rect.w), style, rect);
+    }
     linkRects.clear();
     for (const RichText::Link& link : rich.links) {
         linkRects.push_back(renderer.SpanRects(*layout, link.begin, link.end));

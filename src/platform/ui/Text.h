@@ -34,6 +34,8 @@ public:
     bool richText = true;
     Color linkColor = Color::Rgba8(58, 123, 255);
     bool underlineLinks = true;
+    // A single line too wide for its rectangle ends in "…" at the last character that fits.
+    bool ellipsis = false;
 
     // The text as shown (markup removed) and its links.
     const RichText& Parsed() const;
@@ -50,7 +52,8 @@ public:
         Graphic::DescribeFields(f);
         f("text", &Text::text)("fontSize", &Text::fontSize)("alignment", &Text::alignment)(
             "wrap", &Text::wrap)("lineSpacing", &Text::lineSpacing)("richText", &Text::richText)(
-            "linkColor", &Text::linkColor)("underlineLinks", &Text::underlineLinks);
+            "linkColor", &Text::linkColor)("underlineLinks", &Text::underlineLinks)(
+            "ellipsis", &Text::ellipsis);
     }
 
 private:
@@ -64,6 +67,11 @@ private:
     mutable RichText parsed;
 
     mutable std::optional<TextLayout> layout;
+    // What the layout was made from: the markup counts, not only the plain text, since the same
+    // plain text may carry different links.
+    mutable std::string layoutSource;
+    mutable bool layoutRich = true;
+    mutable bool layoutEllipsis = false;
     mutable std::vector<std::vector<RectF>> linkRects;  // local units, per link
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/AppFocus.h"
 #include "platform/engine/Time.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -104,7 +105,19 @@ void Window::HandleEvent(const SDL_Event& e) {
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                        e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
                 SyncScreen();
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                       e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                AppFocus::Set(false);
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                       e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                AppFocus::Set(true);
             }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            AppFocus::Set(false);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            AppFocus::Set(true);
             break;
         // The primary pointer is the left mouse button or the first finger down. Mouse events
         // that SDL makes up from touches are dropped: the finger events carry them.

@@ -1,0 +1,33 @@
+// A content file: parsed as the loader parses it, then built into objects (unknown types and
+// fields are errors, never crashes) and destroyed.
+#include <string_view>
+
+#include "platform/engine/ContentLoader.h"
+#include "platform/engine/World.h"
+#include "platform/log/Log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Engine::Log::SetQuiet(true);
+    std::string error;
+    std::optional<nlohmann::json> parsed = Engine::ContentLoader::ParseContent(
+        std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", &error);
+    if (!parsed) {
+        return 0;
+    }
+    const nlohmann::json* objects =
+        parsed->is_object() && parsed->contains("objects") ? &(*parsed)["objects"] : &*parsed;
+    std::vector<nlohmann::json> entries;
+    if (objects->is_array()) {
+        entries.assign(objects->begin(), objects->end());
+    } else {
+        entries.push_back(*objects);
+    }
+    std::vector<std::string> errors;
+    for (const nlohmann::json& entry : entries) {
+        if (Engine::SceneObject* o =
+                Engine::ContentLoader::InstantiateJson(entry, "fuzz", nullptr, &errors, false)) {
+            Engine::World::DestroyImmediate(o);
+        }
+    }
+    return 0;
+}
