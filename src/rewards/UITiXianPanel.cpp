@@ -317,7 +317,10 @@ void UITiXianPanel::OnHistoryReply(const std::string& json) {
     }
     std::string lines;
     for (size_t i = 0; i < list.size() && i < size_t(kHistoryLines); ++i) {
-        lines += (i ? "\n" : "") + HistoryLine(list[i]);
+        if (i > 0) {
+            lines += '\n';
+        }
+        lines += HistoryLine(list[i]);
     }
     if (Engine::Text* text = txt_History.Get()) {
         text->text = lines.empty() ? kNoHistory : lines;
