@@ -196,19 +196,24 @@ TEST_F(LimitsTest, TheHashingQueueIsBoundedAndDropsTheWorkOfClientsThatLeft) {
     TestClient waiting(port);
     waiting.SendText(R"({"code":1201,"data":{"loginType":"1","loginName":"abcd","password":"x"}})");
     {
-        // Each sends a login and leaves at once.
+        // More logins than the queue holds; once the server has refused one, it is full.
         std::vector<std::unique_ptr<TestClient>> leaving;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 6; ++i) {
             leaving.push_back(std::make_unique<TestClient>(port));
             leaving.back()->SendText(
                 R"({"code":1201,"data":{"loginType":"1","loginName":"abcd","password":"x"}})");
         }
-    }
-    // The queue is full: the next one is refused at once, with a reason.
-    TestClient late(port);
-    Json busy = late.AccountLogin("abcd", "x");
-    EXPECT_EQ(Status(busy), 500);
-    EXPECT_EQ(Desc(busy), "服务器繁忙，请稍后再试");
+        const auto full = std::chrono::steady_clock::now() + TestSupport::kHangLimit;
+        while (!log.ContainsSubstring("the hashing queue is full") &&
+               std::chrono::steady_clock::now() < full) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // The queue is full: the next one is refused at once, with a reason.
+        TestClient late(port);
+        Json busy = late.AccountLogin("abcd", "x");
+        EXPECT_EQ(Status(busy), 500);
+        EXPECT_EQ(Desc(busy), "服务器繁忙，请稍后再试");
+    }  // the queued ones leave before their turn
     EXPECT_EQ(Status(waiting.ReadJson().value_or(Json())), 500);  // its wrong password
     // Work of a client that left is dropped, not hashed; the log says so. (A client whose close
     // the server has not seen yet when its turn comes is still hashed, so only one is certain.)
@@ -224,5 +229,6 @@ TEST_F(LimitsTest, TheHashingQueueIsBoundedAndDropsTheWorkOfClientsThatLeft) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GE(dropped(), 1);
-    EXPECT_EQ(Desc(late.AccountLogin("abcd", "x")), "账号或密码错误");
+    TestClient again(port);
+    EXPECT_EQ(Desc(again.AccountLogin("abcd", "x")), "账号或密码错误");
 }
