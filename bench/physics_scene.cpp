@@ -40,7 +40,7 @@ double CpuMs() {
 }
 
 // One plate as both worlds build it.
-struct PlateSpec {
+struct PlateLayout {
     int layer;  // physics layer
     Vec2 position;
     float degrees;
@@ -48,18 +48,18 @@ struct PlateSpec {
     std::vector<Vec2> hinges;  // local anchors on the board
 };
 
-std::vector<PlateSpec> Plates() {
-    std::vector<PlateSpec> plates;
+std::vector<PlateLayout> Plates() {
+    std::vector<PlateLayout> plates;
     for (int layer = 0; layer < 8; ++layer) {
         const int physicsLayer =
             ProjectSettings::NameToLayer("ScrewLayer" + std::to_string(layer + 1));
         for (int k = 0; k < 4; ++k) {
             const float len = 2.0f + 0.5f * float(k % 2);
-            PlateSpec p{physicsLayer,
-                        {float(k % 3 - 1) * 0.5f, -3.5f + float((layer * 3 + k) % 8)},
-                        float((layer * 37 + k * 61) % 180),
-                        {len + 0.9f, 0.9f},
-                        {}};
+            PlateLayout p{physicsLayer,
+                          {float(k % 3 - 1) * 0.5f, -3.5f + float((layer * 3 + k) % 8)},
+                          float((layer * 37 + k * 61) % 180),
+                          {len + 0.9f, 0.9f},
+                          {}};
             if (k < 3) {
                 p.hinges.push_back({-len * 0.5f, 0});
             }
@@ -72,26 +72,26 @@ std::vector<PlateSpec> Plates() {
     return plates;
 }
 
-void BuildScene(const std::vector<PlateSpec>& plates) {
+void BuildScene(const std::vector<PlateLayout>& plates) {
     SceneObject* level = SceneObject::Create("Level");
     SceneObject* layerRoot = SceneObject::Create("Plates", &level->transform());
     SceneObject* board = SceneObject::Create("Board", &level->transform());
     auto* boardBody = board->AddComponent<Rigidbody2D>();
     boardBody->SetBodyType(RigidbodyType2D::Static);
-    for (const PlateSpec& spec : plates) {
+    for (const PlateLayout& layout : plates) {
         SceneObject* plate = SceneObject::Create("Plate", &layerRoot->transform());
-        plate->SetLayer(spec.layer);
-        plate->transform().SetLocalPosition({spec.position.x, spec.position.y, 0});
-        plate->transform().SetLocalEulerAngles({0, 0, spec.degrees});
+        plate->SetLayer(layout.layer);
+        plate->transform().SetLocalPosition({layout.position.x, layout.position.y, 0});
+        plate->transform().SetLocalEulerAngles({0, 0, layout.degrees});
         plate->AddComponent<Rigidbody2D>();
-        plate->AddComponent<BoxCollider2D>()->size = spec.size;
+        plate->AddComponent<BoxCollider2D>()->size = layout.size;
         for (float end : {-1.0f, 1.0f}) {
             SceneObject* rim = SceneObject::Create("Rim", &plate->transform());
-            rim->transform().SetLocalPosition({end * (spec.size.x - 0.9f) * 0.5f, 0, 0});
+            rim->transform().SetLocalPosition({end * (layout.size.x - 0.9f) * 0.5f, 0, 0});
             SceneObject* screw = SceneObject::Create("Screw", &rim->transform());
             SceneObject::Create("Slot", &screw->transform());
         }
-        for (Vec2 anchor : spec.hinges) {
+        for (Vec2 anchor : layout.hinges) {
             auto* hinge = plate->AddComponent<HingeJoint2D>();
             hinge->anchor = anchor;
             hinge->SetConnectedBody(boardBody);
@@ -103,26 +103,26 @@ struct Twin {
     b2World world{b2Vec2(0, -9.81f)};
     std::vector<b2Body*> bodies;
 
-    explicit Twin(const std::vector<PlateSpec>& plates) {
+    explicit Twin(const std::vector<PlateLayout>& plates) {
         b2BodyDef boardDef;
         b2Body* board = world.CreateBody(&boardDef);
-        for (const PlateSpec& spec : plates) {
+        for (const PlateLayout& layout : plates) {
             b2BodyDef def;
             def.type = b2_dynamicBody;
-            def.position.Set(spec.position.x, spec.position.y);
-            def.angle = spec.degrees * kDegToRad;
+            def.position.Set(layout.position.x, layout.position.y);
+            def.angle = layout.degrees * kDegToRad;
             def.angularDamping = 0.05f;
             b2Body* body = world.CreateBody(&def);
             b2PolygonShape box;
-            box.SetAsBox(spec.size.x * 0.5f, spec.size.y * 0.5f);
+            box.SetAsBox(layout.size.x * 0.5f, layout.size.y * 0.5f);
             b2FixtureDef fixture;
             fixture.shape = &box;
             fixture.density = 1;
             fixture.friction = 0.4f;
-            fixture.filter.categoryBits = uint16_t(1u << (spec.layer % 16));
+            fixture.filter.categoryBits = uint16_t(1u << (layout.layer % 16));
             fixture.filter.maskBits = fixture.filter.categoryBits;
             body->CreateFixture(&fixture);
-            for (Vec2 anchor : spec.hinges) {
+            for (Vec2 anchor : layout.hinges) {
                 b2RevoluteJointDef joint;
                 joint.Initialize(body, board, body->GetWorldPoint(b2Vec2(anchor.x, anchor.y)));
                 world.CreateJoint(&joint);
@@ -148,7 +148,7 @@ int main() {
     ProjectSettings::Load(ContentLoader::ContentRoot() + "/" + ProjectSettings::FileName);
     Engine::Start();
     Engine::Reset("Bench");
-    const std::vector<PlateSpec> plates = Plates();
+    const std::vector<PlateLayout> plates = Plates();
     BuildScene(plates);
     World& world = World::Get();
     world.RunFrames(1, kStep);  // the bodies are made in the first frame
