@@ -55,9 +55,10 @@ bool Load(const std::string& path, Db& db, std::string& error) {
     return true;
 }
 
-void Save(const Db& db) {
+// False when the values did not reach the file.
+bool Save(const Db& db) {
     if (db.path.empty()) {
-        return;
+        return true;
     }
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : db.values) {
@@ -70,14 +71,16 @@ void Save(const Db& db) {
         out << doc.dump(2);
         if (!out.flush()) {
             Log::Error("Settings store: cannot write {0}", temp);
-            return;
+            return false;
         }
     }
     std::error_code ec;
     fs::rename(temp, db.path, ec);
     if (ec) {
         Log::Error("Settings store: cannot save {0} ({1})", db.path, ec.message());
+        return false;
     }
+    return true;
 }
 
 std::string MoveAside(const std::string& path) {
@@ -104,6 +107,7 @@ bool SettingsStore::Open(const std::string& dataDir) {
     std::lock_guard lock(mutex);
     CloseLocked();
     warnedBeforeOpen = true;
+    wantedFile = true;
     db = std::make_unique<Db>();
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -141,6 +145,24 @@ void SettingsStore::Close() {
 
 void SettingsStore::CloseLocked() {
     db.reset();
+    wantedFile = false;
+    unsaved = 0;
+}
+
+void SettingsStore::NoteWrite(bool ok) {
+    if (!ok || (wantedFile && db && db->path.empty())) {
+        ++unsaved;
+    }
+}
+
+bool SettingsStore::Keeping() const {
+    std::lock_guard lock(mutex);
+    return !wantedFile || (db && !db->path.empty() && unsaved == 0);
+}
+
+int SettingsStore::UnsavedWrites() const {
+    std::lock_guard lock(mutex);
+    return unsaved;
 }
 
 detail::SettingsDb* SettingsStore::EnsureOpen() {
@@ -188,14 +210,24 @@ void SettingsStore::SetInt(std::string_view key, int value) {
     std::lock_guard lock(mutex);
     Db* d = EnsureOpen();
     d->values.insert_or_assign(std::string(key), value);
-    Save(*d);
+    NoteWrite(Save(*d));
+}
+
+// One rewrite of the file for all of them: a reload finds all or none.
+void SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, int>> values) {
+    std::lock_guard lock(mutex);
+    Db* d = EnsureOpen();
+    for (const auto& [key, value] : values) {
+        d->values.insert_or_assign(std::string(key), value);
+    }
+    NoteWrite(Save(*d));
 }
 
 void SettingsStore::SetString(std::string_view key, std::string_view value) {
     std::lock_guard lock(mutex);
     Db* d = EnsureOpen();
     d->values.insert_or_assign(std::string(key), std::string(value));
-    Save(*d);
+    NoteWrite(Save(*d));
 }
 
 void SettingsStore::DeleteKey(std::string_view key) {
@@ -204,7 +236,7 @@ void SettingsStore::DeleteKey(std::string_view key) {
     auto it = d->values.find(key);
     if (it != d->values.end()) {
         d->values.erase(it);
-        Save(*d);
+        NoteWrite(Save(*d));
     }
 }
 
