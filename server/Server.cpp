@@ -147,11 +147,12 @@ uint16_t Server::Start(const ServerConfig& requested) {
         Engine::Log::Info("Server: at most {0} connections, as the descriptor limit allows",
                           context->maxConnections);
     }
-    context->storage.SetClock(impl->clock);
+    context->storage->SetClock(impl->clock);
 
     std::string error;
-    if (!context->storage.Open(config.dbPath, error)) {
-        Engine::Log::Error("Server: cannot open the database {0}: {1}", config.dbPath, error);
+    if (!context->storage->Open(config.dbPath, error)) {
+        Engine::Log::Error("Server: cannot open the database {0}: {1}",
+                           Storage::Masked(config.dbPath), error);
         context->hashPool.join();
         return 0;
     }
@@ -187,7 +188,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
                         ? "http://" + impl->host + ":" + std::to_string(port)
                         : config.publicBaseUrl;
     context->service =
-        std::make_unique<GameService>(context->config, context->storage, impl->httpUrl);
+        std::make_unique<GameService>(context->config, *context->storage, impl->httpUrl);
     context->routes = std::make_unique<HttpRoutes>(*context->service);
 
     std::make_shared<Listener>(*ioc, std::move(acceptor), context)->Accept();
@@ -198,7 +199,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
     impl->context = std::move(context);
     impl->port = port;
     Engine::Log::Info("Server: listening on {0}:{1} ({2} threads, database {3})", impl->host, port,
-                      config.threads, config.dbPath);
+                      config.threads, Storage::Masked(config.dbPath));
     return port;
 }
 
@@ -215,7 +216,7 @@ void Server::Stop() {
     impl->context->hashPool.join();
     // Destroying the loop destroys the handlers that own the sessions, closing their sockets.
     impl->ioc.reset();
-    impl->context->storage.Close();
+    impl->context->storage->Close();
     impl->context.reset();
     Engine::Log::Info("Server: stopped (port {0})", impl->port);
     impl->port = 0;

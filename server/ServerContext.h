@@ -18,10 +18,12 @@ namespace TorvikServer {
 
 struct ServerContext {
     explicit ServerContext(const ServerConfig& config)
-        : config(config), hashPool(static_cast<size_t>(config.hashThreads)) {}
+        : config(config),
+          storage(Storage::ForAddress(config.dbPath)),
+          hashPool(static_cast<size_t>(config.hashThreads)) {}
 
     ServerConfig config;
-    Storage storage;
+    std::unique_ptr<Storage> storage;
     std::unique_ptr<GameService> service;
     std::unique_ptr<HttpRoutes> routes;
     boost::asio::thread_pool hashPool;  // password hashing, off the network threads

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "ServerTestFixture.h"
 #include "server/Storage.h"
@@ -30,10 +29,10 @@ protected:
                 {"rewardType", rewardType}};
     }
     int64_t BalanceMilli(int64_t account) {
-        TorvikServer::Storage storage;
+        auto storage = TorvikServer::Storage::ForAddress(config.dbPath);
         std::string error;
-        EXPECT_TRUE(storage.Open(config.dbPath, error)) << error;
-        auto record = storage.FindById(account);
+        EXPECT_TRUE(storage->Open(config.dbPath, error)) << error;
+        auto record = storage->FindById(account);
         return record ? record->balanceMilli : -1;
     }
 };
@@ -67,10 +66,10 @@ TEST_F(RewardTest, AWatchedVideoIsGrantedOnceWithTheServersIncome) {
     EXPECT_EQ(later.GuestLogin("device-a")["data"]["balance"], 0.5);
     server.Stop();
     EXPECT_EQ(BalanceMilli(me), 500);
-    TorvikServer::Storage storage;
+    auto storage = TorvikServer::Storage::ForAddress(config.dbPath);
     std::string error;
-    ASSERT_TRUE(storage.Open(config.dbPath, error));
-    auto ledger = storage.Ledger(me);
+    ASSERT_TRUE(storage->Open(config.dbPath, error));
+    auto ledger = storage->Ledger(me);
     ASSERT_EQ(ledger.size(), 1u);
     EXPECT_EQ(ledger[0].placementId, video);
     EXPECT_EQ(ledger[0].deltaMilli, 500);
@@ -146,14 +145,7 @@ TEST_F(RewardTest, AbuseLimitsRefuseWithAReason) {
     server.Stop();
     EXPECT_EQ(BalanceMilli(me), 1000);
     // The player's three hand-outs are stored; the anonymous ones left no row behind.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(config.dbPath.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM issued_placements", -1, &st, nullptr);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    EXPECT_EQ(CountRows("issued_placements"), 3);
 }
 
 TEST_F(RewardTest, IncomeComesFromTheConfig) {
