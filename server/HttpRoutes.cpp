@@ -174,6 +174,12 @@ HttpResponse HttpRoutes::Get(std::string_view target) {
     if (path == "/" || path == "/index.html") {
         return Page("Torvik", "Torvik 游戏服务器正在运行。");
     }
+    // What a load balancer asks before it sends players here.
+    if (path == "/health") {
+        return service.Store().Healthy()
+                   ? HttpResponse{200, "text/plain; charset=utf-8", "ok\n"}
+                   : HttpResponse{503, "text/plain; charset=utf-8", "database unavailable\n"};
+    }
     if (std::string_view code = PngName(path, "/qr/"); !code.empty()) {
         return QrCode(code);
     }

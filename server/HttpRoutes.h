@@ -1,6 +1,6 @@
 #pragma once
 // What the server serves over plain HTTP next to the WebSocket: the agreement pages, the
-// download page, invitation QR codes and avatars.
+// download page, invitation QR codes, avatars and the health check.
 #include <string>
 #include <string_view>
 
