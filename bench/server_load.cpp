@@ -6,7 +6,9 @@
 //   - server memory per idle connection (VmRSS before and after opening them).
 //
 //   bench_server_load [--clients 200] [--seconds 2] [--rate 25] [--connections 2000]
-//                     [--server-threads 1]
+//                     [--server-threads 1] [--db postgresql://ADDRESS]
+// The server keeps its data in a fresh SQLite file unless --db names a database (its schema
+// made when absent; the CPU time counted is the node's, not the database server's).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +53,7 @@ struct Options {
     double rate = 25;  // paced mix: requests per second per connection
     int connections = 2000;
     int serverThreads = 1;
+    std::string db;  // empty: a fresh SQLite file
 };
 
 // The server child: starts, reports its port on `portOut`, serves until `control` closes.
@@ -364,7 +367,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string_view arg = argv[i];
         double value = std::atof(argv[i + 1]);
-        if (arg == "--clients") {
+        if (arg == "--db") {
+            options.db = argv[i + 1];
+        } else if (arg == "--clients") {
             options.clients = std::max(1, static_cast<int>(value));
         } else if (arg == "--seconds") {
             options.seconds = std::max(0.1, value);
@@ -377,7 +382,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: bench_server_load [--clients N] [--seconds S] [--rate R] "
-                         "[--connections N] [--server-threads N]\n");
+                         "[--connections N] [--server-threads N] [--db ADDRESS]\n");
             return 2;
         }
     }
@@ -408,8 +413,8 @@ int main(int argc, char** argv) {
     if (child == 0) {
         close(portPipe[0]);
         close(controlPipe[1]);
-        RunServerChild((dir / "bench.sqlite").string(), options.serverThreads, portPipe[1],
-                       controlPipe[0]);
+        RunServerChild(options.db.empty() ? (dir / "bench.sqlite").string() : options.db,
+                       options.serverThreads, portPipe[1], controlPipe[0]);
     }
     close(portPipe[1]);
     close(controlPipe[0]);
@@ -419,8 +424,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("server: pid %d, %d network thread(s); %d clients, %.1f s per phase\n", child,
-                options.serverThreads, options.clients, options.seconds);
+    std::printf("server: pid %d, %d network thread(s), %s; %d clients, %.1f s per phase\n",
+                child, options.serverThreads, options.db.empty() ? "SQLite" : "PostgreSQL",
+                options.clients, options.seconds);
     Print("guest login", RunPhase(port, child, options, Mode::Logins));
     Print("request mix", RunPhase(port, child, options, Mode::Mix));
     std::printf("paced mix at %.0f requests/s per connection:\n", options.rate);

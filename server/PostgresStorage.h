@@ -15,8 +15,9 @@ namespace TorvikServer {
 
 class PostgresStorage : public Storage {
 public:
-    // Connections are made as calls need them, up to this many.
-    static constexpr size_t kMaxConnections = 8;
+    // Connections are made as calls need them, up to this many: the storage workers', the
+    // hashing threads' and the HTTP routes' calls.
+    static constexpr size_t kMaxConnections = 12;
 
     PostgresStorage() = default;
     ~PostgresStorage() override;
@@ -27,6 +28,7 @@ public:
     void Close() override;
     int SchemaVersion() override;
     bool Healthy() override;
+    int ParallelCalls() const override { return static_cast<int>(kMaxConnections); }
 
     std::optional<AccountRecord> GuestLogin(const std::string& unionid) override;
     std::optional<AccountRecord> WeChatDevLogin() override;

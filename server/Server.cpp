@@ -153,7 +153,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
     if (!context->storage->Open(config.dbPath, error)) {
         Engine::Log::Error("Server: cannot open the database {0}: {1}",
                            Storage::Masked(config.dbPath), error);
-        context->hashPool.join();
+        context->JoinPools();
         return 0;
     }
 
@@ -162,7 +162,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
     asio::ip::address address = asio::ip::make_address(config.bindAddress, ec);
     if (ec) {
         Engine::Log::Error("Server: bad bind address {0}", config.bindAddress);
-        context->hashPool.join();
+        context->JoinPools();
         return 0;
     }
     tcp::acceptor acceptor(*ioc);
@@ -178,7 +178,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
     if (ec) {
         Engine::Log::Error("Server: cannot listen on {0}:{1}: {2}", config.bindAddress, config.port,
                            ec.message());
-        context->hashPool.join();
+        context->JoinPools();
         return 0;
     }
     uint16_t port = acceptor.local_endpoint().port();
@@ -213,7 +213,7 @@ void Server::Stop() {
     }
     impl->threads.clear();
     // Hashing still under way finishes and posts its answer to the stopped loop, which drops it.
-    impl->context->hashPool.join();
+    impl->context->JoinPools();
     // Destroying the loop destroys the handlers that own the sessions, closing their sockets.
     impl->ioc.reset();
     impl->context->storage->Close();

@@ -109,6 +109,7 @@ void ClampServerConfig(ServerConfig& config) {
     l.maxConnections = std::clamp(l.maxConnections, 1, 1000000);
     l.maxConnectionsPerAddress = std::clamp(l.maxConnectionsPerAddress, 1, 1000000);
     l.hashQueueLimit = std::clamp(l.hashQueueLimit, 1, 100000);
+    l.storageQueueLimit = std::clamp(l.storageQueueLimit, 1, 1000000);
     l.sessionIdleSeconds = std::clamp<int64_t>(l.sessionIdleSeconds, 60, 365 * 24 * 3600);
     l.rewardMinAgeSeconds = std::clamp<int64_t>(l.rewardMinAgeSeconds, 0, 3600);
     l.grantsPerAccountPerDay = std::max<int64_t>(l.grantsPerAccountPerDay, 0);
@@ -126,6 +127,7 @@ void ClampServerConfig(ServerConfig& config) {
         std::clamp<int64_t>(config.passwordHash.memLimitKiB, 8, 1024 * 1024);
     config.threads = std::clamp(config.threads, 1, 256);
     config.hashThreads = std::clamp(config.hashThreads, 1, 64);
+    config.storageThreads = std::clamp(config.storageThreads, 1, 64);
     config.port = std::clamp(config.port, 0, 65535);
 }
 

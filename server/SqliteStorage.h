@@ -26,6 +26,7 @@ public:
     void Close() override;
     int SchemaVersion() override;
     bool Healthy() override;
+    int ParallelCalls() const override { return 1; }
 
     std::optional<AccountRecord> GuestLogin(const std::string& unionid) override;
     std::optional<AccountRecord> WeChatDevLogin() override;

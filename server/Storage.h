@@ -111,6 +111,8 @@ public:
     virtual int SchemaVersion() = 0;
     // Whether the database answers now.
     virtual bool Healthy() = 0;
+    // How many calls run side by side to good effect (1 where they are serialised anyway).
+    virtual int ParallelCalls() const = 0;
 
     // The guest account of a device, made on its first login; counts the login.
     virtual std::optional<AccountRecord> GuestLogin(const std::string& unionid) = 0;
