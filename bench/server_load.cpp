@@ -6,9 +6,13 @@
 //   - server memory per idle connection (VmRSS before and after opening them).
 //
 //   bench_server_load [--clients 200] [--seconds 2] [--rate 25] [--connections 2000]
-//                     [--server-threads 1] [--db postgresql://ADDRESS]
+//                     [--server-threads 1] [--db postgresql://ADDRESS] [--nodes 3]
+//                     [--cores 1,2,3] [--balancer-core 4]
 // The server keeps its data in a fresh SQLite file unless --db names a database (its schema
-// made when absent; the CPU time counted is the node's, not the database server's).
+// made when absent; the CPU time counted is the nodes', not the database server's). --nodes
+// runs that many nodes on the one database behind HAProxy (server/deploy/haproxy.cfg, at most
+// three); --cores pins node i to the i-th core listed, as taskset -c does.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,7 +58,19 @@ struct Options {
     int connections = 2000;
     int serverThreads = 1;
     std::string db;  // empty: a fresh SQLite file
+    int nodes = 1;
+    std::vector<int> cores;  // node i runs on cores[i] when given
+    int balancerCore = -1;
 };
+
+void PinToCore(pid_t pid, int core) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    if (sched_setaffinity(pid, sizeof set, &set) != 0) {
+        std::perror("sched_setaffinity");
+    }
+}
 
 // The server child: starts, reports its port on `portOut`, serves until `control` closes.
 [[noreturn]] void RunServerChild(const std::string& dbPath, int serverThreads, int portOut,
@@ -66,6 +82,13 @@ struct Options {
     config.limits.requestsPerSecond = 1e6;
     config.limits.requestBurst = 1000000;
     config.limits.maxConnections = 1000000;
+    // Every bench client is a new guest from loopback: the per-address cap would stop them.
+    config.limits.guestCreations.freeAttempts = 1 << 30;
+    config.limits.maxConnectionsPerAddress = 1000000;
+    // The mix reports each placement at once, and a refused report gets one answer, not two.
+    config.limits.rewardMinAgeSeconds = 0;
+    config.limits.grantsPerAccountPerDay = 0;
+    config.limits.grantsPerDevicePerDay = 0;
     TorvikServer::Server server;
     uint16_t port = server.Start(config);
     if (write(portOut, &port, sizeof port) != sizeof port) {
@@ -101,6 +124,45 @@ double CpuSeconds(pid_t pid) {
     double utime = 0, stime = 0;
     fields >> utime >> stime;
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// HAProxy with the sample configuration in front of the nodes; its pid once it answers a health
+// check, -1 when it does not start.
+pid_t StartBalancer(uint16_t port, const std::vector<uint16_t>& nodes, int core) {
+    const std::string config =
+        (std::filesystem::path(TORVIK_CONTENT_DIR).parent_path() / "server/deploy/haproxy.cfg")
+            .string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TORVIK_LB_BIND", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        for (size_t i = 0; i < 3; ++i) {
+            const uint16_t node = nodes[std::min(i, nodes.size() - 1)];
+            setenv(("TORVIK_NODE" + std::to_string(i + 1)).c_str(),
+                   ("127.0.0.1:" + std::to_string(node)).c_str(), 1);
+        }
+        execlp("haproxy", "haproxy", "-q", "-db", "-f", config.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (core >= 0) {
+        PinToCore(pid, core);
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            break;
+        }
+        asio::io_context ioc;
+        tcp::socket probe(ioc);
+        beast::error_code ec;
+        probe.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+        if (!ec) {
+            return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fprintf(stderr, "haproxy did not start on port %u\n", port);
+    kill(pid, SIGTERM);
+    return -1;
 }
 
 std::string Envelope(int code, Json data) {
@@ -157,7 +219,9 @@ private:
                  1201,
                  {{"loginType", "2"}, {"unionid", device}, {"loginName", ""}, {"password", ""}}),
              1, [self = shared_from_this()](const Json& reply) {
-                 self->userId = reply["data"].value("id", int64_t{0});
+                 self->userId = reply.contains("data") && reply["data"].is_object()
+                                    ? reply["data"].value("id", int64_t{0})
+                                    : 0;
                  // Spread the clients' slots so they do not all send at the same instant.
                  self->slot = Clock::now() + self->interval * (self->index % 97) / 97;
                  self->Next();
@@ -192,7 +256,10 @@ private:
             case 4:
                 return Send(Envelope(1601, {{"position", 3}}), 1,
                             [self = shared_from_this()](const Json& reply) {
-                                self->placement = reply["data"].value("id", int64_t{0});
+                                self->placement =
+                                    reply.contains("data") && reply["data"].is_object()
+                                        ? reply["data"].value("id", int64_t{0})
+                                        : 0;
                                 self->Next();
                             });
             default:
@@ -274,7 +341,24 @@ struct PhaseResult {
     std::vector<double> latenciesUs;
 };
 
-PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode mode) {
+double CpuSeconds(const std::vector<pid_t>& pids) {
+    double sum = 0;
+    for (pid_t pid : pids) {
+        sum += CpuSeconds(pid);
+    }
+    return sum;
+}
+
+long RssKiB(const std::vector<pid_t>& pids) {
+    long sum = 0;
+    for (pid_t pid : pids) {
+        sum += ReadStatusKiB(pid, "VmRSS:");
+    }
+    return sum;
+}
+
+PhaseResult RunPhase(uint16_t port, const std::vector<pid_t>& servers, const Options& options,
+                     Mode mode) {
     asio::io_context ioc;
     Clock::time_point start = Clock::now();
     Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
@@ -285,7 +369,7 @@ PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode m
             ioc, port, i + static_cast<int>(mode) * 1000000, mode, end, options.rate));
         clients.back()->Start();
     }
-    double cpuBefore = CpuSeconds(server);
+    double cpuBefore = CpuSeconds(servers);
     std::vector<std::thread> threads;
     unsigned clientThreads = std::max(2u, std::thread::hardware_concurrency() / 2);
     for (unsigned i = 0; i < clientThreads; ++i) {
@@ -296,7 +380,7 @@ PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode m
     }
     PhaseResult result;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.serverCpu = CpuSeconds(server) - cpuBefore;
+    result.serverCpu = CpuSeconds(servers) - cpuBefore;
     for (auto& c : clients) {
         result.requests += c->requests;
         result.errors += c->errors;
@@ -369,6 +453,15 @@ int main(int argc, char** argv) {
         double value = std::atof(argv[i + 1]);
         if (arg == "--db") {
             options.db = argv[i + 1];
+        } else if (arg == "--nodes") {
+            options.nodes = std::clamp(static_cast<int>(value), 1, 3);
+        } else if (arg == "--cores") {
+            std::istringstream list(argv[i + 1]);
+            for (std::string core; std::getline(list, core, ',');) {
+                options.cores.push_back(std::atoi(core.c_str()));
+            }
+        } else if (arg == "--balancer-core") {
+            options.balancerCore = static_cast<int>(value);
         } else if (arg == "--clients") {
             options.clients = std::max(1, static_cast<int>(value));
         } else if (arg == "--seconds") {
@@ -382,9 +475,14 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: bench_server_load [--clients N] [--seconds S] [--rate R] "
-                         "[--connections N] [--server-threads N] [--db ADDRESS]\n");
+                         "[--connections N] [--server-threads N] [--db ADDRESS] [--nodes N] "
+                         "[--cores A,B,C] [--balancer-core C]\n");
             return 2;
         }
+    }
+    if (options.nodes > 1 && options.db.empty()) {
+        std::fprintf(stderr, "--nodes needs --db postgresql://...: the nodes share one database\n");
+        return 2;
     }
     // Idle connections need a descriptor each, in both processes.
     rlimit files{};
@@ -404,40 +502,73 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::filesystem::path dir = pattern;
-    int portPipe[2], controlPipe[2];
-    if (pipe(portPipe) != 0 || pipe(controlPipe) != 0) {
+    int controlPipe[2];
+    if (pipe(controlPipe) != 0) {
         std::perror("pipe");
         return 1;
     }
-    pid_t child = fork();
-    if (child == 0) {
+    std::vector<pid_t> servers;
+    std::vector<uint16_t> ports;
+    for (int n = 0; n < options.nodes; ++n) {
+        int portPipe[2];
+        if (pipe(portPipe) != 0) {
+            std::perror("pipe");
+            return 1;
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            close(portPipe[0]);
+            close(controlPipe[1]);
+            RunServerChild(options.db.empty() ? (dir / "bench.sqlite").string() : options.db,
+                           options.serverThreads, portPipe[1], controlPipe[0]);
+        }
+        if (static_cast<size_t>(n) < options.cores.size()) {
+            PinToCore(child, options.cores[static_cast<size_t>(n)]);
+        }
+        close(portPipe[1]);
+        uint16_t port = 0;
+        if (read(portPipe[0], &port, sizeof port) != sizeof port || port == 0) {
+            std::fprintf(stderr, "the server did not start\n");
+            return 1;
+        }
         close(portPipe[0]);
-        close(controlPipe[1]);
-        RunServerChild(options.db.empty() ? (dir / "bench.sqlite").string() : options.db,
-                       options.serverThreads, portPipe[1], controlPipe[0]);
+        servers.push_back(child);
+        ports.push_back(port);
     }
-    close(portPipe[1]);
     close(controlPipe[0]);
-    uint16_t port = 0;
-    if (read(portPipe[0], &port, sizeof port) != sizeof port || port == 0) {
-        std::fprintf(stderr, "the server did not start\n");
-        return 1;
+    pid_t balancer = -1;
+    uint16_t port = ports[0];
+    if (options.nodes > 1) {
+        asio::io_context ioc;
+        tcp::acceptor free(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        port = free.local_endpoint().port();
+        free.close();
+        balancer = StartBalancer(port, ports, options.balancerCore);
+        if (balancer < 0) {
+            return 1;
+        }
+    }
+    const pid_t child = servers[0];
+    std::string pinned;
+    for (size_t n = 0; n < options.cores.size() && n < servers.size(); ++n) {
+        pinned += (n ? "," : " on cores ") + std::to_string(options.cores[n]);
     }
 
-    std::printf("server: pid %d, %d network thread(s), %s; %d clients, %.1f s per phase\n",
-                child, options.serverThreads, options.db.empty() ? "SQLite" : "PostgreSQL",
-                options.clients, options.seconds);
-    Print("guest login", RunPhase(port, child, options, Mode::Logins));
-    Print("request mix", RunPhase(port, child, options, Mode::Mix));
+    std::printf(
+        "server: %d node(s)%s, pid %d, %d network thread(s), %s; %d clients, %.1f s per phase\n",
+        options.nodes, pinned.c_str(), child, options.serverThreads,
+        options.db.empty() ? "SQLite" : "PostgreSQL", options.clients, options.seconds);
+    Print("guest login", RunPhase(port, servers, options, Mode::Logins));
+    Print("request mix", RunPhase(port, servers, options, Mode::Mix));
     std::printf("paced mix at %.0f requests/s per connection:\n", options.rate);
-    Print("request mix", RunPhase(port, child, options, Mode::PacedMix));
+    Print("request mix", RunPhase(port, servers, options, Mode::PacedMix));
 
-    long before = ReadStatusKiB(child, "VmRSS:");
+    long before = RssKiB(servers);
     int failed = 0;
     asio::io_context idleIoc;
     auto idle = OpenIdle(idleIoc, port, options.connections, failed);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    long after = ReadStatusKiB(child, "VmRSS:");
+    long after = RssKiB(servers);
     int open = options.connections - failed;
     std::printf(
         "idle         %d connections open (%d failed): server VmRSS %ld KiB -> %ld KiB, "
@@ -446,8 +577,13 @@ int main(int argc, char** argv) {
     idle.clear();
 
     close(controlPipe[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (balancer > 0) {
+        kill(balancer, SIGTERM);
+        waitpid(balancer, nullptr, 0);
+    }
+    for (pid_t server : servers) {
+        waitpid(server, nullptr, 0);
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;
