@@ -1,5 +1,7 @@
 #include "net/GameManager.h"
 
+#include <algorithm>
+
 #include "ads/AdsManager.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
@@ -51,7 +53,7 @@ void GameManager::OnDestroyed() {
                               MsgListener::Lambda(this, "LoadScene", [this] { LoadScene(); }));
 }
 
-void GameManager::ShowStringNotice(const std::string& showText) {
+void GameManager::ShowStringNotice(const std::string& showText, float seconds) {
     Engine::SceneObject* panel = mNoticePanel.Get();
     if (!panel) {
         Engine::Log::Info("Notice without a notice panel: {0}", showText);
@@ -62,14 +64,14 @@ void GameManager::ShowStringNotice(const std::string& showText) {
     if (auto* text = panel->GetComponentInChildren<Engine::Text>(true)) {
         text->text = showText;
     }
-    StartRoutine(NoticeRoutine());
+    StartRoutine(NoticeRoutine(std::max(seconds, kNoticeSeconds)));
 }
 
-Engine::Routine GameManager::NoticeRoutine() {
+Engine::Routine GameManager::NoticeRoutine(float seconds) {
     if (Engine::SceneObject* panel = mNoticePanel.Get()) {
         Engine::Tween::LocalMoveY(&panel->transform(), kNoticeEndY, kNoticeSeconds);
     }
-    co_await Engine::WaitForSeconds(kNoticeSeconds);
+    co_await Engine::WaitForSeconds(seconds);
     if (Engine::SceneObject* panel = mNoticePanel.Get()) {
         panel->SetActive(false);
     }

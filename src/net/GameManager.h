@@ -37,7 +37,8 @@ public:
     void OnStart() override;
     void OnDestroyed() override;
 
-    void ShowStringNotice(const std::string& showText);
+    // Shows the notice for `seconds` (the usual short one by default).
+    void ShowStringNotice(const std::string& showText, float seconds = kNoticeSeconds);
     void LoadScene();
     void LoadScene(const std::string& sceneName);
     std::string GetDeviceID();
@@ -53,7 +54,7 @@ public:
     }
 
 private:
-    Engine::Routine NoticeRoutine();
+    Engine::Routine NoticeRoutine(float seconds);
     // Asks for one ad placement with no reward attached.
     static void RequestPlacement(int position);
 
