@@ -5,6 +5,7 @@
 #include "ads/AdsManager.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
+#include "core/SceneConfig.h"
 #include "net/GameData.h"
 #include "net/WebSocketHelper.h"
 #include "platform/device/Device.h"
@@ -39,6 +40,12 @@ void GameManager::OnStart() {
         mNoticePanel = &notice->sceneObject();
         mStartPosition = notice->position();
         mNoticePanel->SetActive(false);
+    }
+    if (!offlineNotice.empty()) {
+        Engine::Log::Info("No game server: playing offline");
+        ShowStringNotice(offlineNotice, kOfflineNoticeSeconds);
+        LoadScene(SceneConfig::Torvik);
+        return;
     }
     InitNet();
     // The open event comes in a later frame, so listening after the connect starts is safe.

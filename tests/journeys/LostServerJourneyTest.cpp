@@ -1,7 +1,9 @@
-// Journeys where the server is not what it was: restarted without the player's session.
+// Journeys where the server is not what it was: restarted without the player's session, or not to
+// be had at all because the data directory cannot hold its database.
 #include <sqlite3.h>
 
 #include "JourneyFixture.h"
+#include "net/GameManager.h"
 #include "net/WebSocketHelper.h"
 
 namespace Journeys {
@@ -105,6 +107,21 @@ TEST_F(LostServerJourney, AnAccountWhoseSessionWasForgottenIsToldAndLogsInAgain)
     logIn();
     EXPECT_EQ(Torvik::UserData::id.Value(), player);
     EXPECT_TRUE(Active(kMain));
+}
+
+TEST_F(LostServerJourney, WithoutAUsableDataDirectoryThePlayerIsToldAndPlaysOffline) {
+    // The server's database cannot be made where it belongs.
+    fs::create_directories(dataDir / "torvik-server.sqlite");
+    Launch();
+    EXPECT_TRUE(log.ContainsSubstring("The embedded server cannot start with the data directory"));
+    ASSERT_TRUE(RunUntil([] { return InScene("TorviksScene"); }));
+    Frame(3);
+    EXPECT_EQ(NoticeText(), Torvik::GameManager::kNoServerNotice);
+    Screenshot("journey_no_server_offline");
+    EXPECT_FALSE(WebSocketHelper::Instance()->Reconnecting());
+    StartFirstLevel();
+    // No link was tried, so nothing waits for one.
+    EXPECT_FALSE(log.ContainsSubstring("Connecting..."));
 }
 
 }  // namespace
