@@ -3,6 +3,8 @@
 // while the server goes on serving.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <boost/asio/ip/tcp.hpp>
 
 #include <algorithm>
@@ -23,6 +25,14 @@ protected:
     DescriptorLimitTest() {
         std::ofstream(config) << R"({"passwordHash": {"opsLimit": 1, "memLimitKiB": 8},
             "limits": {"maxConnectionsPerAddress": 100000}})";
+    }
+
+    void SetUp() override {
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        if (limit.rlim_max < 200) {
+            GTEST_SKIP() << "the hard descriptor limit is below the 200 these tests set";
+        }
     }
 
     TempDir dir;
