@@ -47,6 +47,14 @@ int CountLines(const std::vector<std::string>& lines, const std::string& text) {
     }));
 }
 
+std::string LogText(const ServerProcess& server) {
+    std::string text;
+    for (const std::string& line : server.Log()) {
+        text += line + "\n";
+    }
+    return text;
+}
+
 }  // namespace
 
 TEST_F(DescriptorLimitTest, TheConnectionCapStaysBelowTheRaisedDescriptorLimit) {
@@ -69,6 +77,11 @@ TEST_F(DescriptorLimitTest, TheConnectionCapStaysBelowTheRaisedDescriptorLimit) 
 }
 
 TEST_F(DescriptorLimitTest, RunningOutOfDescriptorsIsLoggedAtMostOnceASecond) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' memory checks open a pipe: without descriptors they report faults that
+    // are not there and stop the server.
+    GTEST_SKIP() << "a sanitized server cannot run out of descriptors";
+#endif
     // Descriptors taken before the server runs leave it a handful for sockets.
     server.LimitDescriptors(200, 200, 170);
     ASSERT_TRUE(server.Start());
@@ -89,6 +102,6 @@ TEST_F(DescriptorLimitTest, RunningOutOfDescriptorsIsLoggedAtMostOnceASecond) {
     // Once descriptors come back the server serves again.
     sockets.clear();
     TestClient client(server.Port());
-    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Connected()) << client.LastError().message() << "\n" << LogText(server);
     EXPECT_EQ(Status(client.Request(1202)), 200);
 }
