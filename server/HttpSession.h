@@ -29,7 +29,8 @@ private:
     void Answer(HttpResponse& page);
     void Write();
     void OnWrite(bool close, boost::beast::error_code ec, size_t bytes);
-    // An answer to a request the parser refused (too large), then the connection ends.
+    // An answer to a request refused (too large, or its client holds all its connections), then
+    // the connection ends.
     void RefuseAndClose(boost::beast::http::status status);
     // The client's address: the peer's, or the one a trusted balancer forwarded.
     std::string ClientAddress() const;

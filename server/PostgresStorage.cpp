@@ -147,6 +147,12 @@ constexpr const char* kCountLogin =
 constexpr const char* kIssuePlacement =
     "INSERT INTO issued_placements (position, account_id, issued_at, device) "
     "VALUES ($1, $2, $3, $4) RETURNING id";
+constexpr const char* kOpenPlacements =
+    "SELECT COUNT(*) FROM issued_placements WHERE account_id = $1 AND rewarded_at IS NULL";
+constexpr const char* kReuseOldestPlacement =
+    "UPDATE issued_placements SET issued_at = $2, device = $3, position = $4 WHERE id = "
+    "(SELECT id FROM issued_placements WHERE account_id = $1 AND rewarded_at IS NULL "
+    "ORDER BY issued_at, id LIMIT 1) RETURNING id";
 constexpr const char* kFindPlacement =
     "SELECT position, rewarded_at IS NOT NULL, COALESCE(account_id, 0), issued_at, device "
     "FROM issued_placements WHERE id = $1 FOR UPDATE";
@@ -606,10 +612,31 @@ bool PostgresStorage::CountLogin(int64_t accountId) {
 }
 
 int64_t PostgresStorage::IssuePlacement(int32_t position, int64_t accountId,
-                                        const std::string& device) {
+                                        const std::string& device, int64_t maxOpen) {
     Lease db(*this);
     if (!db) {
         return 0;
+    }
+    if (maxOpen > 0 && accountId > 0) {
+        if (!db.Begin()) {
+            return 0;
+        }
+        OnExit rollback{[&db] { db.Rollback(); }};
+        // The account's hand-outs take turns, so racing nodes keep to the bound together.
+        Result locked = db.Run(kLockAccount, {Int(accountId)}, "locking an account");
+        Result open = db.Run(kOpenPlacements, {Int(accountId)}, "counting open placements");
+        if (!locked.Ok() || !open.Ok()) {
+            return 0;
+        }
+        // A reused one's age starts again, so a flood of requests keeps no more rows and earns
+        // nothing.
+        Result r =
+            open.Int(0, 0) >= maxOpen
+                ? db.Run(kReuseOldestPlacement, {Int(accountId), Int(Now()), device, Int(position)},
+                         "reusing a placement")
+                : db.Run(kIssuePlacement, {Int(position), Int(accountId), Int(Now()), device},
+                         "issuing a placement");
+        return r.Ok() && r.Rows() == 1 && db.Commit() ? r.Int(0, 0) : 0;
     }
     Result r = db.Run(kIssuePlacement,
                       {Int(position), accountId > 0 ? Int(accountId) : Param(), Int(Now()), device},

@@ -37,7 +37,8 @@ public:
     std::optional<AccountRecord> FindByInvitationCode(const std::string& code) override;
     bool CountLogin(int64_t accountId) override;
 
-    int64_t IssuePlacement(int32_t position, int64_t accountId, const std::string& device) override;
+    int64_t IssuePlacement(int32_t position, int64_t accountId, const std::string& device,
+                           int64_t maxOpen = 0) override;
     GrantResult GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
                             int64_t incomeMilli, const std::string& transId,
                             const GrantLimits& limits, int64_t& balanceMilli) override;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "ServerTestFixture.h"
 #include "server/Storage.h"
 
@@ -35,6 +39,8 @@ protected:
         auto record = storage->FindById(account);
         return record ? record->balanceMilli : -1;
     }
+    // The rewarded placements stored, read beside the server.
+    int64_t PlacementRows() { return CountRows("issued_placements"); }
 };
 
 }  // namespace
@@ -145,7 +151,37 @@ TEST_F(RewardTest, AbuseLimitsRefuseWithAReason) {
     server.Stop();
     EXPECT_EQ(BalanceMilli(me), 1000);
     // The player's three hand-outs are stored; the anonymous ones left no row behind.
-    EXPECT_EQ(CountRows("issued_placements"), 3);
+    EXPECT_EQ(PlacementRows(), 3);
+}
+
+TEST_F(RewardTest, AFloodOfRewardedRequestsReusesTheOldestOpenPlacement) {
+    config.limits.openPlacementsPerAccount = 3;
+    config.limits.rewardMinAgeSeconds = 10;
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-a");
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        Json reply = client.Request(1601, {{"position", 3}});
+        ASSERT_EQ(Status(reply), 200);
+        ids.push_back(reply["data"].value("id", int64_t{0}));
+        ++now;
+    }
+    // Three rows, handed out in turn, oldest first.
+    EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), 3u);
+    EXPECT_EQ(ids[3], ids[0]);
+    EXPECT_EQ(ids[4], ids[1]);
+    // A reused placement's age starts again: the flood earns nothing early.
+    EXPECT_EQ(Status(client.Request(1602, Report(ids.back(), me))), 511);
+    now += 10;
+    EXPECT_EQ(Status(client.Request(1602, Report(ids.back(), me))), 200);
+    client.ReadJson();
+    // A granted one frees its place for a new row.
+    Json next = client.Request(1601, {{"position", 3}});
+    EXPECT_EQ(Status(next), 200);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), next["data"].value("id", int64_t{0})), 0);
+    server.Stop();
+    EXPECT_EQ(PlacementRows(), 4);
 }
 
 TEST_F(RewardTest, IncomeComesFromTheConfig) {
