@@ -157,6 +157,11 @@ HttpResponse HttpRoutes::Avatar(std::string_view idText) {
     return {200, "image/png", RenderAvatarPng(std::stoll(std::string(idText)))};
 }
 
+bool HttpRoutes::ReadsStorage(std::string_view target) {
+    std::string_view path = target.substr(0, target.find('?'));
+    return path == "/health" || path.starts_with("/qr/");
+}
+
 HttpResponse HttpRoutes::Get(std::string_view target) {
     std::string_view path = target.substr(0, target.find('?'));
     const ServerConfig& config = service.Config();

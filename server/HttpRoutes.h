@@ -20,6 +20,8 @@ public:
 
     // target is the request target as sent ("/qr/ABCD2345.png?x=1").
     HttpResponse Get(std::string_view target);
+    // Whether the page for a target reads the database.
+    static bool ReadsStorage(std::string_view target);
 
 private:
     HttpResponse Page(const std::string& title, const std::string& text);

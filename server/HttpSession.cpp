@@ -174,13 +174,18 @@ void HttpSession::OnRead(beast::error_code ec, size_t) {
         response->set(http::field::allow, "GET");
         response->set(http::field::content_type, "text/plain; charset=utf-8");
         response->body() = "only GET\n";
+    } else if (std::string_view target(request.target().data(), request.target().size());
+               !HttpRoutes::ReadsStorage(target)) {
+        HttpResponse page = context->routes->Get(target);
+        Answer(page);
+        return;
     } else if (context->storageQueued.fetch_add(1) >= context->config.limits.storageQueueLimit) {
         context->storageQueued.fetch_sub(1);
         response->result(http::status::service_unavailable);
         response->set(http::field::content_type, "text/plain; charset=utf-8");
         response->body() = "busy\n";
     } else {
-        // Pages may read the database (QR codes, the health check): made off the network threads.
+        // Made off the network threads, as the database may be slow to answer.
         boost::asio::post(context->storagePool, [self = shared_from_this(),
                                                  target = std::string(request.target())] {
             HttpResponse page = self->context->routes->Get(target);
