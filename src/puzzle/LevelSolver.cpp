@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <limits>
 
 #include "puzzle/LevelSolverModel.h"
 
@@ -36,48 +37,56 @@ uint64_t Hash(const LevelState& s) {
     return h;
 }
 
-// The positions met so far, each once: an open-addressing table of indices into `nodes`.
+// The positions met so far, each once: an open-addressing table of indices into `nodes`, each
+// with a part of its position's hash, so that a probe seldom has to look at the position itself.
 class Seen {
 public:
-    explicit Seen(size_t capacity = 1024) : slots(capacity, -1) {}
+    explicit Seen(size_t capacity = 1 << 12) : slots(capacity) {}
 
-    // The index of `s` among `states`, or -1 after adding `fresh` as its index.
+    // The index of `s` among the nodes, or -1: then `Add` puts it where the search ended.
     template <class Nodes>
-    int32_t FindOrAdd(const LevelState& s, const Nodes& nodes, int32_t fresh) {
-        if (2 * (count + 1) > slots.size()) {
-            Grow(nodes);
-        }
-        for (size_t i = Hash(s) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i] < 0) {
-                slots[i] = fresh;
-                ++count;
+    int32_t Find(const LevelState& s, const Nodes& nodes) {
+        tag = uint32_t(Hash(s) >> 32);
+        for (at = tag & (slots.size() - 1);; at = (at + 1) & (slots.size() - 1)) {
+            if (slots[at].index < 0) {
                 return -1;
             }
-            if (nodes[slots[i]].state == s) {
-                return slots[i];
+            if (slots[at].tag == tag && nodes[slots[at].index].state == s) {
+                return slots[at].index;
             }
         }
     }
-    size_t Bytes() const { return slots.capacity() * sizeof(int32_t); }
+    void Add(int32_t index) {
+        slots[at] = {tag, index};
+        if (2 * ++count > slots.size()) {
+            Grow();
+        }
+    }
+    size_t Bytes() const { return slots.capacity() * sizeof(Slot); }
 
 private:
-    template <class Nodes>
-    void Grow(const Nodes& nodes) {
-        std::vector<int32_t> old(slots.size() * 2, -1);
+    struct Slot {
+        uint32_t tag = 0;
+        int32_t index = -1;
+    };
+    void Grow() {
+        std::vector<Slot> old(slots.size() * 2);
         old.swap(slots);
-        for (int32_t index : old) {
-            if (index < 0) {
+        for (const Slot& slot : old) {
+            if (slot.index < 0) {
                 continue;
             }
-            size_t i = Hash(nodes[index].state) & (slots.size() - 1);
-            while (slots[i] >= 0) {
+            size_t i = slot.tag & (slots.size() - 1);
+            while (slots[i].index >= 0) {
                 i = (i + 1) & (slots.size() - 1);
             }
-            slots[i] = index;
+            slots[i] = slot;
         }
     }
-    std::vector<int32_t> slots;
+    std::vector<Slot> slots;
     size_t count = 0;
+    size_t at = 0;
+    uint32_t tag = 0;
 };
 
 }  // namespace
@@ -111,10 +120,8 @@ bool LevelSolver::Play(LevelState& s, int from, int to, Move* move) const {
         return false;
     }
     LevelState next = s;
-    next.screws = (next.screws & ~(uint64_t{1} << from)) | (uint64_t{1} << to);
-    next.adLocked &= ~(uint64_t{1} << to);
     LevelSolverModel::Outcome outcome;
-    if (!model->Resolve(next, outcome)) {
+    if (!model->Move(next, from, to, outcome)) {
         return false;
     }
     if (move) {
@@ -135,63 +142,103 @@ LevelSolver::Result LevelSolver::Solve(const LevelState& start, const Options& o
         LevelState state;
         int32_t parent;
         int8_t from, to;
+        int16_t depth;
     };
     std::vector<Node> nodes;
-    nodes.reserve(4096);
     Seen seen;
     // With `explore`, the moves out of each position, to tell later which ones lead to a win.
     std::vector<int32_t> edgeTo, edgeStart;
-    nodes.push_back({start, -1, -1, -1});
-    seen.FindOrAdd(start, nodes, 0);
     int32_t goal = -1;
     std::vector<int32_t> wins;
-    // Breadth first: every move costs the same, so the first win found is a shortest line.
-    for (size_t at = 0; at < nodes.size(); ++at) {
-        if (long(nodes.size()) > options.maxStates) {
-            result.problem = fmt::format("gave up after {} positions", nodes.size());
-            goal = -1;
-            break;
-        }
-        if (options.explore) {
-            edgeStart.push_back(int32_t(edgeTo.size()));
-        }
-        if (nodes[at].state.Won()) {
-            if (goal < 0) {
-                goal = int32_t(at);
-            }
-            wins.push_back(int32_t(at));
-            if (!options.explore) {
+    // Breadth first: every move costs the same, so the first win found is a shortest line, and
+    // of the shortest lines the first in move order. Without `explore`, each pass leaves out the
+    // positions that cannot be won within `bound` moves, and the bound rises until a pass wins;
+    // the positions left out cannot lie on a line that short, so the line found is the same.
+    const int unbounded = std::numeric_limits<int16_t>::max();
+    int bound = options.explore ? unbounded : model->MovesLeftAtLeast(start);
+    long searched = 0;
+    size_t peak = 0;
+    for (;; ++bound) {
+        nodes.clear();
+        nodes.reserve(4096);
+        seen = Seen();
+        nodes.push_back({start, -1, -1, -1, 0});
+        seen.Find(start, nodes);
+        seen.Add(0);
+        bool cut = false;  // some position was left out for the bound
+        for (size_t at = 0; at < nodes.size(); ++at) {
+            if (searched + long(nodes.size()) > options.maxStates) {
+                result.problem =
+                    fmt::format("gave up after {} positions", searched + long(nodes.size()));
+                goal = -1;
                 break;
             }
-            continue;
-        }
-        const LevelState from = nodes[at].state;
-        const uint64_t targets = model->Targets(from, options.useAdHoles);
-        for (uint64_t src = model->Sources(from); src; src &= src - 1) {
-            const int a = std::countr_zero(src);
-            for (uint64_t dst = targets; dst; dst &= dst - 1) {
-                const int b = std::countr_zero(dst);
-                LevelState next = from;
-                next.screws = (next.screws & ~(uint64_t{1} << a)) | (uint64_t{1} << b);
-                next.adLocked &= ~(uint64_t{1} << b);
+            if (options.explore) {
+                edgeStart.push_back(int32_t(edgeTo.size()));
+            }
+            if (nodes[at].state.Won()) {
+                if (goal < 0) {
+                    goal = int32_t(at);
+                }
+                wins.push_back(int32_t(at));
+                if (!options.explore) {
+                    break;
+                }
+                continue;
+            }
+            const LevelState from = nodes[at].state;
+            const int depth = nodes[at].depth + 1;
+            const uint64_t targets = model->Targets(from, options.useAdHoles);
+            const uint64_t pinning = model->Pinning(from);
+            for (uint64_t src = model->Sources(from); src; src &= src - 1) {
+                const int a = std::countr_zero(src);
+                // Every move out of `a` into a hole that pins nothing settles alike.
+                LevelState lifted = from;
                 LevelSolverModel::Outcome outcome;
-                if (!model->Resolve(next, outcome)) {
-                    continue;
-                }
-                const int32_t fresh = int32_t(nodes.size());
-                const int32_t known = seen.FindOrAdd(next, nodes, fresh);
-                if (known < 0) {
-                    nodes.push_back({next, int32_t(at), int8_t(a), int8_t(b)});
-                }
-                if (options.explore) {
-                    edgeTo.push_back(known < 0 ? fresh : known);
+                const bool liftable = (targets & ~pinning) && model->Move(lifted, a, -1, outcome);
+                const int liftedLeft = liftable ? model->MovesLeftAtLeast(lifted) : 0;
+                for (uint64_t dst = targets; dst; dst &= dst - 1) {
+                    const int b = std::countr_zero(dst);
+                    LevelState next = lifted;
+                    if (pinning >> b & 1) {
+                        next = from;
+                        if (!model->Move(next, a, b, outcome)) {
+                            continue;
+                        }
+                    } else if (!liftable) {
+                        continue;
+                    } else {
+                        next.screws |= uint64_t{1} << b;
+                        next.adLocked &= ~(uint64_t{1} << b);
+                    }
+                    const int32_t fresh = int32_t(nodes.size());
+                    const int32_t known = seen.Find(next, nodes);
+                    if (known < 0) {
+                        // Met first at its fewest moves: left out now, left out for good.
+                        const int left = (pinning >> b & 1) ? model->MovesLeftAtLeast(next)
+                                                            : liftedLeft;
+                        if (bound != unbounded && depth + left > bound) {
+                            cut = true;
+                            continue;
+                        }
+                        seen.Add(fresh);
+                        nodes.push_back({next, int32_t(at), int8_t(a), int8_t(b), int16_t(depth)});
+                    }
+                    if (options.explore) {
+                        edgeTo.push_back(known < 0 ? fresh : known);
+                    }
                 }
             }
         }
+        searched += long(nodes.size());
+        if (getenv("SOLVER_DEBUG")) fprintf(stderr, "pass bound %d: %zu nodes\n", bound, nodes.size());
+        peak = std::max(peak, nodes.capacity() * sizeof(Node) + seen.Bytes());
+        if (goal >= 0 || !cut || !result.problem.empty()) {
+            break;
+        }
     }
-    result.states = long(nodes.size());
-    result.bytes = nodes.capacity() * sizeof(Node) + seen.Bytes() +
-                   (edgeTo.capacity() + edgeStart.capacity()) * sizeof(int32_t) +
+    result.states = searched;
+    result.bytes = peak + (edgeTo.capacity() + edgeStart.capacity()) * sizeof(int32_t) +
                    model->CacheBytes();
     if (options.explore && result.problem.empty()) {
         // Positions a win is reached from: walk the moves backwards from every win.
