@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <bit>
-#include <limits>
 
 #include "puzzle/LevelSolverModel.h"
 
@@ -89,6 +88,145 @@ private:
     uint32_t tag = 0;
 };
 
+// Calls `visit(from, to, next, left)` for every playable move out of `s`, in the order of the
+// holes (so the first line found is the same however the search goes), with `left` the fewest
+// moves a win from `next` could take; stops when `visit` returns true.
+template <class Visit>
+bool ForEachMove(const LevelSolverModel& model, const LevelState& s, bool useAdHoles,
+                 Visit&& visit) {
+    const uint64_t targets = model.Targets(s, useAdHoles);
+    const uint64_t pinning = model.Pinning(s);
+    for (uint64_t src = model.Sources(s); src; src &= src - 1) {
+        const int a = std::countr_zero(src);
+        // Every move out of `a` into a hole that pins nothing settles alike.
+        LevelState lifted = s;
+        LevelSolverModel::Outcome outcome;
+        const bool liftable = (targets & ~pinning) && model.Move(lifted, a, -1, outcome);
+        const int liftedLeft = liftable ? model.MovesLeftAtLeast(lifted) : 0;
+        for (uint64_t dst = targets; dst; dst &= dst - 1) {
+            const int b = std::countr_zero(dst);
+            LevelState next = lifted;
+            int left = liftedLeft;
+            if (pinning >> b & 1) {
+                next = s;
+                if (!model.Move(next, a, b, outcome)) {
+                    continue;
+                }
+                left = model.MovesLeftAtLeast(next);
+            } else if (!liftable) {
+                continue;
+            } else {
+                next.screws |= uint64_t{1} << b;
+                next.adLocked &= ~(uint64_t{1} << b);
+            }
+            if (visit(a, b, next, left)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Depth first within a bound of moves that rises one at a time, remembering for each position
+// met the most moves it was searched with in vain. The moves are tried in hole order, so the
+// line found is the first shortest line in that order, the one a breadth-first search finds.
+class ShortestLine {
+public:
+    ShortestLine(const LevelSolverModel& model, const LevelSolver::Options& options)
+        : model(model), options(options) {}
+
+    // The moves of the line from `start`, or why there is none.
+    bool Search(const LevelState& start, std::string* problem) {
+        for (int bound = model.MovesLeftAtLeast(start);; ++bound) {
+            leftOut = false;
+            if (Win(start, bound)) {
+                return true;
+            }
+            if (gaveUp) {
+                *problem = fmt::format("gave up after {} positions", entries.size());
+                return false;
+            }
+            // Nothing new was left out for the bound: when every move out of every position met
+            // leads to one met too, nothing more is reachable and no bound will do.
+            if (!leftOut && Closed()) {
+                *problem = "no line of moves clears the board";
+                return false;
+            }
+        }
+    }
+    const std::vector<std::pair<int, int>>& Line() const { return line; }
+    long Searched() const { return searched; }
+    size_t Bytes() const {
+        return entries.capacity() * sizeof(Entry) + seen.Bytes() +
+               line.capacity() * sizeof(line[0]);
+    }
+
+private:
+    struct Entry {
+        LevelState state;
+        int32_t failed;  // the most moves searched from here without a win
+    };
+
+    bool Closed() {
+        for (size_t e = 0; e < entries.size(); ++e) {
+            const LevelState s = entries[e].state;
+            if (ForEachMove(model, s, options.useAdHoles,
+                            [&](int, int, const LevelState& next, int) {
+                                return next.Won() || seen.Find(next, entries) < 0;
+                            })) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Win(const LevelState& s, int budget) {
+        if (s.Won()) {
+            return true;
+        }
+        int32_t e = seen.Find(s, entries);
+        if (e >= 0 && entries[e].failed >= budget) {
+            return false;
+        }
+        if (e < 0) {
+            if (long(entries.size()) >= options.maxStates) {
+                gaveUp = true;
+                return false;
+            }
+            e = int32_t(entries.size());
+            seen.Add(e);
+            entries.push_back({s, -1});
+        }
+        ++searched;
+        const bool won = ForEachMove(model, s, options.useAdHoles,
+                                     [&](int a, int b, const LevelState& next, int least) {
+                                         if (1 + least > budget) {
+                                             leftOut = leftOut || seen.Find(next, entries) < 0;
+                                             return false;
+                                         }
+                                         line.emplace_back(a, b);
+                                         if (Win(next, budget - 1)) {
+                                             return true;
+                                         }
+                                         line.pop_back();
+                                         return gaveUp;
+                                     });
+        if (!won) {
+            entries[e].failed = std::max(entries[e].failed, int32_t(budget));
+        }
+        return won && !gaveUp;
+    }
+
+    const LevelSolverModel& model;
+    const LevelSolver::Options& options;
+    std::vector<Entry> entries;
+    Seen seen;
+    bool leftOut = false;  // a position not yet searched was left out for the bound
+    std::vector<std::pair<int, int>> line;
+    long searched = 0;
+    bool gaveUp = false;
+};
+
 }  // namespace
 
 LevelSolver::LevelSolver(const LevelDef& level) {
@@ -138,109 +276,70 @@ LevelSolver::Result LevelSolver::Solve(const LevelState& start, const Options& o
         result.problem = problem;
         return result;
     }
+    if (!options.explore) {
+        ShortestLine search(*model, options);
+        result.found = search.Search(start, &result.problem);
+        result.states = search.Searched();
+        result.bytes = search.Bytes() + model->CacheBytes();
+        LevelState s = start;
+        for (const auto& [from, to] : search.Line()) {
+            Move move;
+            Play(s, from, to, &move);
+            result.moves.push_back(move);
+        }
+        if (!result.found) {
+            result.moves.clear();
+        }
+        return result;
+    }
+    // Every position reachable, breadth first: the first win found is a shortest line.
     struct Node {
         LevelState state;
         int32_t parent;
         int8_t from, to;
-        int16_t depth;
     };
     std::vector<Node> nodes;
+    nodes.reserve(4096);
     Seen seen;
-    // With `explore`, the moves out of each position, to tell later which ones lead to a win.
+    // The moves out of each position, to tell later which ones lead to a win.
     std::vector<int32_t> edgeTo, edgeStart;
     int32_t goal = -1;
     std::vector<int32_t> wins;
-    // Breadth first: every move costs the same, so the first win found is a shortest line, and
-    // of the shortest lines the first in move order. Without `explore`, each pass leaves out the
-    // positions that cannot be won within `bound` moves, and the bound rises until a pass wins;
-    // the positions left out cannot lie on a line that short, so the line found is the same.
-    const int unbounded = std::numeric_limits<int16_t>::max();
-    int bound = options.explore ? unbounded : model->MovesLeftAtLeast(start);
-    long searched = 0;
-    size_t peak = 0;
-    for (;; ++bound) {
-        nodes.clear();
-        nodes.reserve(4096);
-        seen = Seen();
-        nodes.push_back({start, -1, -1, -1, 0});
-        seen.Find(start, nodes);
-        seen.Add(0);
-        bool cut = false;  // some position was left out for the bound
-        for (size_t at = 0; at < nodes.size(); ++at) {
-            if (searched + long(nodes.size()) > options.maxStates) {
-                result.problem =
-                    fmt::format("gave up after {} positions", searched + long(nodes.size()));
-                goal = -1;
-                break;
-            }
-            if (options.explore) {
-                edgeStart.push_back(int32_t(edgeTo.size()));
-            }
-            if (nodes[at].state.Won()) {
-                if (goal < 0) {
-                    goal = int32_t(at);
-                }
-                wins.push_back(int32_t(at));
-                if (!options.explore) {
-                    break;
-                }
-                continue;
-            }
-            const LevelState from = nodes[at].state;
-            const int depth = nodes[at].depth + 1;
-            const uint64_t targets = model->Targets(from, options.useAdHoles);
-            const uint64_t pinning = model->Pinning(from);
-            for (uint64_t src = model->Sources(from); src; src &= src - 1) {
-                const int a = std::countr_zero(src);
-                // Every move out of `a` into a hole that pins nothing settles alike.
-                LevelState lifted = from;
-                LevelSolverModel::Outcome outcome;
-                const bool liftable = (targets & ~pinning) && model->Move(lifted, a, -1, outcome);
-                const int liftedLeft = liftable ? model->MovesLeftAtLeast(lifted) : 0;
-                for (uint64_t dst = targets; dst; dst &= dst - 1) {
-                    const int b = std::countr_zero(dst);
-                    LevelState next = lifted;
-                    if (pinning >> b & 1) {
-                        next = from;
-                        if (!model->Move(next, a, b, outcome)) {
-                            continue;
-                        }
-                    } else if (!liftable) {
-                        continue;
-                    } else {
-                        next.screws |= uint64_t{1} << b;
-                        next.adLocked &= ~(uint64_t{1} << b);
-                    }
-                    const int32_t fresh = int32_t(nodes.size());
-                    const int32_t known = seen.Find(next, nodes);
-                    if (known < 0) {
-                        // Met first at its fewest moves: left out now, left out for good.
-                        const int left = (pinning >> b & 1) ? model->MovesLeftAtLeast(next)
-                                                            : liftedLeft;
-                        if (bound != unbounded && depth + left > bound) {
-                            cut = true;
-                            continue;
-                        }
-                        seen.Add(fresh);
-                        nodes.push_back({next, int32_t(at), int8_t(a), int8_t(b), int16_t(depth)});
-                    }
-                    if (options.explore) {
-                        edgeTo.push_back(known < 0 ? fresh : known);
-                    }
-                }
-            }
-        }
-        searched += long(nodes.size());
-        if (getenv("SOLVER_DEBUG")) fprintf(stderr, "pass bound %d: %zu nodes\n", bound, nodes.size());
-        peak = std::max(peak, nodes.capacity() * sizeof(Node) + seen.Bytes());
-        if (goal >= 0 || !cut || !result.problem.empty()) {
+    nodes.push_back({start, -1, -1, -1});
+    seen.Find(start, nodes);
+    seen.Add(0);
+    for (size_t at = 0; at < nodes.size(); ++at) {
+        if (long(nodes.size()) > options.maxStates) {
+            result.problem = fmt::format("gave up after {} positions", nodes.size());
+            goal = -1;
             break;
         }
+        edgeStart.push_back(int32_t(edgeTo.size()));
+        if (nodes[at].state.Won()) {
+            if (goal < 0) {
+                goal = int32_t(at);
+            }
+            wins.push_back(int32_t(at));
+            continue;
+        }
+        const LevelState from = nodes[at].state;
+        ForEachMove(*model, from, options.useAdHoles,
+                    [&](int a, int b, const LevelState& next, int) {
+                        const int32_t fresh = int32_t(nodes.size());
+                        const int32_t known = seen.Find(next, nodes);
+                        if (known < 0) {
+                            seen.Add(fresh);
+                            nodes.push_back({next, int32_t(at), int8_t(a), int8_t(b)});
+                        }
+                        edgeTo.push_back(known < 0 ? fresh : known);
+                        return false;
+                    });
     }
-    result.states = searched;
-    result.bytes = peak + (edgeTo.capacity() + edgeStart.capacity()) * sizeof(int32_t) +
+    result.states = long(nodes.size());
+    result.bytes = nodes.capacity() * sizeof(Node) + seen.Bytes() +
+                   (edgeTo.capacity() + edgeStart.capacity()) * sizeof(int32_t) +
                    model->CacheBytes();
-    if (options.explore && result.problem.empty()) {
+    if (result.problem.empty()) {
         // Positions a win is reached from: walk the moves backwards from every win.
         edgeStart.push_back(int32_t(edgeTo.size()));
         const size_t n = nodes.size();

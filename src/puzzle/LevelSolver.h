@@ -11,6 +11,10 @@
 // would swing or fall into another plate of its layer. Real physics has the last word: the level
 // tool replays every line it commits through the game.
 //
+// A shortest line is searched depth first within a bound of moves that rises from a lower bound
+// (every screw holding a plate has to move); of the shortest lines it finds the first in hole
+// order, as a breadth-first search would. `explore` goes breadth first through every position.
+//
 //   LevelSolver solver(level);             // geometry worked out once per level
 //   LevelSolver::Result r = solver.Solve();                 // from the level's start
 //   LevelSolver::Result r = solver.Solve(state, options);   // from any position

@@ -78,10 +78,10 @@ private:
     std::vector<uint64_t> holeMask;
     std::vector<uint32_t> platesWithHole;  // per board hole: the plates with a hole over it
     std::vector<uint32_t> plateRopes;      // per plate: the saws whose rope holds it
-    std::vector<uint64_t> restBlocks;    // holes a resting plate lies over without a hole there
-    std::vector<int> creation;           // plates in the template's creation order
-    std::vector<uint32_t> sawRestCover;  // per saw: resting plates covering it
-    int mostHoles = 1;                   // the most holes one plate has
+    std::vector<uint64_t> restBlocks;      // holes a resting plate lies over without a hole there
+    std::vector<int> creation;             // plates in the template's creation order
+    std::vector<uint32_t> sawRestCover;    // per saw: resting plates covering it
+    int mostHoles = 1;                     // the most holes one plate has
     mutable std::vector<std::unique_ptr<Arc>> arcs;      // plate * holes + pivot
     mutable std::vector<std::unique_ptr<Sweep>> sweeps;  // plate * (1 + 2 holes) + kind
 };

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
+
+#include "app/LevelReplay.h"
 #include "puzzle/LevelSolver.h"
+#include "puzzle/LevelSource.h"
 
 using Torvik::HoleLock;
 using Torvik::LevelDef;
@@ -36,7 +41,7 @@ TEST(LevelSolver, FindsTheShortestLineAndWhatEachMoveSetsOff) {
     EXPECT_EQ(r.moves[0].platesLeft, 1);
     EXPECT_EQ(r.moves[1].note, "fall");
     EXPECT_EQ(r.moves[1].platesLeft, 0);
-    EXPECT_GT(r.states, 2);
+    EXPECT_GE(r.states, 2) << "the start and the position after the first move";
     EXPECT_GT(r.bytes, 0u);
 }
 
@@ -96,6 +101,79 @@ TEST(LevelSolver, CountsThePositionsNoLineWinsFrom) {
     EXPECT_EQ(r.moves.size(), 2u);
     EXPECT_GT(r.deadEndShare, 0.0);
     EXPECT_LT(r.deadEndShare, 1.0);
+}
+
+// Breadth first over every reachable position: slow, plainly right, and the first win it meets
+// is the first shortest line in hole order, which the fast search has to find too.
+LevelSolver::Result Exhaustive(const LevelSolver& solver, const LevelState& from) {
+    LevelSolver::Options options;
+    options.explore = true;
+    options.maxStates = 6000;
+    return solver.Solve(from, options);
+}
+
+void ExpectSameAnswer(const LevelSolver& solver, const LevelState& from) {
+    const LevelSolver::Result fast = solver.Solve(from, {});
+    const LevelSolver::Result sure = Exhaustive(solver, from);
+    ASSERT_EQ(fast.found, sure.found) << fast.problem << " / " << sure.problem;
+    if (!fast.found) {
+        EXPECT_EQ(fast.problem, sure.problem);
+        return;
+    }
+    ASSERT_EQ(fast.moves.size(), sure.moves.size());
+    for (size_t i = 0; i < fast.moves.size(); ++i) {
+        EXPECT_EQ(fast.moves[i].from, sure.moves[i].from) << "move " << i + 1;
+        EXPECT_EQ(fast.moves[i].to, sure.moves[i].to) << "move " << i + 1;
+    }
+}
+
+std::vector<LevelDef> SmallShippedLevels() {
+    std::vector<LevelDef> levels;
+    for (const std::string& file :
+         Torvik::LevelReplay::SourceFiles(Torvik::LevelReplay::SourcesFolder())) {
+        LevelDef level = Torvik::ReadLevelSource(file);
+        const LevelSolver solver(level);
+        if (Exhaustive(solver, solver.Start()).found) {  // else too large to search through
+            levels.push_back(std::move(level));
+        }
+    }
+    return levels;
+}
+
+TEST(LevelSolver, FindsTheLineABreadthFirstSearchOfEveryPositionFinds) {
+    // Every shipped level small enough to search through, from its start and from positions
+    // random play leads to, many of them dead ends.
+    const std::vector<LevelDef> levels = SmallShippedLevels();
+    ASSERT_GE(levels.size(), 20u);
+    std::mt19937 random(7);
+    int deadEnds = 0;
+    for (const LevelDef& level : levels) {
+        SCOPED_TRACE(level.name);
+        const LevelSolver solver(level);
+        LevelState s = solver.Start();
+        ExpectSameAnswer(solver, s);
+        for (int step = 0; step < 6 && !s.Won(); ++step) {
+            std::vector<std::pair<int, int>> moves;
+            for (int a = 0; a < int(level.holes.size()); ++a) {
+                for (int b = 0; b < int(level.holes.size()); ++b) {
+                    LevelState tried = s;
+                    const bool adHole = s.adLocked >> b & 1;  // opens more than the start has
+                    if (!adHole && solver.Play(tried, a, b)) {
+                        moves.emplace_back(a, b);
+                    }
+                }
+            }
+            if (moves.empty()) {
+                break;
+            }
+            const auto [a, b] = moves[random() % moves.size()];
+            solver.Play(s, a, b);
+            SCOPED_TRACE(testing::Message() << "after " << step + 1 << " random moves");
+            ExpectSameAnswer(solver, s);
+            deadEnds += !solver.Solve(s, {}).found;
+        }
+    }
+    EXPECT_GT(deadEnds, 0) << "the walks met no dead end to tell apart";
 }
 
 }  // namespace
