@@ -11,9 +11,8 @@
 // would swing or fall into another plate of its layer. Real physics has the last word: the level
 // tool replays every line it commits through the game.
 //
-// A shortest line is searched depth first within a bound of moves that rises from a lower bound
-// (every screw holding a plate has to move); of the shortest lines it finds the first in hole
-// order, as a breadth-first search would. `explore` goes breadth first through every position.
+// A shortest line is searched by LevelSolverSearch, which can also be spread over frames;
+// `explore` goes breadth first through every position.
 //
 //   LevelSolver solver(level);             // geometry worked out once per level
 //   LevelSolver::Result r = solver.Solve();                 // from the level's start
@@ -72,6 +71,7 @@ public:
     Result Solve(const LevelState& from, const Options& options) const;
 
 private:
+    friend class LevelSolverSearch;
     std::unique_ptr<LevelSolverModel> model;
     std::string problem;
 };

@@ -505,6 +505,50 @@ uint64_t LevelSolverModel::Pinning(const LevelState& s) const {
     return holes;
 }
 
+LevelSolverModel::Moves::Moves(const LevelSolverModel& model, const LevelState& s, bool useAdHoles)
+    : model(&model),
+      s(s),
+      targets(model.Targets(s, useAdHoles)),
+      pinning(model.Pinning(s)),
+      sources(model.Sources(s)) {}
+
+bool LevelSolverModel::Moves::Next(int& a, int& b, LevelState& next, int& left) {
+    Outcome outcome;
+    for (;;) {
+        if (!ahead) {
+            if (!sources || !targets) {
+                return false;
+            }
+            from = std::countr_zero(sources);
+            sources &= sources - 1;
+            ahead = targets;
+            // Every move out of `from` into a hole that pins nothing settles alike.
+            lifted = s;
+            liftable = (targets & ~pinning) && model->Move(lifted, from, -1, outcome);
+            liftedLeft = liftable ? model->MovesLeftAtLeast(lifted) : 0;
+        }
+        const int to = std::countr_zero(ahead);
+        ahead &= ahead - 1;
+        if (pinning >> to & 1) {
+            next = s;
+            if (!model->Move(next, from, to, outcome)) {
+                continue;
+            }
+            left = model->MovesLeftAtLeast(next);
+        } else if (!liftable) {
+            continue;
+        } else {
+            next = lifted;
+            next.screws |= Bit(to);
+            next.adLocked &= ~Bit(to);
+            left = liftedLeft;
+        }
+        a = from;
+        b = to;
+        return true;
+    }
+}
+
 size_t LevelSolverModel::CacheBytes() const {
     size_t bytes = (arcs.size() + sweeps.size()) * sizeof(void*);
     auto outlines = [](const std::vector<Outline>& v) {

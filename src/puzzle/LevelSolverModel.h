@@ -38,6 +38,25 @@ public:
     int MovesLeftAtLeast(const LevelState& s) const;
     size_t CacheBytes() const;
 
+    // The playable moves out of a settled position one at a time, in the order of the holes (so
+    // the first line found is the same however a search goes).
+    class Moves {
+    public:
+        Moves() = default;
+        Moves(const LevelSolverModel& model, const LevelState& s, bool useAdHoles);
+        // The next move and the position after it, with the fewest moves a win from there could
+        // take; false when none is left.
+        bool Next(int& from, int& to, LevelState& next, int& left);
+
+    private:
+        const LevelSolverModel* model = nullptr;
+        LevelState s, lifted;
+        uint64_t targets = 0, pinning = 0, sources = 0, ahead = 0;
+        int from = -1;
+        bool liftable = false;
+        int liftedLeft = 0;
+    };
+
 private:
     struct Arc {
         std::vector<Outline> poses;

@@ -5,6 +5,7 @@
 
 #include "app/LevelReplay.h"
 #include "puzzle/LevelSolver.h"
+#include "puzzle/LevelSolverSearch.h"
 #include "puzzle/LevelSource.h"
 
 using Torvik::HoleLock;
@@ -101,6 +102,51 @@ TEST(LevelSolver, CountsThePositionsNoLineWinsFrom) {
     EXPECT_EQ(r.moves.size(), 2u);
     EXPECT_GT(r.deadEndShare, 0.0);
     EXPECT_LT(r.deadEndShare, 1.0);
+}
+
+TEST(LevelSolver, ASearchSpreadOverStepsEndsWithTheAnswerOfOneSolve) {
+    struct Case {
+        const char* what;
+        LevelDef level;
+        std::vector<std::pair<int, int>> first;  // moves played before the search
+        long perStep;
+        bool winnable;
+    };
+    const Case cases[] = {
+        {"a shipped level",
+         Torvik::ReadLevelSource(Torvik::LevelReplay::SourcesFolder() + "/Level 23.json"),
+         {},
+         50,
+         true},
+        {"a dead end", Bar({{"c", {-1, 2}}, {"e", {1, -1.5f}}}), {{0, 2}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LevelSolver solver(c.level);
+        LevelState from = solver.Start();
+        for (const auto& [a, b] : c.first) {
+            ASSERT_TRUE(solver.Play(from, a, b));
+        }
+        const LevelSolver::Result whole = solver.Solve(from, {});
+        Torvik::LevelSolverSearch search(solver, from, {});
+        int steps = 1;
+        while (!search.Step(c.perStep)) {
+            ++steps;
+            ASSERT_LT(steps, 100000) << "the search never ends";
+        }
+        EXPECT_GT(steps, 1) << "the search did not stop at its budget";
+        EXPECT_TRUE(search.Done());
+        const LevelSolver::Result& r = search.Outcome();
+        EXPECT_EQ(r.found, c.winnable);
+        EXPECT_EQ(whole.found, c.winnable);
+        EXPECT_EQ(r.problem, whole.problem);
+        EXPECT_EQ(r.states, whole.states);
+        ASSERT_EQ(r.moves.size(), whole.moves.size());
+        for (size_t i = 0; i < r.moves.size(); ++i) {
+            EXPECT_EQ(r.moves[i].from, whole.moves[i].from);
+            EXPECT_EQ(r.moves[i].to, whole.moves[i].to);
+        }
+    }
 }
 
 // Breadth first over every reachable position: slow, plainly right, and the first win it meets
