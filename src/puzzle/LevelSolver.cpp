@@ -53,14 +53,11 @@ LevelState LevelSolver::Start() const {
     return s;
 }
 
-bool LevelSolver::Play(LevelState& s, int from, int to, Move* move) const {
-    if (!model || from < 0 || to < 0 || from >= 64 || to >= 64 ||
-        !(model->Sources(s) >> from & 1) || !(model->Targets(s, true) >> to & 1)) {
-        return false;
-    }
+template <class Act>
+bool LevelSolver::Settle(LevelState& s, int from, int to, Move* move, Act&& act) const {
     LevelState next = s;
     LevelSolverModel::Outcome outcome;
-    if (!model->Move(next, from, to, outcome)) {
+    if (!act(next, outcome)) {
         return false;
     }
     if (move) {
@@ -69,6 +66,34 @@ bool LevelSolver::Play(LevelState& s, int from, int to, Move* move) const {
     }
     s = next;
     return true;
+}
+
+bool LevelSolver::Play(LevelState& s, int from, int to, Move* move) const {
+    if (!model || from < 0 || to < 0 || from >= 64 || to >= 64 ||
+        !(model->Sources(s) >> from & 1) || !(model->Targets(s, true) >> to & 1)) {
+        return false;
+    }
+    return Settle(s, from, to, move, [&](LevelState& next, LevelSolverModel::Outcome& out) {
+        return model->Move(next, from, to, out);
+    });
+}
+
+bool LevelSolver::UseScrewdrivers(LevelState& s, int hole, Move* move) const {
+    if (!model || hole < 0 || hole >= 64 || !(model->Sources(s) >> hole & 1)) {
+        return false;
+    }
+    return Settle(s, hole, -1, move, [&](LevelState& next, LevelSolverModel::Outcome& out) {
+        return model->Unscrew(next, hole, out);
+    });
+}
+
+bool LevelSolver::UseBomb(LevelState& s, int plate, Move* move) const {
+    if (!model || plate < 0 || plate >= LevelState::kMaxPlates || s.Gone(plate)) {
+        return false;
+    }
+    return Settle(s, -1, -1, move, [&](LevelState& next, LevelSolverModel::Outcome& out) {
+        return model->Drop(next, plate, out);
+    });
 }
 
 LevelSolver::Result LevelSolver::Solve(const LevelState& start, const Options& options) const {

@@ -497,6 +497,19 @@ bool LevelSolverModel::Move(LevelState& s, int from, int to, Outcome& out) const
     return still || Resolve(s, out);
 }
 
+bool LevelSolverModel::Unscrew(LevelState& s, int hole, Outcome& out) const {
+    s.screws &= ~Bit(hole);
+    return Resolve(s, out);
+}
+
+bool LevelSolverModel::Drop(LevelState& s, int plate, Outcome& out) const {
+    s.resting &= ~(1u << plate);
+    s.swinging &= ~(1u << plate);
+    s.pivot[plate] = -1;
+    out.blast = true;
+    return Resolve(s, out);
+}
+
 uint64_t LevelSolverModel::Pinning(const LevelState& s) const {
     uint64_t holes = 0;
     for (uint32_t r = s.resting; r; r &= r - 1) {

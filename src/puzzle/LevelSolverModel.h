@@ -27,6 +27,11 @@ public:
     // it) and lets the board settle. With `to` < 0 the screw is only taken out: a move into a
     // hole no resting plate has a hole over settles the same, with that hole filled after.
     bool Move(LevelState& s, int from, int to, Outcome& out) const;
+    // The player's items on a settled position, then the board settles: the screwdrivers take
+    // the screw out of `hole` for good; the bomb drops `plate` through everything, leaving the
+    // screws that held it.
+    bool Unscrew(LevelState& s, int hole, Outcome& out) const;
+    bool Drop(LevelState& s, int plate, Outcome& out) const;
     // Board holes a resting plate has a hole over: a screw put there holds it.
     uint64_t Pinning(const LevelState& s) const;
     // Board holes a screw may go into now.

@@ -104,6 +104,27 @@ TEST(LevelSolver, CountsThePositionsNoLineWinsFrom) {
     EXPECT_LT(r.deadEndShare, 1.0);
 }
 
+TEST(LevelSolver, TheItemsTakeAScrewOrDropAPlateAndTheBoardSettles) {
+    const LevelDef level = Bar({{"c", {-1, 2}}});
+    const LevelSolver solver(level);
+    LevelState s = solver.Start();
+    LevelSolver::Move move;
+    EXPECT_FALSE(solver.UseScrewdrivers(s, 2, &move)) << "no screw in c";
+    ASSERT_TRUE(solver.UseScrewdrivers(s, 0, &move));
+    EXPECT_EQ(move.note, "swing");
+    EXPECT_EQ(s.screws, uint64_t{1} << 1) << "the screw from a is gone for good";
+    ASSERT_TRUE(solver.UseScrewdrivers(s, 1, &move));
+    EXPECT_EQ(move.note, "fall");
+    EXPECT_TRUE(s.Won());
+
+    LevelState b = solver.Start();
+    ASSERT_TRUE(solver.UseBomb(b, 0, &move));
+    EXPECT_EQ(move.platesLeft, 0);
+    EXPECT_TRUE(b.Won());
+    EXPECT_EQ(b.screws, 0b11u) << "the screws stay where they were";
+    EXPECT_FALSE(solver.UseBomb(b, 0)) << "the plate has gone";
+}
+
 TEST(LevelSolver, ASearchSpreadOverStepsEndsWithTheAnswerOfOneSolve) {
     struct Case {
         const char* what;
