@@ -67,8 +67,8 @@ public:
     // or its outcome depends on timing.
     bool Play(LevelState& state, int from, int to, Move* move = nullptr) const;
     // The player's items: the screwdrivers take the screw out of board hole `hole`; the bomb
-    // drops plate `plate` through everything. False when there is nothing to take or the
-    // outcome depends on timing. No line the solver finds uses them.
+    // drops plate `plate` through everything, with the screws in its holes. False when there is
+    // nothing to take or the outcome depends on timing. No line the solver finds uses them.
     bool UseScrewdrivers(LevelState& state, int hole, Move* move = nullptr) const;
     bool UseBomb(LevelState& state, int plate, Move* move = nullptr) const;
     Result Solve(const Options& options) const { return Solve(Start(), options); }

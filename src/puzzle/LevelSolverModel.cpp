@@ -503,9 +503,7 @@ bool LevelSolverModel::Unscrew(LevelState& s, int hole, Outcome& out) const {
 }
 
 bool LevelSolverModel::Drop(LevelState& s, int plate, Outcome& out) const {
-    s.resting &= ~(1u << plate);
-    s.swinging &= ~(1u << plate);
-    s.pivot[plate] = -1;
+    Blast(s, plate);
     out.blast = true;
     return Resolve(s, out);
 }

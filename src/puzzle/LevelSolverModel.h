@@ -28,8 +28,8 @@ public:
     // hole no resting plate has a hole over settles the same, with that hole filled after.
     bool Move(LevelState& s, int from, int to, Outcome& out) const;
     // The player's items on a settled position, then the board settles: the screwdrivers take
-    // the screw out of `hole` for good; the bomb drops `plate` through everything, leaving the
-    // screws that held it.
+    // the screw out of `hole` for good; the bomb drops `plate` through everything and takes the
+    // screws in its holes with it.
     bool Unscrew(LevelState& s, int hole, Outcome& out) const;
     bool Drop(LevelState& s, int plate, Outcome& out) const;
     // Board holes a resting plate has a hole over: a screw put there holds it.

@@ -121,7 +121,7 @@ TEST(LevelSolver, TheItemsTakeAScrewOrDropAPlateAndTheBoardSettles) {
     ASSERT_TRUE(solver.UseBomb(b, 0, &move));
     EXPECT_EQ(move.platesLeft, 0);
     EXPECT_TRUE(b.Won());
-    EXPECT_EQ(b.screws, 0b11u) << "the screws stay where they were";
+    EXPECT_EQ(b.screws, 0u) << "the screws in its holes go with it";
     EXPECT_FALSE(solver.UseBomb(b, 0)) << "the plate has gone";
 }
 
