@@ -170,6 +170,33 @@ TEST(LevelSolver, ASearchSpreadOverStepsEndsWithTheAnswerOfOneSolve) {
     }
 }
 
+TEST(LevelSolver, OnSomeShippedLevelsTheBombIsTheShortWayThrough) {
+    // Their committed lines use no item; the bomb on the right plate first saves three moves.
+    for (int n : {55, 87}) {
+        SCOPED_TRACE(testing::Message() << "Level " << n);
+        const std::string file =
+            Torvik::LevelReplay::SourcesFolder() + "/Level " + std::to_string(n) + ".json";
+        const LevelDef level = Torvik::ReadLevelSource(file);
+        std::string error;
+        const auto line = Torvik::LevelReplay::ReadLine(file, &error);
+        ASSERT_TRUE(line) << error;
+        const LevelSolver solver(level);
+        size_t best = 0;
+        for (int p = 0; p < int(level.plates.size()); ++p) {
+            LevelState s = solver.Start();
+            if (!solver.UseBomb(s, p)) {
+                continue;
+            }
+            const LevelSolver::Result r = solver.Solve(s, {});
+            if (r.found && (best == 0 || r.moves.size() + 1 < best)) {
+                best = r.moves.size() + 1;
+            }
+        }
+        ASSERT_GT(best, 0u) << "no bomb leads to a win";
+        EXPECT_LE(best + 3, line->steps.size());
+    }
+}
+
 // Breadth first over every reachable position: slow, plainly right, and the first win it meets
 // is the first shortest line in hole order, which the fast search has to find too.
 LevelSolver::Result Exhaustive(const LevelSolver& solver, const LevelState& from) {
