@@ -1,0 +1,100 @@
+#include "puzzle/LineSearch.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace Torvik {
+namespace {
+
+uint64_t HashOf(const LevelState& s) {
+    uint64_t words[sizeof(LevelState) / 8];
+    std::memcpy(words, &s, sizeof s);
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (uint64_t w : words) {
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
+}  // namespace
+
+LineSearch::LineSearch(const LevelSolverModel& m, const LevelState& start, long limit)
+    : model(m), maxStates(limit), slots(1024, -1) {
+    nodes.push_back({start, -1, -1, -1});
+    Seen(start);
+}
+
+bool LineSearch::Seen(const LevelState& s) {
+    if (2 * nodes.size() > slots.size()) {
+        std::vector<int32_t> grown(slots.size() * 2, -1);
+        for (int32_t index : slots) {
+            if (index >= 0) {
+                size_t i = HashOf(nodes[index].state) & (grown.size() - 1);
+                while (grown[i] >= 0) {
+                    i = (i + 1) & (grown.size() - 1);
+                }
+                grown[i] = index;
+            }
+        }
+        slots.swap(grown);
+    }
+    for (size_t i = HashOf(s) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+        if (slots[i] < 0) {
+            slots[i] = int32_t(nodes.size() - 1);  // the caller has just appended it
+            return false;
+        }
+        if (nodes[slots[i]].state == s) {
+            return true;
+        }
+    }
+}
+
+bool LineSearch::Step(long positions) {
+    // Breadth first, as the level tool searches: the first win met is a shortest line.
+    for (long done = 0; state == Verdict::Searching && done < positions; ++done) {
+        if (next >= nodes.size()) {
+            state = Verdict::NoLine;
+            break;
+        }
+        if (long(nodes.size()) > maxStates) {
+            state = Verdict::GaveUp;
+            break;
+        }
+        const size_t at = next++;
+        if (nodes[at].state.Won()) {
+            Finish(at);
+            break;
+        }
+        const LevelState from = nodes[at].state;
+        const uint64_t targets = model.Targets(from, false);
+        for (uint64_t src = model.Sources(from); src; src &= src - 1) {
+            const int a = std::countr_zero(src);
+            for (uint64_t dst = targets; dst; dst &= dst - 1) {
+                const int b = std::countr_zero(dst);
+                LevelState s = from;
+                s.screws = (s.screws & ~(uint64_t{1} << a)) | (uint64_t{1} << b);
+                LevelSolverModel::Outcome outcome;
+                if (!model.Resolve(s, outcome)) {
+                    continue;
+                }
+                nodes.push_back({s, int32_t(at), int8_t(a), int8_t(b)});
+                if (Seen(s)) {
+                    nodes.pop_back();
+                }
+            }
+        }
+    }
+    return state != Verdict::Searching;
+}
+
+void LineSearch::Finish(size_t goal) {
+    state = Verdict::Found;
+    for (int32_t n = int32_t(goal); nodes[n].parent >= 0; n = nodes[n].parent) {
+        line.push_back({nodes[n].from, nodes[n].to});
+    }
+    std::reverse(line.begin(), line.end());
+}
+
+}  // namespace Torvik
