@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "puzzle/LevelSolverModel.h"
+#include "puzzle/LevelStateHash.h"
 
 namespace Torvik {
 
@@ -25,17 +26,6 @@ std::string NoteFor(const LevelSolverModel::Outcome& o) {
     return note;
 }
 
-uint64_t Hash(const LevelState& s) {
-    uint64_t words[sizeof(LevelState) / 8];
-    std::memcpy(words, &s, sizeof s);
-    uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (uint64_t w : words) {
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    return h;
-}
-
 // The positions met so far, each once: an open-addressing table of indices into `nodes`.
 class Seen {
 public:
@@ -47,7 +37,7 @@ public:
         if (2 * (count + 1) > slots.size()) {
             Grow(nodes);
         }
-        for (size_t i = Hash(s) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+        for (size_t i = LevelStateHash(s) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
             if (slots[i] < 0) {
                 slots[i] = fresh;
                 ++count;
@@ -69,7 +59,7 @@ private:
             if (index < 0) {
                 continue;
             }
-            size_t i = Hash(nodes[index].state) & (slots.size() - 1);
+            size_t i = LevelStateHash(nodes[index].state) & (slots.size() - 1);
             while (slots[i] >= 0) {
                 i = (i + 1) & (slots.size() - 1);
             }

@@ -4,21 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "puzzle/LevelStateHash.h"
+
 namespace Torvik {
-namespace {
-
-uint64_t HashOf(const LevelState& s) {
-    uint64_t words[sizeof(LevelState) / 8];
-    std::memcpy(words, &s, sizeof s);
-    uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (uint64_t w : words) {
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    return h;
-}
-
-}  // namespace
 
 LineSearch::LineSearch(const LevelSolverModel& m, const LevelState& start, long limit)
     : model(m), maxStates(limit), slots(1024, -1) {
@@ -31,7 +19,7 @@ bool LineSearch::Seen(const LevelState& s) {
         std::vector<int32_t> grown(slots.size() * 2, -1);
         for (int32_t index : slots) {
             if (index >= 0) {
-                size_t i = HashOf(nodes[index].state) & (grown.size() - 1);
+                size_t i = LevelStateHash(nodes[index].state) & (grown.size() - 1);
                 while (grown[i] >= 0) {
                     i = (i + 1) & (grown.size() - 1);
                 }
@@ -40,7 +28,7 @@ bool LineSearch::Seen(const LevelState& s) {
         }
         slots.swap(grown);
     }
-    for (size_t i = HashOf(s) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+    for (size_t i = LevelStateHash(s) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
         if (slots[i] < 0) {
             slots[i] = int32_t(nodes.size() - 1);  // the caller has just appended it
             return false;

@@ -12,6 +12,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/log/Log.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/LevelGeometry.h"
 #include "puzzle/LevelSource.h"
@@ -62,9 +63,7 @@ void LiveSolver::OnUpdate() {
                     state = Verdict::Winnable;
                     break;
                 case LineSearch::Verdict::NoLine:
-                    state = Verdict::Stuck;
-                    Engine::Log::Info("Stuck: no winning line from here ({0} positions)",
-                                      search->Positions());
+                    state = Verdict::Searching;  // told once every body is at rest
                     break;
                 default:
                     state = Verdict::Unknown;
@@ -72,7 +71,26 @@ void LiveSolver::OnUpdate() {
             }
         }
     }
+    if (search && search->verdict() == LineSearch::Verdict::NoLine && state == Verdict::Searching &&
+        board && (AllAtRest(*board) || stillFor >= settleSeconds + swingGraceSeconds)) {
+        state = Verdict::Stuck;
+        Engine::Log::Info("Stuck: no winning line from here ({0} positions)", search->Positions());
+    }
     StepSpots(positions);
+}
+
+bool LiveSolver::AllAtRest(const ScrewBoard& b) {
+    // A swing may still open a hole for a well-timed move: no verdict of stuck while one goes on,
+    // up to a grace (plates knocking each other swing for half a minute).
+    for (const auto& p : b.plates) {
+        const Engine::Rigidbody2D* body = p ? p->Rigidbody2D() : nullptr;
+        if (body && body->Body() &&
+            (body->velocity().Length() > LiveLevelCapture::restSpeed ||
+             std::fabs(body->angularVelocity()) > restDegreesPerSecond)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool LiveSolver::Budget(long& positions) const {

@@ -2,8 +2,9 @@
 // The solver on the device, run on the level being played. Once the board has settled after a
 // move it searches the live position a slice per frame (never more than `positionsPerFrame`
 // positions or `frameBudgetMs`), and keeps what it found: the winning line the hint shows, or
-// that no line is left (the level is stuck). The extra hole's search for a useful spot runs the
-// same way, one candidate spot after another.
+// that no line is left, which makes the level stuck once every body has come to rest (or the
+// swings left have gone on for `swingGraceSeconds`: the model keeps their whole arcs clear). The
+// extra hole's search for a useful spot runs the same way, one candidate spot after another.
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ public:
     // A swing passes its low point within this, setting off what it reaches on the way down.
     static constexpr float settleSeconds = 0.8f;
     static constexpr float frameBudgetMs = 3.0f;
+    static constexpr float restDegreesPerSecond = 3.0f;
+    static constexpr float swingGraceSeconds = 3.0f;
     static constexpr int maxSpots = 10;  // candidate spots searched for the extra hole
     long positionsPerFrame = 400;
     long maxPositions = 400000;
@@ -67,6 +70,7 @@ private:
     };
 
     void Follow();
+    static bool AllAtRest(const ScrewBoard& board);
     bool Budget(long& positions) const;
     void StepSpots(long& positions);
     void NextSpot();

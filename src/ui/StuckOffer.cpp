@@ -13,13 +13,18 @@ void StuckOffer::OnStart() {
     if (btnRestart) {
         btnRestart->onClick.AddListener(this, &StuckOffer::Restart);
     }
+    if (btnExtraHole) {
+        btnExtraHole->onClick.AddListener(this, &StuckOffer::ExtraHole);
+    }
     if (panel) {
         panel->SetActive(false);
     }
 }
 
 void StuckOffer::OnUpdate() {
-    const bool stuck = solver && solver->verdict() == LiveSolver::Verdict::Stuck;
+    // Out of the way while the extra hole looks for its spot; back if none helps.
+    const bool stuck = solver && solver->verdict() == LiveSolver::Verdict::Stuck &&
+                       !(extraHole && extraHole->Waiting());
     if (panel && panel->activeSelf() != stuck) {
         panel->SetActive(stuck);
         if (stuck) {
@@ -32,6 +37,9 @@ void StuckOffer::OnUpdate() {
     if (btnUndo) {
         btnUndo->interactable = history && history->CanUndo();
     }
+    if (btnExtraHole) {
+        btnExtraHole->interactable = extraHole && extraHole->UsesLeft() > 0;
+    }
 }
 
 void StuckOffer::Undo() {
@@ -43,6 +51,12 @@ void StuckOffer::Undo() {
 void StuckOffer::Restart() {
     if (TorvikManager::Exists()) {
         TorvikManager::Instance()->ReloadLevel();
+    }
+}
+
+void StuckOffer::ExtraHole() {
+    if (extraHole) {
+        extraHole->Click();
     }
 }
 

@@ -518,8 +518,12 @@ TEST_F(Screenshots, ItemButtonsInTheMenuStyleAndTheirSelection) {
     LoadScene();
     Tap(kStart);
     const Engine::PixelImage idle = Shot("level_items");
-    for (const char* button : {kBombButton, kDriverButton}) {
-        ExpectButton(idle, button, kWhite, kInk);
+    for (const char* button : {kBombButton, kDriverButton, kHintButton, kExtraHoleButton}) {
+        SCOPED_TRACE(button);
+        // Four pills in a row: the icon at the left end, the caption beside it.
+        const Engine::RectF r = RectOf(button);
+        EXPECT_TRUE(Near(AtCanvas(idle, PointIn(r, 0.6f, 0.2f)), kWhite, 40));
+        EXPECT_GT(CountNear(idle, {r.x + r.w * 0.45f, r.y, r.w * 0.5f, r.h}, kInk, 40), 40);
         const Engine::RectF badge = RectOf(std::string(button) + "/Count");
         EXPECT_GT(CountNear(idle, badge, kOrange, 50), 100) << button;
         EXPECT_GT(CountNear(idle, badge, kWhite, 20), 20) << button << ": its number";

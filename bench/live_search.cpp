@@ -1,0 +1,87 @@
+// The search the game runs on the live level, a slice per frame, on every shipped level from its
+// start and on every first move of level 7 that leaves no line: the positions, the slowest slice
+// of `kSlice` positions (as a share of a 60 Hz frame) and the whole search's CPU time beside the
+// level tool's one-call solver on the same position (the baseline, run beside it).
+#include <fmt/format.h>
+#include <time.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/LevelReplay.h"
+#include "puzzle/LevelSolver.h"
+#include "puzzle/LevelSolverModel.h"
+#include "puzzle/LevelSource.h"
+#include "puzzle/LineSearch.h"
+
+namespace {
+
+constexpr long kSlice = 400;  // LiveSolver::positionsPerFrame
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Run {
+    long positions = 0;
+    double ms = 0, slowestSlice = 0, baselineMs = 0;
+    bool found = false;
+};
+
+Run Measure(const Torvik::LevelDef& level, const Torvik::LevelState& from) {
+    Run r;
+    Torvik::LevelSolverModel model(level);  // fresh caches, as when a level loads
+    Torvik::LineSearch search(model, from);
+    for (bool over = false; !over;) {
+        const double t = CpuMs();
+        over = search.Step(kSlice);
+        const double slice = CpuMs() - t;
+        r.ms += slice;
+        r.slowestSlice = std::max(r.slowestSlice, slice);
+    }
+    r.positions = search.Positions();
+    r.found = search.verdict() == Torvik::LineSearch::Verdict::Found;
+    const double t = CpuMs();
+    Torvik::LevelSolver(level).Solve(from, {});
+    r.baselineMs = CpuMs() - t;
+    return r;
+}
+
+void Print(const std::string& name, const Run& r) {
+    fmt::print("{:<22} {:>6} {:>10} {:>9.2f} {:>11.1f}% {:>9.2f} {:>7.2f}\n", name,
+               r.found ? "line" : "none", r.positions, r.ms, 100 * r.slowestSlice / kFrameMs,
+               r.baselineMs, r.ms / std::max(r.baselineMs, 1e-3));
+}
+
+}  // namespace
+
+int main() {
+    using Torvik::LevelReplay;
+    fmt::print("{:<22} {:>6} {:>10} {:>9} {:>12} {:>9} {:>7}\n", "position", "found", "positions",
+               "ms", "worst slice", "base ms", "ratio");
+    double worst = 0;
+    for (const std::string& file : LevelReplay::SourceFiles(LevelReplay::SourcesFolder())) {
+        const Torvik::LevelDef level = Torvik::ReadLevelSource(file);
+        const Run r = Measure(level, Torvik::LevelSolver(level).Start());
+        worst = std::max(worst, r.slowestSlice);
+        Print(level.name + " start", r);
+    }
+    const Torvik::LevelDef seven = Torvik::ReadLevelSource(
+        (std::filesystem::path(LevelReplay::SourcesFolder()) / "Level 7.json").string());
+    Torvik::LevelSolver solver(seven);
+    for (int from : seven.screws) {
+        for (int to = 0; to < int(seven.holes.size()); ++to) {
+            Torvik::LevelState s = solver.Start();
+            if (solver.Play(s, from, to) && !solver.Solve(s, {}).found) {
+                const Run r = Measure(seven, s);
+                worst = std::max(worst, r.slowestSlice);
+                Print(fmt::format("Level 7 {}->{}", seven.holes[from].id, seven.holes[to].id), r);
+            }
+        }
+    }
+    fmt::print("slowest slice of {} positions: {:.2f} ms, {:.1f}% of a 60 Hz frame\n", kSlice,
+               worst, 100 * worst / kFrameMs);
+}
