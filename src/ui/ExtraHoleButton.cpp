@@ -1,5 +1,7 @@
 #include "ui/ExtraHoleButton.h"
 
+#include <algorithm>
+
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"

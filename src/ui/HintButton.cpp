@@ -1,5 +1,6 @@
 #include "ui/HintButton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -41,17 +42,20 @@ void HintButton::OnUpdate() {
         if (std::optional<LiveSolver::Hint> hint = s->NextMove()) {
             waiting = false;
             Show(*hint);
-        } else if (s->verdict() == LiveSolver::Verdict::Stuck ||
-                   s->verdict() == LiveSolver::Verdict::Unknown) {
+        } else if (s->verdict() == LiveSolver::Verdict::Stuck) {
             waiting = false;  // no line to show: the stuck offer speaks for itself
+        } else if (s->verdict() == LiveSolver::Verdict::Unknown) {
+            waiting = false;  // the solver cannot follow this board; the use is kept
+            noticeFor = noticeSeconds;
         }
     }
     Follow();
+    noticeFor = std::max(0.0f, noticeFor - Engine::Time::deltaTime());
     if (button) {
         button->interactable = board && uses > 0 && !waiting;
     }
     if (label) {
-        label->text = waiting ? "提示…" : "提示";
+        label->text = waiting ? "提示…" : noticeFor > 0 ? "暂无" : "提示";
     }
     if (countText) {
         countText->text = std::to_string(uses);

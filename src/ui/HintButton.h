@@ -13,6 +13,7 @@ namespace Torvik {
 
 class HintButton : public Engine::Component {
 public:
+    static constexpr float noticeSeconds = 2.0f;
     int freeHints = 3;
     Engine::Ref<Engine::Button> button;
     Engine::Ref<Engine::Text> label;
@@ -48,6 +49,7 @@ private:
     Engine::Ref<ScrewBoard> level;  // the level the uses are for
     int uses = 0;
     bool waiting = false;
+    float noticeFor = 0;
     std::optional<LiveSolver::Hint> shown;
     Engine::Ref<BoardScrewHole> shownFrom;
     Engine::Ref<Engine::SceneObject> screwMark, holeMark;

@@ -10,6 +10,7 @@
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/LevelSolver.h"
 #include "puzzle/LevelSource.h"
+#include "puzzle/LiveLevelCapture.h"
 #include "puzzle/LiveSolver.h"
 #include "puzzle/Screw.h"
 #include "puzzle/ScrewBoard.h"
@@ -131,6 +132,34 @@ TEST_P(HintLine, HintMovesWinTheLevelInTheFewestMoves) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, HintLine, ::testing::Values(2, 7, 12, 23),
                          [](const auto& info) { return fmt::format("Level{}", info.param); });
+
+TEST_F(SolverHelpers, TheLiveBoardMapsToTheSolversPosition) {
+    StartLevel(1);
+    const Torvik::LevelDef& level = *Solver()->Level();
+    const int a = level.HoleIndex("a"), b = level.HoleIndex("b");
+    ASSERT_TRUE(a >= 0 && b >= 0);
+    const auto start = Torvik::LiveLevelCapture::Capture(*Solver()->Board(), level);
+    ASSERT_TRUE(start.state) << start.why;
+    EXPECT_EQ(*start.state, Torvik::LevelSolver(level).Start());
+
+    TapWorld(level.holes[a].at);  // the plate now hangs from the screw in b
+    TapWorld({-1.0f, 2.9f});
+    Frame(20);
+    const auto swinging = Torvik::LiveLevelCapture::Capture(*Solver()->Board(), level);
+    ASSERT_TRUE(swinging.state) << swinging.why;
+    EXPECT_EQ(swinging.state->resting, 0u);
+    EXPECT_EQ(swinging.state->swinging, 1u);
+    EXPECT_EQ(swinging.state->pivot[0], b);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Solver()->Line().size(), 1u) << "one move from the win";
+
+    TapWorld(level.holes[b].at);  // nothing holds it now
+    TapWorld({1.0f, 2.9f});
+    Frame(5);
+    EXPECT_EQ(Torvik::LiveLevelCapture::Capture(*Solver()->Board(), level).refusal,
+              Torvik::LiveLevelCapture::Refusal::Moving)
+        << "no position while it falls";
+}
 
 TEST_F(SolverHelpers, HintUsesRunOutPerLevel) {
     StartLevel(1);
