@@ -1,11 +1,14 @@
 // The search the game runs on the live level, a slice per frame, on every shipped level from its
-// start and on every first move of level 7 that leaves no line: the positions, the slowest slice
-// of `kSlice` positions (as a share of a 60 Hz frame) and the whole search's CPU time beside the
-// level tool's one-call solver on the same position (the baseline, run beside it).
+// start and on every first move of level 3 that leaves no line: the positions, the slowest run of
+// positions between two looks at the clock (the most a frame can go over its budget, as a share
+// of a 60 Hz frame), the frames the search spreads over at the frame budget, and the whole
+// search's CPU time beside the level tool's one-call solver on the same position (the baseline,
+// run beside it).
 #include <fmt/format.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "app/LevelReplay.h"
@@ -13,10 +16,11 @@
 #include "puzzle/LevelSolverModel.h"
 #include "puzzle/LevelSource.h"
 #include "puzzle/LineSearch.h"
+#include "puzzle/LiveSolver.h"
 
 namespace {
 
-constexpr long kSlice = 400;  // LiveSolver::positionsPerFrame
+constexpr long kSlice = Torvik::LiveSolver::positionsPerCheck;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
 double CpuMs() {
@@ -51,17 +55,18 @@ Run Measure(const Torvik::LevelDef& level, const Torvik::LevelState& from) {
 }
 
 void Print(const std::string& name, const Run& r) {
-    fmt::print("{:<22} {:>6} {:>10} {:>9.2f} {:>11.1f}% {:>9.2f} {:>7.2f}\n", name,
+    fmt::print("{:<22} {:>6} {:>10} {:>9.2f} {:>11.1f}% {:>7.0f} {:>9.2f} {:>7.2f}\n", name,
                r.found ? "line" : "none", r.positions, r.ms, 100 * r.slowestSlice / kFrameMs,
-               r.baselineMs, r.ms / std::max(r.baselineMs, 1e-3));
+               std::ceil(r.ms / Torvik::LiveSolver::frameBudgetMs), r.baselineMs,
+               r.ms / std::max(r.baselineMs, 1e-3));
 }
 
 }  // namespace
 
 int main() {
     using Torvik::LevelReplay;
-    fmt::print("{:<22} {:>6} {:>10} {:>9} {:>12} {:>9} {:>7}\n", "position", "found", "positions",
-               "ms", "worst slice", "base ms", "ratio");
+    fmt::print("{:<22} {:>6} {:>10} {:>9} {:>12} {:>7} {:>9} {:>7}\n", "position", "found",
+               "positions", "ms", "worst slice", "frames", "base ms", "ratio");
     double worst = 0;
     for (const std::string& file : LevelReplay::SourceFiles(LevelReplay::SourcesFolder())) {
         const Torvik::LevelDef level = Torvik::ReadLevelSource(file);
@@ -69,16 +74,16 @@ int main() {
         worst = std::max(worst, r.slowestSlice);
         Print(level.name + " start", r);
     }
-    const Torvik::LevelDef seven = Torvik::ReadLevelSource(
-        (std::filesystem::path(LevelReplay::SourcesFolder()) / "Level 7.json").string());
-    Torvik::LevelSolver solver(seven);
-    for (int from : seven.screws) {
-        for (int to = 0; to < int(seven.holes.size()); ++to) {
+    const Torvik::LevelDef dead = Torvik::ReadLevelSource(
+        (std::filesystem::path(LevelReplay::SourcesFolder()) / "Level 3.json").string());
+    Torvik::LevelSolver solver(dead);
+    for (int from : dead.screws) {
+        for (int to = 0; to < int(dead.holes.size()); ++to) {
             Torvik::LevelState s = solver.Start();
             if (solver.Play(s, from, to) && !solver.Solve(s, {}).found) {
-                const Run r = Measure(seven, s);
+                const Run r = Measure(dead, s);
                 worst = std::max(worst, r.slowestSlice);
-                Print(fmt::format("Level 7 {}->{}", seven.holes[from].id, seven.holes[to].id), r);
+                Print(fmt::format("Level 3 {}->{}", dead.holes[from].id, dead.holes[to].id), r);
             }
         }
     }

@@ -39,6 +39,12 @@ bool LineSearch::Seen(const LevelState& s) {
     }
 }
 
+bool LineSearch::Apply(const LevelSolverModel& model, LevelState& s, Move move) {
+    s.screws = (s.screws & ~(uint64_t{1} << move.from)) | (uint64_t{1} << move.to);
+    LevelSolverModel::Outcome outcome;
+    return model.Resolve(s, outcome);
+}
+
 bool LineSearch::Step(long positions) {
     // Breadth first, as the level tool searches: the first win met is a shortest line.
     for (long done = 0; state == Verdict::Searching && done < positions; ++done) {
@@ -62,9 +68,7 @@ bool LineSearch::Step(long positions) {
             for (uint64_t dst = targets; dst; dst &= dst - 1) {
                 const int b = std::countr_zero(dst);
                 LevelState s = from;
-                s.screws = (s.screws & ~(uint64_t{1} << a)) | (uint64_t{1} << b);
-                LevelSolverModel::Outcome outcome;
-                if (!model.Resolve(s, outcome)) {
+                if (!Apply(model, s, {a, b})) {
                     continue;
                 }
                 nodes.push_back({s, int32_t(at), int8_t(a), int8_t(b)});

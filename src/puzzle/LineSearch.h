@@ -20,6 +20,10 @@ public:
 
     LineSearch(const LevelSolverModel& model, const LevelState& start, long maxStates = 400000);
 
+    // Plays one move on the model and lets the board settle; false when the model cannot tell
+    // the outcome (the search leaves such moves out).
+    static bool Apply(const LevelSolverModel& model, LevelState& s, Move move);
+
     // Searches up to `positions` more positions; true once the verdict is in.
     bool Step(long positions);
     Verdict verdict() const { return state; }

@@ -53,30 +53,44 @@ void LiveSolver::OnUpdate() {
     frameStart = NowMs();
     Follow();
     long positions = positionsPerFrame;
-    if (search && !search->Step(0) && Budget(positions)) {
-        const long before = search->Positions();
-        const bool over = search->Step(positions);
-        positions -= std::max(1L, search->Positions() - before);
-        if (over) {
-            switch (search->verdict()) {
-                case LineSearch::Verdict::Found:
-                    state = Verdict::Winnable;
-                    break;
-                case LineSearch::Verdict::NoLine:
-                    state = Verdict::Searching;  // told once every body is at rest
-                    break;
-                default:
-                    state = Verdict::Unknown;
-                    break;
-            }
-        }
-    }
+    StepSearch(positions);
     if (search && search->verdict() == LineSearch::Verdict::NoLine && state == Verdict::Searching &&
         board && (AllAtRest(*board) || stillFor >= settleSeconds + swingGraceSeconds)) {
         state = Verdict::Stuck;
         Engine::Log::Info("Stuck: no winning line from here ({0} positions)", search->Positions());
     }
     StepSpots(positions);
+}
+
+void LiveSolver::StepSearch(long& positions) {
+    if (!search || search->verdict() != LineSearch::Verdict::Searching) {
+        return;
+    }
+    while (Budget(positions)) {
+        const long slice = std::min(positions, positionsPerCheck);
+        positions -= slice;
+        if (!search->Step(slice)) {
+            continue;
+        }
+        if (search->verdict() == LineSearch::Verdict::Found) {
+            KeepLine(*search);
+            state = Verdict::Winnable;
+        } else if (search->verdict() == LineSearch::Verdict::GaveUp) {
+            state = Verdict::Unknown;
+        }  // no line: stuck once every body is at rest
+        return;
+    }
+}
+
+void LiveSolver::KeepLine(const LineSearch& found) {
+    line = found.Line();
+    lineStates = {found.Start()};
+    LevelState s = found.Start();
+    for (const LineSearch::Move& m : line) {
+        LineSearch::Apply(*model, s, m);
+        lineStates.push_back(s);
+    }
+    lineAt = 0;
 }
 
 bool LiveSolver::AllAtRest(const ScrewBoard& b) {
@@ -105,6 +119,8 @@ void LiveSolver::Follow() {
         level.reset();
         model.reset();
         search.reset();
+        line.clear();
+        lineStates.clear();
         spotSearch.reset();
         spot.reset();
         live.reset();
@@ -139,20 +155,28 @@ void LiveSolver::Follow() {
         }
         if (live) {
             state = Verdict::Searching;
+            const auto on = std::find(lineStates.begin(), lineStates.end(), *live);
+            if (on != lineStates.end() && on + 1 != lineStates.end()) {
+                lineAt = size_t(on - lineStates.begin());
+                state = Verdict::Winnable;
+            } else {
+                line.clear();
+                lineStates.clear();
+            }
         }
         return;
     }
     stillFor += Engine::Time::deltaTime();
-    if (!search && stillFor >= settleSeconds) {
+    if (!search && state != Verdict::Winnable && stillFor >= settleSeconds) {
         search = std::make_unique<LineSearch>(*model, *live, maxPositions);
     }
 }
 
 std::optional<LiveSolver::Hint> LiveSolver::NextMove() const {
-    if (state != Verdict::Winnable || !search || search->Line().empty() || !board) {
+    if (state != Verdict::Winnable || lineAt >= line.size() || !board) {
         return std::nullopt;
     }
-    const LineSearch::Move& m = search->Line().front();
+    const LineSearch::Move& m = line[lineAt];
     BoardScrewHole* from = LiveLevelCapture::HoleAt(*board, *level, m.from);
     BoardScrewHole* to = LiveLevelCapture::HoleAt(*board, *level, m.to);
     Screw* screw = from ? LiveLevelCapture::ScrewIn(*board, *from) : nullptr;
@@ -164,10 +188,8 @@ std::optional<LiveSolver::Hint> LiveSolver::NextMove() const {
 
 std::vector<std::pair<Engine::Vec2, Engine::Vec2>> LiveSolver::Line() const {
     std::vector<std::pair<Engine::Vec2, Engine::Vec2>> out;
-    if (state == Verdict::Winnable && search) {
-        for (const LineSearch::Move& m : search->Line()) {
-            out.push_back({level->holes[m.from].at, level->holes[m.to].at});
-        }
+    for (size_t i = lineAt; state == Verdict::Winnable && i < line.size(); ++i) {
+        out.push_back({level->holes[line[i].from].at, level->holes[line[i].to].at});
     }
     return out;
 }
@@ -216,8 +238,8 @@ bool LiveSolver::FindSpot() {
     spotSearch = std::make_unique<SpotSearch>();
     spotSearch->spots = CandidateSpots();
     spotSearch->start = *live;
-    if (state == Verdict::Winnable && search) {
-        spotSearch->best = search->Line().size();
+    if (state == Verdict::Winnable) {
+        spotSearch->best = line.size() - lineAt;
     }
     NextSpot();
     return true;
@@ -253,26 +275,21 @@ void LiveSolver::StepSpots(long& positions) {
         return;
     }
     SpotSearch& s = *spotSearch;
-    int searched = 0;
     while (s.search && Budget(positions)) {
-        const long before = s.search->Positions();
-        const bool over = s.search->Step(positions);
-        positions -= std::max(1L, s.search->Positions() - before);
-        if (!over) {
-            break;
+        const long slice = std::min(positions, positionsPerCheck);
+        positions -= slice;
+        if (!s.search->Step(slice)) {
+            continue;
         }
         if (s.search->verdict() == LineSearch::Verdict::Found && s.search->Line().size() < s.best) {
             s.best = s.search->Line().size();
             spot = s.level->holes.back().at;
         }
-        if (++searched, s.at >= s.spots.size() || s.at > size_t(maxSpots) * 4) {
-            s.search.reset();
+        if (++s.searched >= maxSpots || s.best <= 1) {
+            s.search.reset();  // enough spots tried, or none can beat a one-move win
             break;
         }
         NextSpot();
-        if (s.best <= 1) {
-            s.search.reset();
-        }
     }
     if (!s.search) {
         Engine::Log::Info(
@@ -316,6 +333,8 @@ BoardScrewHole* LiveSolver::OpenSpot() {
     level->holes.push_back({id, *spot});
     model = std::make_unique<LevelSolverModel>(*level);
     search.reset();
+    line.clear();
+    lineStates.clear();
     live.reset();
     spot.reset();
     state = Verdict::Searching;

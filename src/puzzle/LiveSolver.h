@@ -5,6 +5,7 @@
 // that no line is left, which makes the level stuck once every body has come to rest (or the
 // swings left have gone on for `swingGraceSeconds`: the model keeps their whole arcs clear). The
 // extra hole's search for a useful spot runs the same way, one candidate spot after another.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,8 @@ public:
     static constexpr float frameBudgetMs = 3.0f;
     static constexpr float restDegreesPerSecond = 3.0f;
     static constexpr float swingGraceSeconds = 3.0f;
-    static constexpr int maxSpots = 10;  // candidate spots searched for the extra hole
+    static constexpr int maxSpots = 10;           // spots searched for the extra hole
+    static constexpr long positionsPerCheck = 1;  // between looks at the clock
     long positionsPerFrame = 400;
     long maxPositions = 400000;
 
@@ -67,9 +69,14 @@ private:
         std::unique_ptr<LineSearch> search;
         LevelState start;
         size_t best = SIZE_MAX;  // the shortest line found so far
+        int searched = 0;        // spots searched to the end
     };
 
     void Follow();
+    void StepSearch(long& positions);
+    // Keeps a line found, with the position before each of its moves: the board is on the line
+    // again after each hinted move, and the rest of it holds without a new search.
+    void KeepLine(const LineSearch& found);
     static bool AllAtRest(const ScrewBoard& board);
     bool Budget(long& positions) const;
     void StepSpots(long& positions);
@@ -80,6 +87,9 @@ private:
     std::unique_ptr<LevelDef> level;
     std::unique_ptr<LevelSolverModel> model;
     std::unique_ptr<LineSearch> search;
+    std::vector<LevelState> lineStates;  // the position before each move of `line`
+    std::vector<LineSearch::Move> line;
+    size_t lineAt = 0;               // the move of `line` the live position is before
     std::optional<LevelState> live;  // the last position captured
     float stillFor = 0;
     Verdict state = Verdict::Unknown;
