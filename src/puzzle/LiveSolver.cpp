@@ -150,9 +150,10 @@ void LiveSolver::Follow() {
         search.reset();
         state =
             r.refusal == LiveLevelCapture::Refusal::Moving ? Verdict::Searching : Verdict::Unknown;
-        if (r.refusal == LiveLevelCapture::Refusal::Unknown) {
+        if (r.refusal == LiveLevelCapture::Refusal::Unknown && r.why != lastRefusal) {
             Engine::Log::Info("The solver cannot follow the board: {0}", r.why);
         }
+        lastRefusal = r.why;
         if (live) {
             state = Verdict::Searching;
             const auto on = std::find(lineStates.begin(), lineStates.end(), *live);

@@ -92,6 +92,7 @@ private:
     size_t lineAt = 0;               // the move of `line` the live position is before
     std::optional<LevelState> live;  // the last position captured
     float stillFor = 0;
+    std::string lastRefusal;  // logged once, not every frame
     Verdict state = Verdict::Unknown;
     std::unique_ptr<SpotSearch> spotSearch;
     std::optional<Engine::Vec2> spot;

@@ -35,7 +35,10 @@ void ExtraHoleButton::OnUpdate() {
         opened.Reset();
     }
     if (waiting && s) {
-        if (!started) {
+        if (!started && s->verdict() == LiveSolver::Verdict::Unknown) {
+            waiting = false;  // the solver cannot follow this board; the use is kept
+            noticeFor = noticeSeconds;
+        } else if (!started) {
             started = s->FindSpot();  // waits for the board to settle
         } else if (!s->FindingSpot()) {
             waiting = false;
