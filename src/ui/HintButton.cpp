@@ -22,10 +22,10 @@ void HintButton::OnStart() {
 }
 
 void HintButton::Click() {
-    if (uses <= 0 || waiting || !solver || !solver->Board()) {
+    // A hint on show stays: a second tap does not spend another use on the same move.
+    if (uses <= 0 || waiting || shown || !solver || !solver->Board()) {
         return;
     }
-    Clear();
     waiting = true;
 }
 

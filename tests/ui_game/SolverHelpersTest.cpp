@@ -162,12 +162,18 @@ TEST_F(SolverHelpers, TheLiveBoardMapsToTheSolversPosition) {
 }
 
 TEST_F(SolverHelpers, HintUsesRunOutPerLevel) {
-    StartLevel(1);
+    StartLevel(2);  // four moves: more than the free hints
     auto* hint = Hint();
     ASSERT_EQ(hint->UsesLeft(), hint->freeHints);
-    for (int i = 0; i < hint->freeHints; ++i) {
-        Tap(kHintButton);
-        ASSERT_TRUE(RunUntil([&] { return hint->Shown().has_value(); }, 1800));
+    Tap(kHintButton);
+    ASSERT_TRUE(RunUntil([&] { return hint->Shown().has_value(); }, 1800));
+    Tap(kHintButton);
+    Frame(5);
+    EXPECT_EQ(hint->UsesLeft(), hint->freeHints - 1) << "the hint on show again costs nothing";
+    TapWorld(At(*hint->Shown()->screw));
+    TapWorld(At(*hint->Shown()->hole));
+    for (int i = 1; i < hint->freeHints; ++i) {
+        ASSERT_TRUE(PlayHint()) << i;
     }
     EXPECT_EQ(hint->UsesLeft(), 0);
     EXPECT_FALSE(Get<Engine::Button>(kHintButton)->interactable);
