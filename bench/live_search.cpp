@@ -1,9 +1,9 @@
 // The search the game runs on the live level, a slice per frame, on every shipped level from its
-// start and on every first move of level 3 that leaves no line: the positions, the slowest run of
-// positions between two looks at the clock (the most a frame can go over its budget, as a share
-// of a 60 Hz frame), the frames the search spreads over at the frame budget, and the whole
-// search's CPU time beside the level tool's one-call solver on the same position (the baseline,
-// run beside it).
+// start and on every first move of the first twenty levels that leaves no line: the positions, the
+// slowest run of positions between two looks at the clock (the most a frame can go over its budget,
+// as a share of a 60 Hz frame), the frames the search spreads over at the frame budget, and the
+// whole search's CPU time beside the level tool's one-call solver on the same position (the
+// baseline, run beside it).
 #include <fmt/format.h>
 #include <time.h>
 
@@ -22,6 +22,7 @@ namespace {
 
 constexpr long kSlice = Torvik::LiveSolver::positionsPerCheck;
 constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr size_t kDeadEndLevels = 20;
 
 double CpuMs() {
     timespec t{};
@@ -74,19 +75,35 @@ int main() {
         worst = std::max(worst, r.slowestSlice);
         Print(level.name + " start", r);
     }
-    const Torvik::LevelDef dead = Torvik::ReadLevelSource(
-        (std::filesystem::path(LevelReplay::SourcesFolder()) / "Level 3.json").string());
-    Torvik::LevelSolver solver(dead);
-    for (int from : dead.screws) {
-        for (int to = 0; to < int(dead.holes.size()); ++to) {
-            Torvik::LevelState s = solver.Start();
-            if (solver.Play(s, from, to) && !solver.Solve(s, {}).found) {
-                const Run r = Measure(dead, s);
+    // The first moves of the first levels that leave no line, and how many of them the stuck
+    // check tells (no move of the search hung on the player's timing).
+    const auto files = LevelReplay::SourceFiles(LevelReplay::SourcesFolder());
+    int deadEnds = 0, told = 0;
+    for (size_t n = 0; n < std::min<size_t>(files.size(), kDeadEndLevels); ++n) {
+        const Torvik::LevelDef level = Torvik::ReadLevelSource(files[n]);
+        Torvik::LevelSolver solver(level);
+        Torvik::LevelSolverModel model(level);
+        for (int from : level.screws) {
+            for (int to = 0; to < int(level.holes.size()); ++to) {
+                Torvik::LevelState s = solver.Start();
+                if (!solver.Play(s, from, to) || solver.Solve(s, {}).found) {
+                    continue;
+                }
+                const Run r = Measure(level, s);
                 worst = std::max(worst, r.slowestSlice);
-                Print(fmt::format("Level 3 {}->{}", dead.holes[from].id, dead.holes[to].id), r);
+                Torvik::LineSearch search(model, s);
+                while (!search.Step(1000)) {
+                }
+                ++deadEnds;
+                told += search.Untold() == 0;
+                Print(fmt::format("{} {}->{}{}", level.name, level.holes[from].id,
+                                  level.holes[to].id, search.Untold() ? " (untold)" : ""),
+                      r);
             }
         }
     }
+    fmt::print("dead-end first moves of levels 1-{}: {}, of them told stuck: {}\n", kDeadEndLevels,
+               deadEnds, told);
     fmt::print("slowest slice of {} positions: {:.2f} ms, {:.1f}% of a 60 Hz frame\n", kSlice,
                worst, 100 * worst / kFrameMs);
 }

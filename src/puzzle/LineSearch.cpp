@@ -69,6 +69,7 @@ bool LineSearch::Step(long positions) {
                 const int b = std::countr_zero(dst);
                 LevelState s = from;
                 if (!Apply(model, s, {a, b})) {
+                    ++untold;
                     continue;
                 }
                 nodes.push_back({s, int32_t(at), int8_t(a), int8_t(b)});

@@ -29,6 +29,9 @@ public:
     Verdict verdict() const { return state; }
     const std::vector<Move>& Line() const { return line; }  // when Found
     long Positions() const { return long(nodes.size()); }
+    // Moves left out because the model cannot tell how they end (the player's timing): with
+    // any, NoLine means no line the model vouches for, not that none exists.
+    long Untold() const { return untold; }
     const LevelState& Start() const { return nodes.front().state; }
 
 private:
@@ -45,6 +48,7 @@ private:
     std::vector<Node> nodes;
     std::vector<int32_t> slots;  // open addressing: indices into nodes, -1 empty
     size_t next = 0;
+    long untold = 0;
     Verdict state = Verdict::Searching;
     std::vector<Move> line;
 };

@@ -75,9 +75,11 @@ void LiveSolver::StepSearch(long& positions) {
         if (search->verdict() == LineSearch::Verdict::Found) {
             KeepLine(*search);
             state = Verdict::Winnable;
-        } else if (search->verdict() == LineSearch::Verdict::GaveUp) {
+        } else if (search->verdict() == LineSearch::Verdict::GaveUp || search->Untold() > 0) {
+            // Too big to search, or a way out may hang on the player's timing: no verdict, so
+            // no stuck offer that might be wrong.
             state = Verdict::Unknown;
-        }  // no line: stuck once every body is at rest
+        }  // no line at all: stuck once every body is at rest
         return;
     }
 }
