@@ -15,7 +15,7 @@ namespace Torvik {
 class ExtraHoleButton : public Engine::Component {
 public:
     static constexpr float noticeSeconds = 2.0f;
-    int freeHoles = 1;
+    int freeHoles = 2;
     Engine::Ref<Engine::Button> button;
     Engine::Ref<Engine::Text> label;
     Engine::Ref<Engine::Text> countText;  // the uses left, on the badge
