@@ -16,7 +16,10 @@
 #include "puzzle/LevelSolverModel.h"
 #include "puzzle/LevelSource.h"
 #include "puzzle/LineSearch.h"
+#include "puzzle/LiveLevelCapture.h"
 #include "puzzle/LiveSolver.h"
+#include "puzzle/ScrewBoard.h"
+#include "puzzle/TemplateLevelDef.h"
 
 namespace {
 
@@ -104,6 +107,31 @@ int main() {
     }
     fmt::print("dead-end first moves of levels 1-{}: {}, of them told stuck: {}\n", kDeadEndLevels,
                deadEnds, told);
+    // What following the board costs each frame: one capture of the live level, on the levels
+    // with the most pieces, in the gameplay scene.
+    LevelReplay replay(TORVIK_CONTENT_DIR);
+    for (int n : {1, 50, 80, 95, 100}) {
+        std::string problem;
+        if (!replay.Begin(n, 60, &problem)) {
+            fmt::print("Level {}: {}\n", n, problem);
+            continue;
+        }
+        auto* board = replay.Level()->GetComponent<Torvik::ScrewBoard>();
+        const auto level =
+            Torvik::TemplateLevelDef::Load(fmt::format("ScrewNewLevelPrefab/Level {}", n), nullptr);
+        if (!board || !level) {
+            continue;
+        }
+        constexpr int kCaptures = 2000;
+        bool ok = true;
+        const double t = CpuMs();
+        for (int i = 0; i < kCaptures; ++i) {
+            ok = ok && Torvik::LiveLevelCapture::Capture(*board, *level).state.has_value();
+        }
+        const double us = (CpuMs() - t) * 1000 / kCaptures;
+        fmt::print("Level {} capture: {:.1f} us ({:.2f}% of a 60 Hz frame){}\n", n, us,
+                   100 * us / 1000 / kFrameMs, ok ? "" : " refused");
+    }
     fmt::print("slowest slice of {} positions: {:.2f} ms, {:.1f}% of a 60 Hz frame\n", kSlice,
                worst, 100 * worst / kFrameMs);
 }
