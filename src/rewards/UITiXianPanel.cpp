@@ -300,7 +300,7 @@ void UITiXianPanel::OnWithdrawReply(const std::string& json) {
         ShowBalanceText(*data->mUserBalance);
     }
     UserData::balance.SetValue(rest);
-    RewardsText::ShowNotice(kSubmittedNotice);
+    RewardsText::ShowNotice(SubmittedNotice(done.amount));
     RequestHistory();
 }
 
@@ -334,7 +334,15 @@ void UITiXianPanel::OnRequestFailed(int32_t code, const std::string& desc) {
     // Refused, not lost: the next tap is a new withdrawal.
     Engine::Log::Info("Cash-out {0} refused: {1}", pendingRequestId, desc);
     pendingRequestId.clear();
-    RewardsText::ShowNotice(desc.empty() ? kRefusedNotice : desc);
+    RewardsText::ShowNotice(FailedNotice(desc.empty() ? kRefusedNotice : desc));
+}
+
+std::string UITiXianPanel::SubmittedNotice(float amount) {
+    return "提现" + RewardsText::FormatAmount(amount) + "元申请已提交，请等待审核";
+}
+
+std::string UITiXianPanel::FailedNotice(const std::string& reason) {
+    return "提现失败：" + reason;
 }
 
 void UITiXianPanel::Close() {

@@ -34,7 +34,9 @@ public:
     static constexpr const char* kBackPath = "btn_TuiChu";
     static constexpr const char* kHistoryPath = "Root/Viewport/Content/Xia/History";
     static constexpr const char* kRefusedNotice = "可提现余额不足";
-    static constexpr const char* kSubmittedNotice = "提现申请已提交，请等待审核";
+    // What the player reads when the server recorded the withdrawal, or refused it.
+    static std::string SubmittedNotice(float amount);
+    static std::string FailedNotice(const std::string& reason);
     static constexpr const char* kNoHistory = "暂无提现记录";
     static constexpr int kHistoryLines = 5;
 

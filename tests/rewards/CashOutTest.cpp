@@ -90,7 +90,7 @@ TEST_F(CashOutTest, ListsTheServersAmountsAndWithdrawsThroughTheServer) {
     EXPECT_EQ(BalanceText(), "7.5");
     EXPECT_FLOAT_EQ(UserData::balance.Value(), 7.5f);
     EXPECT_EQ(balanceCalls, 1);
-    EXPECT_EQ(NoticeText(), "提现申请已提交，请等待审核");
+    EXPECT_EQ(NoticeText(), "提现5元申请已提交，请等待审核");
     EXPECT_EQ(ServerBalanceMilli(), 7500);
     ASSERT_TRUE(RunUntil([&] { return HistoryText().find("5元") != std::string::npos; }));
     EXPECT_NE(HistoryText().find("审核中"), std::string::npos) << HistoryText();
@@ -128,7 +128,7 @@ TEST_F(CashOutTest, MoreThanTheBalanceIsRefusedHereOrByTheServerWithANotice) {
     Frame();
     EXPECT_EQ(BalanceText(), "1");
     ConfirmAnswered();
-    EXPECT_EQ(NoticeText(), "余额不足");
+    EXPECT_EQ(NoticeText(), "提现失败：余额不足");
     EXPECT_EQ(ServerBalanceMilli(), 0);  // never below zero
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM withdrawals"), 3);
 }
