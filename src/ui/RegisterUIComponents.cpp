@@ -3,7 +3,6 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "ui/CannotSaveNotice.h"
 #include "ui/CoinFlight.h"
-#include "ui/ColorBlindToggle.h"
 #include "ui/ContentIpadCheck.h"
 #include "ui/IpadCheck.h"
 #include "ui/ItemButton.h"
@@ -28,7 +27,7 @@ void RegisterUIComponents() {
         CannotSaveNotice, ContentIpadCheck, IpadCheck, ItemButton, LevelChoicePanel,
         LevelChoiceitem, LoadingPanel, MainPanel, SafeAreaCheck, SettingsButton, SettingsPanel,
         TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel, CoinFlight,
-        ColorBlindToggle, PopIn, UndoButton>();
+        PopIn, UndoButton>();
 }
 
 }  // namespace Torvik

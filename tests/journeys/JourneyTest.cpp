@@ -9,6 +9,8 @@
 #include "puzzle/Audio.h"
 #include "puzzle/AudioManager.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/ItemManager.h"
+#include "puzzle/MoveHistory.h"
 #include "puzzle/TorvikManager.h"
 #include "rewards/HongBaoPanel.h"
 #include "rewards/ItemHongbao.h"
@@ -110,7 +112,7 @@ TEST_F(Journey, GuestPlaysLevelOneEarnsARedPacketAndCashesOutForGood) {
     ASSERT_EQ(tixian->mCurrentGetLevel, "0.3");
     Tap("Canvas/MainPanel/TixianPanel/Root/Viewport/Content/Zhong/btn_TiXian");
     ASSERT_TRUE(RunUntil([] { return TextOf(kBalance) == "0.2"; }));
-    EXPECT_EQ(NoticeText(), "提现申请已提交，请等待审核");
+    EXPECT_EQ(NoticeText(), "提现0.3元申请已提交，请等待审核");
 
     // A new run over the same data: the server kept the withdrawal.
     Relaunch();
@@ -326,6 +328,62 @@ TEST_F(Journey, AnAdLockedHoleOpensOnceTheVideosRewardIsGranted) {
         RunSeconds(moves[i].wait);
     }
     EXPECT_TRUE(Won());
+}
+
+// Spent helpers offer a rewarded video (the green badge) and come back on the server's grant:
+// undo with three more uses, the bomb with two more.
+TEST_F(Journey, SpentUndoAndItemsComeBackByRewardedVideo) {
+    Engine::SettingsStore::Get().Open(dataDir.string());
+    Engine::SettingsStore::Get().SetInt(
+        Torvik::ItemManager::AmountKey(Torvik::Item::ItemType::Bomb), 0);
+    Engine::SettingsStore::Get().Close();
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    const std::string undo = "Canvas/TK_GameplayMenu/SafeRoot/Btn_Undo";
+    const std::string bomb = "Canvas/TK_GameplayMenu/ItemBar/Btn_Bomb";
+    const JourneyTests::ScriptedMove& move = JourneyTests::kHandMadeLines.at(1).front();
+    auto moveOnce = [&] {
+        TapWorld(move.from);
+        TapWorld(move.to);
+        RunSeconds(move.wait);
+    };
+    for (int i = 0; i < 3; ++i) {
+        moveOnce();
+        Tap(undo);
+    }
+    EXPECT_FALSE(Active(undo + "/VideoBadge")) << "nothing to take back yet";
+    moveOnce();
+    EXPECT_EQ(TextOf(undo + "/Text"), "撤销 0");
+    ASSERT_TRUE(Active(undo + "/VideoBadge"));
+    ASSERT_TRUE(Active(bomb + "/VideoBadge"));
+    EXPECT_EQ(TextOf(bomb + "/Count/Text"), "0");
+    Screenshot("helpers_spent");
+
+    Tap(undo);
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([&] { return TextOf(undo + "/Text") == "撤销 3"; }));
+    EXPECT_FALSE(Active(undo + "/VideoBadge"));
+    auto* history = Get<Torvik::MoveHistory>("obj_TorvikManager");
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->Depth(), 1) << "the grant takes nothing back by itself";
+    Tap(undo);
+    EXPECT_EQ(history->Depth(), 0);
+    EXPECT_EQ(TextOf(undo + "/Text"), "撤销 2");
+
+    Tap(bomb);
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([&] { return TextOf(bomb + "/Count/Text") == "2"; }));
+    EXPECT_EQ(Torvik::ItemManager::ItemCount(Torvik::Item::ItemType::Bomb), 2);
+    EXPECT_FALSE(Active(bomb + "/VideoBadge"));
+    int undoReports = 0, bombReports = 0;
+    for (const auto& line : log.Lines()) {
+        const bool sent = line.text.rfind("sendjson:", 0) == 0;
+        undoReports += sent && line.text.find("\"rewardType\": 3") != std::string::npos;
+        bombReports += sent && line.text.find("\"rewardType\": 4") != std::string::npos;
+    }
+    EXPECT_EQ(undoReports, 1);
+    EXPECT_EQ(bombReports, 1);
 }
 
 TEST_F(Journey, GameplayIsRecordedAndSharedFromTheLevelScreen) {
