@@ -112,7 +112,19 @@ TEST_F(Journey, GuestPlaysLevelOneEarnsARedPacketAndCashesOutForGood) {
     ASSERT_EQ(tixian->mCurrentGetLevel, "0.3");
     Tap("Canvas/MainPanel/TixianPanel/Root/Viewport/Content/Zhong/btn_TiXian");
     ASSERT_TRUE(RunUntil([] { return TextOf(kBalance) == "0.2"; }));
-    EXPECT_EQ(NoticeText(), "提现0.3元申请已提交，请等待审核");
+    // The answer card: a green tick, the title and the amount, until "好的".
+    const std::string card = "Canvas/MainPanel/TixianPanel/Result";
+    ASSERT_TRUE(RunUntil([&] { return Active(card); }));
+    EXPECT_EQ(TextOf(card + "/Card/Title"), "提现申请已提交");
+    EXPECT_EQ(TextOf(card + "/Card/Amount"), "0.3元");
+    const Engine::PixelImage confirmed = Screenshot("cash_out_confirmed");
+    EXPECT_GT(CountIn(confirmed, card + "/Card/Title", Dark), 150);
+    EXPECT_GT(CountIn(confirmed, card + "/Card/Badge",
+                      [](SDL_Color c) { return c.g > 150 && c.r < 120 && c.b < 160; }),
+              2000)
+        << "the green tick";
+    Tap(card + "/Card/Btn_Ok");
+    EXPECT_FALSE(Active(card));
 
     // A new run over the same data: the server kept the withdrawal.
     Relaunch();
