@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace LevelTool {
 namespace {
@@ -269,6 +270,20 @@ Json PlateObject(const LevelDef& level, int p, const std::vector<int>& screwAt) 
         Json core = Object("Core", layer, {0, 0});
         core["components"].push_back(Sprite(sorting, 8, "#fff2a6ff", Circle(0.06f)));
         spark["children"].push_back(core);
+        // The spark twinkles: it swells, turns a little and shrinks back, over and over.
+        Json keys = Json::array();
+        for (const auto& [t, k] : {std::pair{0.0f, 1.0f}, std::pair{0.18f, 1.3f},
+                                   std::pair{0.36f, 0.8f}, std::pair{0.54f, 1.0f}}) {
+            keys.push_back({{"time", t}, {"value", Json::array({k, k, 1})}});
+        }
+        spark["components"].push_back(
+            {{"type", "NamedAnimation"},
+             {"playOnActivate", "Twinkle"},
+             {"clips",
+              Json::array({{{"name", "Twinkle"},
+                            {"loop", true},
+                            {"curves",
+                             Json::array({{{"path", ""}, {"property", 2}, {"keys", keys}}})}}})}});
         b["children"].push_back(spark);
         o["children"].push_back(b);
     }
