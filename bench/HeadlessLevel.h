@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/GameModules.h"
+#include "platform/Engine.h"
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
@@ -26,6 +28,7 @@ struct HeadlessLevel {
 inline HeadlessLevel OpenHeadlessLevel(const char* bench, const std::string& levelTemplate) {
     using namespace Engine;
     Log::SetQuiet(true);
+    Engine::Start(Torvik::kGameModules);  // the level's components register with their modules
     ProjectSettings::Load(ContentLoader::ContentRoot() + "/" + ProjectSettings::FileName);
     WindowOptions options;
     options.headless = true;
