@@ -5,10 +5,12 @@
 //   refill->raise = [this](int n) { history->AddUses(n); };
 //   if (usesLeft == 0 && refill->Offer()) return;  // the video is on its way
 //
-// The server's grant of `rewardType` raises the count by `uses`, once per grant. `badge` (a
-// small "video" mark on the button) shows while the helper is spent and a video can be had.
+// The server's grant of `rewardType` raises the count by `uses`, once per grant; a refusal of the
+// video this refill asked for is shown to the player with the server's reason. `badge` (a small
+// "video" mark on the button) shows while the helper is spent and a video can be had.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "ads/RewardType.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -41,7 +43,9 @@ public:
 
 private:
     void OnGranted(int32_t type);
+    void OnRequestFailed(int32_t code, const std::string& desc);
     bool listening = false;
+    bool asked = false;  // a video of this refill is on its way
 };
 
 }  // namespace Torvik

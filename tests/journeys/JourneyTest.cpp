@@ -438,6 +438,32 @@ TEST_F(Journey, SpentUndoAndItemsComeBackByRewardedVideo) {
     EXPECT_EQ(bombReports, 1);
 }
 
+// Over the server's daily cap, a refill's video is refused with the server's reason and the
+// count stays where it was.
+TEST_F(Journey, ARefusedRefillSaysWhyAndGrantsNothing) {
+    Torvik::EmbeddedServer::SetConfigAdjuster([](TorvikServer::ServerConfig& config) {
+        config.limits.rewardMinAgeSeconds = 0;
+        config.limits.grantsPerAccountPerDay = 1;
+    });
+    using Torvik::Item;
+    Engine::SettingsStore::Get().Open(dataDir.string());
+    Engine::SettingsStore::Get().SetInt(Torvik::ItemManager::AmountKey(Item::ItemType::Bomb), 0);
+    Engine::SettingsStore::Get().SetInt(
+        Torvik::ItemManager::AmountKey(Item::ItemType::Screwdrivers), 0);
+    Engine::SettingsStore::Get().Close();
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    Tap("Canvas/TK_GameplayMenu/ItemBar/Btn_Bomb");
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([] { return Torvik::ItemManager::ItemCount(Item::ItemType::Bomb) == 2; }));
+    Tap("Canvas/TK_GameplayMenu/ItemBar/Btn_Screwdrivers");
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([] { return NoticeText() == "今日奖励已达上限，请明天再来"; }));
+    EXPECT_EQ(Torvik::ItemManager::ItemCount(Item::ItemType::Screwdrivers), 0);
+    EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/ItemBar/Btn_Screwdrivers/Count/Text"), "0");
+}
+
 TEST_F(Journey, GameplayIsRecordedAndSharedFromTheLevelScreen) {
     Launch();
     GuestLogin();
