@@ -17,7 +17,7 @@ void CashOutResult::ShowSubmitted(float amountYuan, float balanceYuan) {
 }
 
 void CashOutResult::ShowRefused(const std::string& reason) {
-    Show(false, "", reason);
+    Show(false, reason, "");
 }
 
 void CashOutResult::Show(bool submitted, const std::string& big, const std::string& small) {
@@ -31,8 +31,14 @@ void CashOutResult::Show(bool submitted, const std::string& big, const std::stri
         t->text = submitted ? kSubmittedTitle : kRefusedTitle;
     }
     if (Engine::Text* a = amount.Get()) {
+        if (amountSize == 0) {
+            amountSize = a->fontSize;
+            amountColor = a->color;
+        }
+        // A reason takes the amount's place in a smaller, dark type.
         a->text = big;
-        a->sceneObject().SetActive(submitted);
+        a->fontSize = submitted ? amountSize : amountSize / 2;
+        a->color = submitted ? amountColor : Engine::Color::Rgba8(46, 58, 77);
     }
     if (Engine::Text* d = detail.Get()) {
         d->text = small;

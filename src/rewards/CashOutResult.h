@@ -1,7 +1,7 @@
 #pragma once
 // The card the cash-out panel shows on the server's answer: a green tick, "提现申请已提交" and
 // the amount in large type when the withdrawal was recorded; a red mark, "提现未成功" and the
-// server's reason when it was refused. "好的" puts it away.
+// server's reason in its place when it was refused. "好的" puts it away.
 #include <string>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -45,6 +45,8 @@ public:
 private:
     void Show(bool submitted, const std::string& big, const std::string& small);
     bool listening = false;
+    float amountSize = 0;  // the amount's own type, kept from the template
+    Engine::Color amountColor;
 };
 
 }  // namespace Torvik

@@ -40,9 +40,12 @@ protected:
     std::string HistoryText() const { return panel->txt_History->text; }
     void Confirm() { Tap(Child(panelObject, "Root/Viewport/Content/Zhong/btn_TiXian")); }
     // Confirms, waits for the server's answer and puts its card away: what the card said.
-    std::string ConfirmAnswered() {
+    std::string ConfirmAnswered(const std::string& shot = "") {
         Confirm();
         EXPECT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
+        if (!shot.empty()) {
+            Screenshot(shot);
+        }
         return Acknowledge();
     }
     // The answer card's title, amount and detail ("|" between), then "好的" tapped; "" when no
@@ -145,7 +148,7 @@ TEST_F(CashOutTest, MoreThanTheBalanceIsRefusedHereOrByTheServerWithANotice) {
     panelObject->SetActive(true);
     Frame();
     EXPECT_EQ(BalanceText(), "1");
-    EXPECT_EQ(ConfirmAnswered(), "提现未成功||余额不足");
+    EXPECT_EQ(ConfirmAnswered("UITiXianPanel_server_refused"), "提现未成功|余额不足|");
     EXPECT_EQ(ServerBalanceMilli(), 0);  // never below zero
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM withdrawals"), 3);
 }
