@@ -18,9 +18,11 @@ void ItemButton::OnStart() {
         button->onClick.AddListener(this, &ItemButton::OnClick);
     }
     if (HelperRefill* r = refill.Get()) {
-        r->raise = [this](int n) {
-            ItemManager::AddItem(itemType, n);
-            Refresh();
+        r->raise = [type = itemType, self = Engine::Ref<ItemButton>(this)](int n) {
+            ItemManager::AddItem(type, n);
+            if (ItemButton* b = self.Get()) {
+                b->Refresh();
+            }
         };
     }
     FindItem();

@@ -14,7 +14,7 @@ void UndoButton::OnStart() {
         button->onClick.AddListener(this, &UndoButton::Click);
     }
     if (HelperRefill* r = refill.Get()) {
-        r->raise = [this](int n) {
+        r->raise = [history = history](int n) {
             if (MoveHistory* h = history.Get()) {
                 h->AddUses(n);
             }
