@@ -4,6 +4,8 @@
 #include "ui/CannotSaveNotice.h"
 #include "ui/CoinFlight.h"
 #include "ui/ContentIpadCheck.h"
+#include "ui/ExtraHoleButton.h"
+#include "ui/HintButton.h"
 #include "ui/IpadCheck.h"
 #include "ui/ItemButton.h"
 #include "ui/LevelChoicePanel.h"
@@ -14,6 +16,7 @@
 #include "ui/SafeAreaCheck.h"
 #include "ui/SettingsButton.h"
 #include "ui/SettingsPanel.h"
+#include "ui/StuckOffer.h"
 #include "ui/TK_GameplayMenu.h"
 #include "ui/TK_VictoryPopup.h"
 #include "ui/UIHmoePanel.h"
@@ -27,7 +30,7 @@ void RegisterUIComponents() {
         CannotSaveNotice, ContentIpadCheck, IpadCheck, ItemButton, LevelChoicePanel,
         LevelChoiceitem, LoadingPanel, MainPanel, SafeAreaCheck, SettingsButton, SettingsPanel,
         TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel, CoinFlight,
-        PopIn, UndoButton>();
+        PopIn, UndoButton, HintButton, ExtraHoleButton, StuckOffer>();
 }
 
 }  // namespace Torvik
