@@ -2,7 +2,7 @@
 // More uses of an in-level helper by rewarded video, once the free ones are spent. Sits on the
 // helper's button beside its own control, which says how to raise its count:
 //
-//   refill->raise = [this](int n) { history->AddUses(n); };
+//   refill->RaiseUsesOf(*history);  // or: refill->raise = [](int n) { ... };
 //   if (usesLeft == 0 && refill->Offer()) return;  // the video is on its way
 //
 // The server's grant of `rewardType` raises the count by `uses`, once per grant; a refusal of the
@@ -24,6 +24,16 @@ public:
     int uses = 3;  // what one video grants
     Engine::Ref<Engine::SceneObject> badge;
     std::function<void(int)> raise;
+
+    // Raises `owner`'s own count (its AddUses) while it lives.
+    template <class T>
+    void RaiseUsesOf(T& owner) {
+        raise = [self = Engine::Ref<T>(&owner)](int n) {
+            if (T* o = self.Get()) {
+                o->AddUses(n);
+            }
+        };
+    }
 
     // Asks for the video; false when none can be had now (no link, no player, one already open).
     bool Offer();

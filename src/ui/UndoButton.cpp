@@ -13,12 +13,8 @@ void UndoButton::OnStart() {
     if (button) {
         button->onClick.AddListener(this, &UndoButton::Click);
     }
-    if (HelperRefill* r = refill.Get()) {
-        r->raise = [history = history](int n) {
-            if (MoveHistory* h = history.Get()) {
-                h->AddUses(n);
-            }
-        };
+    if (HelperRefill* r = refill.Get(); r && history) {
+        r->RaiseUsesOf(*history);
     }
 }
 

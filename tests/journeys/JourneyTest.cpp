@@ -20,6 +20,7 @@
 #include "rewards/ItemTiXianLevel.h"
 #include "rewards/MissionPanel.h"
 #include "rewards/UITiXianPanel.h"
+#include "ui/ExtraHoleButton.h"
 #include "ui/SettingsPanel.h"
 
 namespace Journeys {
@@ -436,6 +437,29 @@ TEST_F(Journey, SpentUndoAndItemsComeBackByRewardedVideo) {
     }
     EXPECT_EQ(undoReports, 1);
     EXPECT_EQ(bombReports, 1);
+}
+
+// The extra hole, its free uses spent, comes back by video like the other helpers.
+TEST_F(Journey, SpentExtraHolesComeBackByRewardedVideo) {
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    const std::string path = "Canvas/TK_GameplayMenu/ItemBar/Btn_ExtraHole";
+    auto* extra = Get<Torvik::ExtraHoleButton>(path);
+    ASSERT_NE(extra, nullptr);
+    Frame();
+    for (int left = extra->UsesLeft(); left > 0; --left) {
+        Tap(path);
+        ASSERT_TRUE(RunUntil([&] { return extra->UsesLeft() == left - 1 || !extra->Waiting(); }));
+        ASSERT_EQ(extra->UsesLeft(), left - 1) << "no hole opened";
+    }
+    Frame();
+    ASSERT_TRUE(Active(path + "/VideoBadge"));
+    Screenshot("extra_hole_spent");
+    Tap(path);
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([&] { return extra->UsesLeft() == 1; }));
+    EXPECT_FALSE(Active(path + "/VideoBadge"));
 }
 
 // Over the server's daily cap, a refill's video is refused with the server's reason and the
