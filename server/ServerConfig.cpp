@@ -96,7 +96,8 @@ std::vector<Torvik::ADPleasement> ServerConfig::DefaultPlacements() {
 }
 
 std::vector<RewardConfig> ServerConfig::DefaultRewards() {
-    return {{0, 0.5}, {1, 0.0}, {2, 0.0}};
+    // The helper refills (3 to 7) are worth uses, not cash.
+    return {{0, 0.5}, {1, 0.0}, {2, 0.0}, {3, 0.0}, {4, 0.0}, {5, 0.0}, {6, 0.0}, {7, 0.0}};
 }
 
 void ClampServerConfig(ServerConfig& config) {

@@ -99,7 +99,7 @@ TEST_F(RewardTest, OnlyPlacementsIssuedToThisAccountAndUnrewardedAreGranted) {
         {"never issued", &first, Report(mine + 1000, me)},
         {"issued to another account", &second, Report(mine, them)},
         {"not a rewarded video", &first, Report(banner, me)},
-        {"no such reward type", &first, Report(mine, me, 7)},
+        {"no such reward type", &first, Report(mine, me, 42)},
         {"reward type none", &first, Report(mine, me, -1)},
     };
     for (const Case& c : cases) {
@@ -199,6 +199,22 @@ TEST_F(RewardTest, IncomeComesFromTheConfig) {
     EXPECT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me, 1))), 511);
     server.Stop();
     EXPECT_EQ(BalanceMilli(me), 2600);
+}
+
+TEST_F(RewardTest, HelperRefillsAreGrantedByDefaultAndAddNoCash) {
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-a");
+    for (int type = 3; type <= 7; ++type) {  // undo, bomb, screwdrivers, hint, extra hole
+        ASSERT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me, type))), 200)
+            << type;
+        std::optional<Json> grant = client.ReadJson();
+        ASSERT_TRUE(grant) << type;
+        EXPECT_EQ((*grant)["data"]["rewardType"], type);
+        EXPECT_EQ((*grant)["data"]["income"], 0.0);
+    }
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 0);
 }
 
 TEST_F(RewardTest, PlacementsCashLevelsAndMissionsComeFromTheConfig) {
