@@ -5,6 +5,7 @@
 
 #include "platform/log/Log.h"
 #include "server/GameService.h"
+#include "server/SqliteStorage.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Harness {
             std::make_unique<TorvikServer::GameService>(config, storage, "http://127.0.0.1:1");
     }
     TorvikServer::ServerConfig config;
-    TorvikServer::Storage storage;
+    TorvikServer::SqliteStorage storage;
     std::unique_ptr<TorvikServer::GameService> service;
     TorvikServer::ConnectionState connection;  // kept: later frames see an earlier login
 };
