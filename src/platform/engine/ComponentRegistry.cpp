@@ -30,6 +30,12 @@ const FieldInfo* ComponentType::FindField(std::string_view field) const {
     return nullptr;
 }
 
+std::unique_ptr<Component> ComponentType::Create() const {
+    auto c = make();
+    ComponentRegistry::SetType(*c, this);
+    return c;
+}
+
 const ComponentType* ComponentRegistry::Find(std::string_view name) {
     auto& r = Reg();
     auto it = r.byName.find(name);
