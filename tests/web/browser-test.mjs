@@ -224,6 +224,14 @@ async function main() {
     check(firstFrameMs > 0, `first frame drawn (${firstFrameMs.toFixed(0)} ms after the page started)`);
 
     await tools.waitFor('Module.torvikRestLoaded && Module.torvikFullFont', 'the content and the font that follow the first frame');
+    // Raw bytes, as a mini-game host counts them (the test's server sends nothing compressed).
+    const bytes = await tools.evaluate(`(() => {
+      const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      const sum = (list) => list.reduce((n, e) => n + e.decodedBodySize, 0);
+      return { first: sum(all.filter((e) => e.startTime < Module.torvikFirstFrameAt)), all: sum(all) };
+    })()`);
+    check(bytes.first > 0 && bytes.first <= 3e6, `first download ${bytes.first} bytes (at most 3 MB before the first frame)`);
+    check(bytes.all <= 20e6, `whole package ${bytes.all} bytes (at most 20 MB)`);
     check(await tools.evaluate("FS.analyzePath('/content/resources/ScrewNewLevelPrefab/Level 3.json').exists"), 'the later package brought the levels past the first two');
 
     await tools.tap('Canvas/LoginPanel/YinSi');
@@ -285,6 +293,8 @@ async function main() {
     await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], ['${heaviestPath}'])).active`, `level ${heaviestLevel} on the board`);
     check(true, `level ${heaviestLevel} opened from the main menu`);
     await printFrameWork(tools, `level ${heaviestLevel}`);
+    const heavyShot = await tools.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(join(webDir, 'test-screenshot-heaviest.png'), Buffer.from(heavyShot.data, 'base64'));
   } catch (e) {
     check(false, e.message);
   }
