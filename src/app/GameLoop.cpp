@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/TapScript.h"
+#include "platform/engine/AppFocus.h"
 #include "platform/engine/World.h"
 #include "platform/host/HostSDK.h"
 #include "platform/input/Input.h"
@@ -48,6 +49,10 @@ int GameLoop::RunInteractive(Engine::Window& window) {
     const double frequency = double(SDL_GetPerformanceFrequency());
     uint64_t last = SDL_GetPerformanceCounter();
     while (window.PollEvents()) {
+        if (!Engine::AppFocus::Focused()) {
+            // In the background a few frames a second keep the link alive and spare the battery.
+            SDL_WaitEventTimeout(nullptr, kAwayFrameMs);
+        }
         const uint64_t now = SDL_GetPerformanceCounter();
         world.Frame(double(now - last) / frequency);
         last = now;
