@@ -11,7 +11,7 @@ PLAY_ARGS ?=
 WEB_BUILD ?= build-web
 WEB_JOBS ?= 3
 
-.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench fuzz format clean \
+.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench fuzz fuzz-ci format clean \
   web test-web
 
 all: build
@@ -70,6 +70,10 @@ bench: build
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/fuzz-run $(FUZZ_SECONDS) $(JOBS)
+
+# What CI runs: every fuzz target for 30 s on its committed corpus.
+fuzz-ci: deps
+	@scripts/fuzz-ci
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
