@@ -42,7 +42,7 @@ template <class T>
 struct FieldCodec;  // Read(const json&, T&, LoadContext&) -> bool (false after ctx.Error)
 
 // A field is read through two plain functions: one that finds it in its object (one per class
-// and field) and one that reads its value (one per field type, shared by every class). Plain
+// and field type) and one that reads its value (one per field type, shared by every class). Plain
 // functions instead of std::function: a type-erased closure per field costs the web module a
 // vtable, its methods and two type names each.
 struct FieldInfo {
