@@ -62,9 +62,11 @@ test-web: web
 	@cmake --build $(TEST_BUILD) -j$(JOBS) --target torvik-server
 	@node tests/web/browser-test.mjs $(WEB_BUILD) $(TEST_BUILD)/torvik-server
 
+# `make bench BENCH=render_scenes` runs one of them.
+BENCH ?= *
 bench: build
 	@cmake --build $(BUILD) -j$(JOBS) --target torvik_benchmarks
-	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
+	@for b in $(BUILD)/bench_$(BENCH); do echo "== $$b"; $$b; done
 
 # Every fuzz target for FUZZ_SECONDS each (libFuzzer, build-fuzz/); prints executions and crashes.
 FUZZ_SECONDS ?= 60

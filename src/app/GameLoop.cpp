@@ -74,6 +74,8 @@ int GameLoop::RunFrames(Engine::Window& window, int frames) {
     std::printf(
         "torvik: ran %d frames (%.1f s of game time) in %.1f ms; scene \"%s\", %d objects\n", ran,
         ran * kFixedDelta, ms, world.ActiveScene().name().c_str(), world.ObjectCount());
+    // Scripts and benchmarks read this line through a pipe while the process shuts down.
+    std::fflush(stdout);
     return 0;
 }
 
