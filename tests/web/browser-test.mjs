@@ -293,6 +293,9 @@ async function main() {
     await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], ['${heaviestPath}'])).active`, `level ${heaviestLevel} on the board`);
     check(true, `level ${heaviestLevel} opened from the main menu`);
     await printFrameWork(tools, `level ${heaviestLevel}`);
+    // The same once the level's solver has settled its verdict and no longer takes its slice.
+    await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], [''])).solverSearching === false`, `the solver's verdict on level ${heaviestLevel}`);
+    await printFrameWork(tools, `level ${heaviestLevel}, the solver idle,`);
     const heavyShot = await tools.send('Page.captureScreenshot', { format: 'png' });
     writeFileSync(join(webDir, 'test-screenshot-heaviest.png'), Buffer.from(heavyShot.data, 'base64'));
   } catch (e) {

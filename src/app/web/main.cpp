@@ -24,6 +24,7 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
+#include "puzzle/LiveSolver.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torvik_probe(const char* what) {
         }
         out["frameMs"] = sum / double(counted);
         out["worstFrameMs"] = worst;
+    }
+    // Whether the level's own solver is still spending its slice of each frame.
+    if (const auto* solver = Engine::World::FindFirstOfType<Torvik::LiveSolver>()) {
+        out["solverSearching"] = solver->verdict() == Torvik::LiveSolver::Verdict::Searching;
     }
     SDL_RendererInfo info{};
     if (window && SDL_GetRendererInfo(window->Device().Renderer(), &info) == 0) {
