@@ -13,8 +13,8 @@ set(TORVIK_WEB_EXCEPTIONS "-fwasm-exceptions" CACHE STRING "How the module throw
 set(TORVIK_WEB_FONT "/content/fonts/torvik-subset.ttf" CACHE STRING "Font the web client starts with")
 
 # Optimised for size: the module is most of the first download.
-set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
-set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
 
 find_package(SDL2 REQUIRED CONFIG)
 find_package(SDL2_ttf REQUIRED CONFIG)
@@ -49,6 +49,9 @@ target_compile_definitions(torvik PRIVATE TORVIK_CONTENT_DIR="/content"
 # GCC-only warning switches of the common flags; the coroutine TS of clang 14 warns on every use.
 target_compile_options(torvik PRIVATE ${TORVIK_WEB_EXCEPTIONS} -Wno-unknown-warning-option
   -Wno-deprecated-experimental-coroutine)
+# libc++'s std::function without target() and target_type(): otherwise every closure stored in
+# one keeps its type's name in the module. The game needs neither; dynamic_cast keeps working.
+target_compile_definitions(torvik PRIVATE _LIBCPP_NO_RTTI)
 target_precompile_headers(torvik PRIVATE ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
 
 # SDL2::SDL2-static is the only SDL target of a static build; the companions name SDL2::SDL2.
@@ -63,7 +66,7 @@ target_link_libraries(torvik PRIVATE SDL2_ttf::SDL2_ttf-static SDL2_mixer::SDL2_
   ${TORVIK_VORBISFILE_LIB} ${TORVIK_VORBIS_LIB} ${TORVIK_OGG_LIB})
 
 set(web_js ${CMAKE_SOURCE_DIR}/web)
-target_link_options(torvik PRIVATE -Os ${TORVIK_WEB_EXCEPTIONS} -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+target_link_options(torvik PRIVATE -Oz ${TORVIK_WEB_EXCEPTIONS} -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sFETCH=1 -lwebsocket.js -lidbfs.js -sFORCE_FILESYSTEM=1 -sMINIFY_HTML=0
   -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency,ccall,FS_createPath,FS_createDataFile,FS_createPreloadedFile]
   -sEXPORTED_FUNCTIONS=[_main,_torvik_font_arrived]
@@ -74,4 +77,7 @@ set_property(TARGET torvik APPEND PROPERTY LINK_DEPENDS ${web_js}/storage.js
 if(TORVIK_WEB_PACKAGE)
   # The package loads before main: it holds what the first frame needs.
   target_link_options(torvik PRIVATE --preload-file ${TORVIK_WEB_PACKAGE}@/content)
+  # The package is written into the link's output: a changed file links again.
+  file(GLOB_RECURSE web_package_files CONFIGURE_DEPENDS ${TORVIK_WEB_PACKAGE}/*)
+  set_property(TARGET torvik APPEND PROPERTY LINK_DEPENDS ${web_package_files})
 endif()

@@ -1,17 +1,25 @@
 // The web build in a real browser: serves build-web/ on loopback, starts a torvik-server and
 // Debian's headless Chromium, and drives the page through the DevTools protocol (over Chromium's
 // pipe, so no client library is needed): guest login, level 1 won by taps, a screenshot with
-// content, a reload that still knows the saved level.
+// content, a reload that still knows the saved level, then the heaviest level's frame.
 //
 //   node tests/web/browser-test.mjs BUILD_WEB_DIR TORVIK_SERVER_BINARY
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, extname, resolve, sep } from 'node:path';
+import { join, extname, resolve, sep, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const [webDir, serverBinary] = process.argv.slice(2).map((p) => resolve(p));
 const work = mkdtempSync(join(tmpdir(), 'torvik-web-test-'));
+
+// The shipped level with the most plates (the later one of equals).
+const levelDir = join(dirname(fileURLToPath(import.meta.url)), '../../content/resources/ScrewNewLevelPrefab');
+const [heaviestLevel] = readdirSync(levelDir).map((name) => /^Level (\d+)\.json$/.exec(name)).filter(Boolean)
+  .map((m) => [Number(m[1]), (readFileSync(join(levelDir, m[0]), 'utf8').match(/"type":\s*"Plate"/g) || []).length])
+  .reduce((best, l) => (l[1] > best[1] || (l[1] === best[1] && l[0] > best[0]) ? l : best), [0, -1]);
+const heaviestPath = `obj_TorvikManager/Level ${heaviestLevel}`;
 const children = [];
 let passed = 0;
 let failed = 0;
@@ -186,6 +194,14 @@ class DevTools {
   }
 }
 
+// A figure, not a check: the frame's work in a level, over the frames after it loaded.
+async function printFrameWork(tools, level) {
+  const start = (await tools.probe('')).frames;
+  await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], [''])).frames > ${start + 130}`, `130 frames of ${level}`);
+  const figures = await tools.probe('');
+  console.log(`figure: ${level} frame work ${figures.frameMs.toFixed(2)} ms on average, ${figures.worstFrameMs.toFixed(2)} ms at worst (540x960, SDL renderer ${figures.renderer}; 60 Hz is 16.67 ms)`);
+}
+
 // ---- the journey ----
 
 async function main() {
@@ -208,6 +224,14 @@ async function main() {
     check(firstFrameMs > 0, `first frame drawn (${firstFrameMs.toFixed(0)} ms after the page started)`);
 
     await tools.waitFor('Module.torvikRestLoaded && Module.torvikFullFont', 'the content and the font that follow the first frame');
+    // Raw bytes, as a mini-game host counts them (the test's server sends nothing compressed).
+    const bytes = await tools.evaluate(`(() => {
+      const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      const sum = (list) => list.reduce((n, e) => n + e.decodedBodySize, 0);
+      return { first: sum(all.filter((e) => e.startTime < Module.torvikFirstFrameAt)), all: sum(all) };
+    })()`);
+    check(bytes.first > 0 && bytes.first <= 3e6, `first download ${bytes.first} bytes (at most 3 MB before the first frame)`);
+    check(bytes.all <= 20e6, `whole package ${bytes.all} bytes (at most 20 MB)`);
     check(await tools.evaluate("FS.analyzePath('/content/resources/ScrewNewLevelPrefab/Level 3.json').exists"), 'the later package brought the levels past the first two');
 
     await tools.tap('Canvas/LoginPanel/YinSi');
@@ -216,11 +240,7 @@ async function main() {
     check(true, 'guest login opened the gameplay scene');
 
     await tools.tap('Canvas/MainPanel/Btns/Btn_GameStart');
-    // A figure, not a check: the frame's work in level 1, over the frames after it loaded.
-    const start = (await tools.probe('')).frames;
-    await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], [''])).frames > ${start + 130}`, '130 frames of level 1');
-    const figures = await tools.probe('');
-    console.log(`figure: level 1 frame work ${figures.frameMs.toFixed(2)} ms on average, ${figures.worstFrameMs.toFixed(2)} ms at worst (540x960, SDL renderer ${figures.renderer}; 60 Hz is 16.67 ms)`);
+    await printFrameWork(tools, 'level 1');
     for (const [x, y] of [[-1.4, 0.4], [-1.0, 2.9], [1.4, 0.4], [1.0, 2.9]]) {
       const p = await tools.probe(`world:${x},${y}`);
       await tools.tapCanvas(p.at);
@@ -259,6 +279,25 @@ async function main() {
     check(after.level === 1, `the saved level survives the reload (index ${after.level})`);
     const idAfter = await deviceId();
     check(idBefore.length === 32 && idAfter === idBefore, `the guest's device id survives the reload (${idAfter})`);
+
+    // The heaviest shipped level (the most plates), opened as a player who has reached it would.
+    await tools.waitFor(`(() => { const p = (q) => JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], [q])).active;
+      return p('Canvas/MainPanel/Btns/Btn_GameStart') || p('Canvas/LoginPanel/Btn_GuestLogin'); })()`, 'the main menu or the login after the reload');
+    if ((await tools.probe('Canvas/LoginPanel/Btn_GuestLogin')).active) {
+      await tools.tap('Canvas/LoginPanel/YinSi');
+      await tools.tap('Canvas/LoginPanel/Btn_GuestLogin');
+    }
+    const heaviest = (await tools.probe(`set-level:${heaviestLevel - 1}`)).level;
+    check(heaviest === heaviestLevel - 1, `level ${heaviestLevel} saved as reached (index ${heaviest})`);
+    await tools.tap('Canvas/MainPanel/Btns/Btn_GameStart');
+    await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], ['${heaviestPath}'])).active`, `level ${heaviestLevel} on the board`);
+    check(true, `level ${heaviestLevel} opened from the main menu`);
+    await printFrameWork(tools, `level ${heaviestLevel}`);
+    // The same once the level's solver has settled its verdict and no longer takes its slice.
+    await tools.waitFor(`JSON.parse(Module.ccall('torvik_probe', 'string', ['string'], [''])).solverSearching === false`, `the solver's verdict on level ${heaviestLevel}`);
+    await printFrameWork(tools, `level ${heaviestLevel}, the solver idle,`);
+    const heavyShot = await tools.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(join(webDir, 'test-screenshot-heaviest.png'), Buffer.from(heavyShot.data, 'base64'));
   } catch (e) {
     check(false, e.message);
   }

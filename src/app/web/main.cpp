@@ -24,6 +24,7 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
+#include "puzzle/LiveSolver.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ nlohmann::json PagePoint(Engine::Vec2 pixels) {
 
 // What the page (and its automation) may ask of the running game: the scene, the saved level,
 // and where an object is on the canvas ("Canvas/..." for a UI element, "world:X,Y" for a point
-// of the puzzle).
+// of the puzzle). "set-level:N" saves N as the level reached (zero-based), as a returning player
+// would have it: the automation opens a later level through the main menu without playing all
+// before it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* torvik_probe(const char* what) {
     static std::string answer;
     Engine::World& world = Engine::World::Get();
@@ -82,13 +85,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torvik_probe(const char* what) {
         out["frameMs"] = sum / double(counted);
         out["worstFrameMs"] = worst;
     }
+    // Whether the level's own solver is still spending its slice of each frame.
+    if (const auto* solver = Engine::World::FindFirstOfType<Torvik::LiveSolver>()) {
+        out["solverSearching"] = solver->verdict() == Torvik::LiveSolver::Verdict::Searching;
+    }
     SDL_RendererInfo info{};
     if (window && SDL_GetRendererInfo(window->Device().Renderer(), &info) == 0) {
         out["renderer"] = info.name;
     }
     const std::string query = what ? what : "";
     float wx = 0, wy = 0;
-    if (std::sscanf(query.c_str(), "world:%f,%f", &wx, &wy) == 2) {
+    int level = 0;
+    if (std::sscanf(query.c_str(), "set-level:%d", &level) == 1) {
+        Torvik::DataManager::SetIndexLevel_TK(level);
+        out["level"] = Torvik::DataManager::indexLevel_TK();
+    } else if (std::sscanf(query.c_str(), "world:%f,%f", &wx, &wy) == 2) {
         if (Engine::Camera* camera = Engine::Camera::main()) {
             out["at"] = PagePoint(camera->WorldToScreenPoint({wx, wy, 0}));
         }

@@ -1,11 +1,9 @@
 #include "platform/engine/ComponentRegistry.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <map>
 #include <typeindex>
 
+#include "platform/engine/TypeName.h"
 #include "platform/log/Log.h"
 
 namespace Engine {
@@ -28,6 +26,12 @@ const FieldInfo* ComponentType::FindField(std::string_view field) const {
         }
     }
     return nullptr;
+}
+
+std::unique_ptr<Component> ComponentType::Create() const {
+    auto c = make();
+    ComponentRegistry::SetType(*c, this);
+    return c;
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) {
@@ -67,11 +71,7 @@ std::string ComponentRegistry::DottedName(std::string_view qualified) {
 }
 
 std::string ComponentRegistry::DemangledName(const std::type_info& type) {
-    int status = 0;
-    char* raw = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && raw ? raw : type.name();
-    std::free(raw);
-    return DottedName(name);
+    return DottedName(TypeName(type));
 }
 
 void ComponentRegistry::Add(std::unique_ptr<ComponentType> type, const std::type_info& info) {

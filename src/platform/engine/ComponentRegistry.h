@@ -19,7 +19,8 @@
 // specialise it for new value types.
 #include <nlohmann/json.hpp>
 
-#include <functional>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,11 +41,19 @@ class LoadContext;
 template <class T>
 struct FieldCodec;  // Read(const json&, T&, LoadContext&) -> bool (false after ctx.Error)
 
-using FieldReader = std::function<bool(void* object, const nlohmann::json&, LoadContext&)>;
-
+// A field is read through two plain functions: one that finds it in its object (one per class
+// and field type) and one that reads its value (one per field type, shared by every class). Plain
+// functions instead of std::function: a type-erased closure per field costs the web module a
+// vtable, its methods and two type names each.
 struct FieldInfo {
     std::string name;
-    FieldReader read;
+    void* (*locate)(void* object, const FieldInfo& field) = nullptr;
+    bool (*readValue)(void* value, const nlohmann::json&, LoadContext&) = nullptr;
+    alignas(std::max_align_t) unsigned char member[2 * sizeof(void*)] = {};  // F T::*, as bytes
+
+    bool Read(void* object, const nlohmann::json& j, LoadContext& ctx) const {
+        return readValue(locate(object, *this), j, ctx);
+    }
 };
 
 template <class T>
@@ -53,13 +62,29 @@ public:
     explicit FieldList(std::vector<FieldInfo>& out) : fields(out) {}
     template <class B, class F>
     requires std::is_base_of_v<B, T> FieldList& operator()(const char* name, F B::*member) {
-        fields.push_back({name, [member](void* obj, const nlohmann::json& j, LoadContext& ctx) {
-                              return FieldCodec<F>::Read(j, static_cast<T*>(obj)->*member, ctx);
-                          }});
+        using Member = F T::*;
+        static_assert(sizeof(Member) <= sizeof(FieldInfo::member));
+        const Member own = member;
+        FieldInfo& info = fields.emplace_back();
+        info.name = name;
+        std::memcpy(info.member, &own, sizeof own);
+        info.locate = &Locate<F>;
+        info.readValue = &ReadValue<F>;
         return *this;
     }
 
 private:
+    template <class F>
+    static void* Locate(void* object, const FieldInfo& field) {
+        F T::*member;
+        std::memcpy(&member, field.member, sizeof member);
+        return &(static_cast<T*>(object)->*member);
+    }
+    template <class F>
+    static bool ReadValue(void* value, const nlohmann::json& j, LoadContext& ctx) {
+        return FieldCodec<F>::Read(j, *static_cast<F*>(value), ctx);
+    }
+
     std::vector<FieldInfo>& fields;
 };
 
@@ -71,10 +96,11 @@ concept DescribesFields = requires(FieldList<T>& f) {
 struct ComponentType {
     std::string name;      // class name without namespace: "Plate"
     std::string fullName;  // with its namespace, dot separated: "Torvik.Plate"
-    std::function<std::unique_ptr<Component>()> create;
-    std::function<void*(Component*)> cast;  // to the registered class, for the field readers
+    std::unique_ptr<Component> (*make)() = nullptr;
+    void* (*cast)(Component*) = nullptr;  // to the registered class, for the field readers
     std::vector<FieldInfo> fields;
     const FieldInfo* FindField(std::string_view field) const;
+    std::unique_ptr<Component> Create() const;  // a new component of this type, its type recorded
 };
 
 struct ComponentRegistry {
@@ -97,11 +123,7 @@ struct ComponentRegistry {
         type->fullName = DottedName(qualifiedName);
         const auto dot = type->fullName.rfind('.');
         type->name = dot == std::string::npos ? type->fullName : type->fullName.substr(dot + 1);
-        type->create = [t = type.get()]() -> std::unique_ptr<Component> {
-            auto c = std::make_unique<T>();
-            SetType(*c, t);
-            return c;
-        };
+        type->make = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
         type->cast = [](Component* c) -> void* { return static_cast<T*>(c); };
         if constexpr (DescribesFields<T>) {
             FieldList<T> list(type->fields);
@@ -119,6 +141,7 @@ struct ComponentRegistry {
     }
 
 private:
+    friend struct ComponentType;
     static std::string DottedName(std::string_view qualified);
     static void Add(std::unique_ptr<ComponentType> type, const std::type_info& info);
     static void SetType(Component& c, const ComponentType* t) { c.type = t; }

@@ -63,7 +63,7 @@ bool ReadRecordFields(const json& j, void* object, const std::vector<FieldInfo>&
         if (!field) {
             return ctx.Error("unknown field");
         }
-        if (!field->read(object, it.value(), ctx)) {
+        if (!field->Read(object, it.value(), ctx)) {
             return false;
         }
     }
@@ -484,7 +484,7 @@ SceneObject* ContentLoader::BuildObject(const json& entry, Transform* parent,
                 ctx.Error("unknown component type \"" + typeName + "\"");
                 return o;
             }
-            auto component = type->create();
+            auto component = type->Create();
             Component* c = component.get();
             o->Attach(std::move(component));
             void* target = type->cast(c);
@@ -506,7 +506,7 @@ SceneObject* ContentLoader::BuildObject(const json& entry, Transform* parent,
                     ctx.Error("unknown field of " + type->name);
                     return o;
                 }
-                if (!field->read(target, f.value(), ctx)) {
+                if (!field->Read(target, f.value(), ctx)) {
                     return o;
                 }
             }

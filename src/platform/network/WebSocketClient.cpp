@@ -46,13 +46,7 @@ class WebSocketSession;
 
 // Main-thread side of a client. Only the main thread reads or writes it; the I/O thread holds a
 // weak reference that it never locks, only passes back through the pump.
-struct detail::WebSocketClientState {
-    WebSocketClient::OpenHandler onOpen;
-    WebSocketClient::MessageHandler onMessage;
-    WebSocketClient::ErrorHandler onError;
-    WebSocketClient::CloseHandler onClose;
-    WebSocketState state = WebSocketState::Closed;
-    std::uint64_t generation = 0;  // tells events of an earlier connection from the current one
+struct detail::WebSocketClientState : detail::WebSocketClientCore {
     std::shared_ptr<detail::WebSocketSession> session;
 };
 
@@ -431,26 +425,12 @@ void Deliver(const std::weak_ptr<Shared>& weak, std::uint64_t generation, Event&
 
 }  // namespace
 
-WebSocketClient::WebSocketClient(std::string url, WebSocketOptions options)
-    : url(std::move(url)), options(std::move(options)), shared(std::make_shared<Shared>()) {}
+#include "platform/network/WebSocketClientCommon.inl"
 
 WebSocketClient::~WebSocketClient() {
     if (auto session = std::move(shared->session)) {
         OnIoThread([session = std::move(session)] { session->Close(1000, ""); });
     }
-}
-
-void WebSocketClient::OnOpen(OpenHandler handler) {
-    shared->onOpen = std::move(handler);
-}
-void WebSocketClient::OnMessage(MessageHandler handler) {
-    shared->onMessage = std::move(handler);
-}
-void WebSocketClient::OnError(ErrorHandler handler) {
-    shared->onError = std::move(handler);
-}
-void WebSocketClient::OnClose(CloseHandler handler) {
-    shared->onClose = std::move(handler);
 }
 
 void WebSocketClient::Connect() {
@@ -509,10 +489,6 @@ void WebSocketClient::Close(std::uint16_t code, std::string reason) {
     OnIoThread([session = shared->session, code, reason = std::move(reason)]() mutable {
         session->Close(code, std::move(reason));
     });
-}
-
-WebSocketState WebSocketClient::State() const {
-    return shared->state;
 }
 
 }  // namespace Engine

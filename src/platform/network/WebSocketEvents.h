@@ -1,7 +1,6 @@
 #pragma once
 // The four events of a WebSocket connection as they travel to the main thread, and their
-// delivery to a client's handlers. Internal to the network module; each backend's client state
-// has the handler and state members used here.
+// delivery to a client's handlers. Internal to the network module.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +24,17 @@ struct CloseEvent {
     std::string reason;
 };
 using WebSocketEvent = std::variant<OpenEvent, MessageEvent, ErrorEvent, CloseEvent>;
+
+// The main-thread side of a client in both backends; each backend's WebSocketClientState adds
+// its link to the connection.
+struct WebSocketClientCore {
+    WebSocketClient::OpenHandler onOpen;
+    WebSocketClient::MessageHandler onMessage;
+    WebSocketClient::ErrorHandler onError;
+    WebSocketClient::CloseHandler onClose;
+    WebSocketState state = WebSocketState::Closed;
+    std::uint64_t generation = 0;  // tells events of an earlier connection from the current one
+};
 
 // Runs on the main thread, from NetworkPump::PollAll(). Handlers are copied before they run so
 // that a handler may replace itself or destroy the client. `onClosed` runs as the state turns

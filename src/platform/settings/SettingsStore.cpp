@@ -277,13 +277,7 @@ std::string MoveAside(const std::string& path) {
 
 }  // namespace
 
-SettingsStore& SettingsStore::Get() {
-    static SettingsStore* store = new SettingsStore();  // usable by statics that save at exit
-    return *store;
-}
-
-SettingsStore::SettingsStore() = default;
-SettingsStore::~SettingsStore() = default;
+#include "platform/settings/SettingsStoreCommon.inl"
 
 bool SettingsStore::Open(const std::string& dataDir) {
     std::lock_guard lock(mutex);
@@ -324,33 +318,6 @@ bool SettingsStore::Open(const std::string& dataDir) {
         path, attempt.error);
     db = OpenMemory(attempt.failure == OpenFailure::Unwritable ? path : std::string());
     return false;
-}
-
-void SettingsStore::Close() {
-    std::lock_guard lock(mutex);
-    CloseLocked();
-}
-
-void SettingsStore::CloseLocked() {
-    db.reset();
-    wantedFile = false;
-    unsaved = 0;
-}
-
-void SettingsStore::NoteWrite(bool ok) {
-    if (!ok || (wantedFile && db && db->path.empty())) {
-        ++unsaved;
-    }
-}
-
-bool SettingsStore::Keeping() const {
-    std::lock_guard lock(mutex);
-    return !wantedFile || (db && !db->path.empty() && unsaved == 0);
-}
-
-int SettingsStore::UnsavedWrites() const {
-    std::lock_guard lock(mutex);
-    return unsaved;
 }
 
 detail::SettingsDb* SettingsStore::EnsureOpen() {
@@ -484,16 +451,6 @@ void SettingsStore::DeleteKey(std::string_view key) {
     if (sqlite3_step(d->remove) != SQLITE_DONE) {
         Log::Error("Settings store: cannot delete {0} ({1})", key, d->LastError());
     }
-}
-
-std::string SettingsStore::FilePath() const {
-    std::lock_guard lock(mutex);
-    return db ? db->path : std::string();
-}
-
-bool SettingsStore::IsInMemory() const {
-    std::lock_guard lock(mutex);
-    return !db || db->path.empty();
 }
 
 }  // namespace Engine

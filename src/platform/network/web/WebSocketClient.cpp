@@ -29,13 +29,7 @@ namespace detail {
 struct WebSocketConnection;
 }
 
-struct detail::WebSocketClientState {
-    WebSocketClient::OpenHandler onOpen;
-    WebSocketClient::MessageHandler onMessage;
-    WebSocketClient::ErrorHandler onError;
-    WebSocketClient::CloseHandler onClose;
-    WebSocketState state = WebSocketState::Closed;
-    std::uint64_t generation = 0;
+struct detail::WebSocketClientState : detail::WebSocketClientCore {
     WebSocketConnection* connection = nullptr;  // owned by the browser's socket until it closes
 };
 
@@ -148,26 +142,12 @@ void detail::WebSocketConnection::CloseSocket(std::uint16_t code, const std::str
     emscripten_websocket_close(socket, allowed ? code : 1000, reason.c_str());
 }
 
-WebSocketClient::WebSocketClient(std::string url, WebSocketOptions options)
-    : url(std::move(url)), options(std::move(options)), shared(std::make_shared<Shared>()) {}
+#include "platform/network/WebSocketClientCommon.inl"
 
 WebSocketClient::~WebSocketClient() {
     if (Connection* c = shared->connection) {
         c->CloseSocket(1000, "");
     }
-}
-
-void WebSocketClient::OnOpen(OpenHandler handler) {
-    shared->onOpen = std::move(handler);
-}
-void WebSocketClient::OnMessage(MessageHandler handler) {
-    shared->onMessage = std::move(handler);
-}
-void WebSocketClient::OnError(ErrorHandler handler) {
-    shared->onError = std::move(handler);
-}
-void WebSocketClient::OnClose(CloseHandler handler) {
-    shared->onClose = std::move(handler);
 }
 
 void WebSocketClient::Connect() {
@@ -219,10 +199,6 @@ void WebSocketClient::Close(std::uint16_t code, std::string reason) {
     if (Connection* c = shared->connection) {
         c->CloseSocket(code, reason);
     }
-}
-
-WebSocketState WebSocketClient::State() const {
-    return shared->state;
 }
 
 }  // namespace Engine

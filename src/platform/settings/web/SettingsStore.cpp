@@ -95,13 +95,7 @@ std::string MoveAside(const std::string& path) {
 
 }  // namespace
 
-SettingsStore& SettingsStore::Get() {
-    static SettingsStore* store = new SettingsStore();
-    return *store;
-}
-
-SettingsStore::SettingsStore() = default;
-SettingsStore::~SettingsStore() = default;
+#include "platform/settings/SettingsStoreCommon.inl"
 
 bool SettingsStore::Open(const std::string& dataDir) {
     std::lock_guard lock(mutex);
@@ -136,33 +130,6 @@ bool SettingsStore::Open(const std::string& dataDir) {
     }
     db->path = path;
     return true;
-}
-
-void SettingsStore::Close() {
-    std::lock_guard lock(mutex);
-    CloseLocked();
-}
-
-void SettingsStore::CloseLocked() {
-    db.reset();
-    wantedFile = false;
-    unsaved = 0;
-}
-
-void SettingsStore::NoteWrite(bool ok) {
-    if (!ok || (wantedFile && db && db->path.empty())) {
-        ++unsaved;
-    }
-}
-
-bool SettingsStore::Keeping() const {
-    std::lock_guard lock(mutex);
-    return !wantedFile || (db && !db->path.empty() && unsaved == 0);
-}
-
-int SettingsStore::UnsavedWrites() const {
-    std::lock_guard lock(mutex);
-    return unsaved;
 }
 
 detail::SettingsDb* SettingsStore::EnsureOpen() {
@@ -238,16 +205,6 @@ void SettingsStore::DeleteKey(std::string_view key) {
         d->values.erase(it);
         NoteWrite(Save(*d));
     }
-}
-
-std::string SettingsStore::FilePath() const {
-    std::lock_guard lock(mutex);
-    return db ? db->path : std::string();
-}
-
-bool SettingsStore::IsInMemory() const {
-    std::lock_guard lock(mutex);
-    return !db || db->path.empty();
 }
 
 }  // namespace Engine
