@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
     options.headless = true;
     options.width = 1080;
     options.height = 1920;
-    std::string error;
-    auto window = Window::Open(options, error);
+    auto opened = Window::Open(options);
+    auto window = std::move(opened.value).value_or(nullptr);
     if (!window) {
-        std::fprintf(stderr, "bench_move_feedback: %s\n", error.c_str());
+        std::fprintf(stderr, "bench_move_feedback: %s\n", opened.error.c_str());
         return 1;
     }
     World& world = World::Get();

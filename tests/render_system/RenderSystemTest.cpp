@@ -142,7 +142,7 @@ TEST_F(RenderSystemTest, TextureSpriteShowsUprightAtItsSize) {
         }
     }
     std::filesystem::create_directories(TempDir() / "resources" / "Art");
-    ASSERT_EQ(SavePNG(art, (TempDir() / "resources" / "Art" / "Quads.png").string()), "");
+    ASSERT_TRUE(SavePNG(art, (TempDir() / "resources" / "Art" / "Quads.png").string()));
     ContentLoader::SetContentRoot(TempDir().string());
     SpriteRenderer* s = AddShape("pic", Box({2, 2}), kWhite);
     s->sprite.path = "Art/Quads";

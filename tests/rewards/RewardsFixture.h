@@ -36,6 +36,7 @@
 #include "platform/window/Window.h"
 #include "server/Server.h"
 #include "support/DataDir.h"
+#include "support/HeadlessWindow.h"
 #include "support/SceneBuilder.h"
 
 namespace RewardsTest {
@@ -53,13 +54,7 @@ protected:
 
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
-        Engine::WindowOptions options;
-        options.headless = true;
-        options.width = kWidth;
-        options.height = kHeight;
-        std::string error;
-        window = Engine::Window::Open(options, error);
-        ASSERT_TRUE(window) << error;
+        ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window, kWidth, kHeight));
         // The gameplay scene starts empty unless a test asks for the game's own: each test
         // places only the panel it looks at.
         TestSupport::LoadScenesOrEmpty(
@@ -222,7 +217,7 @@ protected:
     // The notice the start-up manager shows, "" while none is up.
     static std::string NoticeText() {
         Engine::SceneObject* notice = nullptr;
-        for (const auto& o : Engine::World::Get().PersistentScene().Roots()) {
+        for (const auto& o : Engine::World::Get().PersistentScene().roots()) {
             if (o->name() == "GameManager") {
                 if (Engine::Transform* t = o->transform().Find("Canvas/Notice")) {
                     notice = &t->sceneObject();

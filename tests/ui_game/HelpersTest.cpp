@@ -329,7 +329,7 @@ TEST_F(Avatar, DownloadedPictureBecomesTheAvatar) {
     Engine::PixelImage picture(8, 6);
     picture.Set(1, 1, SDL_Color{200, 30, 40, 255});
     const auto file = std::filesystem::temp_directory_path() / "torvik-ui-avatar.png";
-    ASSERT_EQ(Engine::SavePNG(picture, file.string()), "");
+    ASSERT_TRUE(Engine::SavePNG(picture, file.string()));
     std::ifstream in(file, std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(file);
@@ -340,7 +340,7 @@ TEST_F(Avatar, DownloadedPictureBecomesTheAvatar) {
     Engine::World::Get().Frame(1.0 / 60);  // the panel's first frame fills it and starts the fetch
     EXPECT_TRUE(log.Contains("start to download:" + server.Url()));
     ASSERT_TRUE(WaitFor(log, "downloadHandlerTexture.isDone"));
-    const Engine::Sprite::Ptr& sprite = panel->mIcon->GetSprite();
+    const Engine::Sprite::Ptr& sprite = panel->mIcon->sprite();
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->sourceWidth(), 8);
     EXPECT_EQ(sprite->sourceHeight(), 6);
@@ -365,7 +365,7 @@ TEST_F(Avatar, ConnectionErrorIsLoggedAndKeepsTheIcon) {
     });
     EXPECT_TRUE(error);
     EXPECT_FALSE(log.Contains("downloadHandlerTexture.isDone"));
-    EXPECT_FALSE(panel->mIcon->GetSprite());
+    EXPECT_FALSE(panel->mIcon->sprite());
 }
 
 TEST_F(Avatar, ABodyThatIsNoPictureLeavesTheIcon) {
@@ -375,7 +375,7 @@ TEST_F(Avatar, ABodyThatIsNoPictureLeavesTheIcon) {
     Engine::World::Get().Frame(1.0 / 60);
     ASSERT_TRUE(WaitFor(log, "<html>not found</html>"));
     EXPECT_TRUE(log.Contains("downloadHandlerTexture.isDone"));
-    EXPECT_FALSE(panel->mIcon->GetSprite());
+    EXPECT_FALSE(panel->mIcon->sprite());
 }
 
 }  // namespace
