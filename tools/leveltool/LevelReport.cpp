@@ -139,7 +139,7 @@ int WriteReport(const std::string& folder) {
     for (const std::string& b : broken) {
         fmt::print("  {}\n", b);
     }
-    return broken.empty() && error.empty() ? 0 : 1;
+    return broken.empty() && chart ? 0 : 1;
 }
 
 }  // namespace LevelTool

@@ -225,9 +225,8 @@ bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers) {
 
 Result<> Parse(std::string_view text, Value& out) {
     if (!WithinShape(text, MaxDepth, MaxMembers)) {
-        return Result<>::Fail("nested deeper than " + std::to_string(MaxDepth) +
-                              " levels or an object of over " + std::to_string(MaxMembers) +
-                              " members");
+        return Result<>::Fail(fmt::format(
+            "nested deeper than {} levels or an object of over {} members", MaxDepth, MaxMembers));
     }
     try {
         out = Value::parse(text.begin(), text.end());
