@@ -36,6 +36,7 @@
 #include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
 #include "server/ServerConfig.h"
+#include "support/HeadlessProcess.h"
 #include "support/HeadlessWindow.h"
 #include "support/RealTime.h"
 
@@ -49,11 +50,7 @@ protected:
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 960;
 
-    static void SetUpTestSuite() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        Engine::Log::SetQuiet(getenv("TORVIK_TEST_LOG") == nullptr);
-    }
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
 
     void SetUp() override {
         char pattern[] = "/tmp/torvik-journey-XXXXXX";

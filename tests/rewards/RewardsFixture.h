@@ -38,6 +38,7 @@
 #include "support/DataDir.h"
 #include "support/HeadlessWindow.h"
 #include "support/SceneBuilder.h"
+#include "support/ScreenCentre.h"
 
 namespace RewardsTest {
 
@@ -175,16 +176,11 @@ protected:
 
     // Screen point of the middle of a UI element.
     static Engine::Vec2 CentreOf(Engine::SceneObject* object) {
-        auto* rect = object->GetComponent<Engine::UIRect>();
-        Engine::Canvas* canvas = Engine::Canvas::RootOf(*object);
-        const Engine::RectF r = rect->CanvasRect();
-        return canvas->CanvasToScreen({r.x + r.w / 2, r.y + r.h / 2});
+        return TestSupport::ScreenCentre(*object);
     }
     // A real tap on the middle of a UI element: down in one frame, up in the next.
     static void Tap(Engine::SceneObject* object) {
         ASSERT_NE(object, nullptr);
-        ASSERT_NE(object->GetComponent<Engine::UIRect>(), nullptr);
-        ASSERT_NE(Engine::Canvas::RootOf(*object), nullptr);
         TapAt(CentreOf(object));
     }
     static void TapAt(Engine::Vec2 screen) {

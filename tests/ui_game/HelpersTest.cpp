@@ -29,6 +29,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
 #include "platform/window/Screen.h"
+#include "support/HeadlessProcess.h"
 #include "support/RealTime.h"
 #include "ui/ButtonAnimation.h"
 #include "ui/LoadingPanel.h"
@@ -45,10 +46,7 @@ using Engine::Vec3;
 
 class UIHelpers : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        Engine::Log::SetQuiet(getenv("TORVIK_TEST_LOG") == nullptr);
-    }
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
     void SetUp() override {
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
