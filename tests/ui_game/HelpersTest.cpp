@@ -198,7 +198,7 @@ TEST_F(UIHelpers, HomePanelLogsItsLifecycleAndItsStartButton) {
     EXPECT_EQ(panel->PanelName(), "UIHmoePanel");
 
     Engine::PanelManager::Open(*panel, std::make_shared<Engine::PanelData>());
-    EXPECT_TRUE(std::dynamic_pointer_cast<Vexa::UIHmoePanelData>(panel->Data()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Vexa::UIHmoePanelData>(panel->data()));
     auto given = std::make_shared<Vexa::UIHmoePanelData>();
     panel->Init(given);
     EXPECT_EQ(panel->PanelData(), given);
@@ -214,7 +214,7 @@ TEST_F(UIHelpers, HomePanelLogsItsLifecycleAndItsStartButton) {
     EXPECT_LT(log.IndexOf("OnHide"), log.IndexOf("OnClose"));
     EXPECT_FALSE(panel->BtnStart);
     EXPECT_FALSE(panel->BtnSetting);
-    EXPECT_FALSE(panel->Data());
+    EXPECT_FALSE(panel->data());
     // Reading the data after it was cleared makes an empty record and keeps it.
     auto made = panel->PanelData();
     EXPECT_TRUE(made);
@@ -233,14 +233,14 @@ TEST_F(UIHelpers, PopRootPanelHidesOnOpenAndClosesFromItsButton) {
 
     Engine::PanelManager::Open(*panel);
     EXPECT_FALSE(o->activeSelf());
-    EXPECT_TRUE(std::dynamic_pointer_cast<Vexa::UIPopRootPanelData>(panel->Data()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Vexa::UIPopRootPanelData>(panel->data()));
     Engine::PanelManager::Show(*panel);
     EXPECT_TRUE(log.Contains("OnShow:PopRoot"));
     close->Press();
     EXPECT_TRUE(log.Contains("OnHide:PopRoot"));
     EXPECT_TRUE(log.Contains("OnClose:PopRoot"));
     EXPECT_FALSE(panel->Btn_Close);
-    EXPECT_FALSE(panel->Data());
+    EXPECT_FALSE(panel->data());
 }
 
 // ---- the ad request of the victory popup -----------------------------------------------------
