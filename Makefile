@@ -11,7 +11,7 @@ PLAY_ARGS ?=
 WEB_BUILD ?= build-web
 WEB_JOBS ?= 3
 
-.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench fuzz format clean \
+.PHONY: all deps build build-test build-asan play smoke test test-plain test-asan bench fuzz fuzz-ci format clean \
   web test-web
 
 all: build
@@ -62,14 +62,20 @@ test-web: web
 	@cmake --build $(TEST_BUILD) -j$(JOBS) --target torvik-server
 	@node tests/web/browser-test.mjs $(WEB_BUILD) $(TEST_BUILD)/torvik-server
 
+# `make bench BENCH=render_scenes` runs one of them.
+BENCH ?= *
 bench: build
 	@cmake --build $(BUILD) -j$(JOBS) --target torvik_benchmarks
-	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
+	@for b in $(BUILD)/bench_$(BENCH); do echo "== $$b"; $$b; done
 
 # Every fuzz target for FUZZ_SECONDS each (libFuzzer, build-fuzz/); prints executions and crashes.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/fuzz-run $(FUZZ_SECONDS) $(JOBS)
+
+# What CI runs: every fuzz target for 30 s on its committed corpus.
+fuzz-ci: deps
+	@scripts/fuzz-ci
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

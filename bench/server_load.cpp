@@ -1,6 +1,8 @@
 // Load generator for the game server. The server runs in a child process (so its memory is its
 // own); this process drives it over loopback WebSockets and prints:
-//   - guest logins per second, and per second of server CPU time (one core's worth);
+//   - guest logins per second, and per second of server CPU time (one core's worth), beside the
+//     same load on the floor server (bench/floor/EchoInsertServer.h: a WebSocket echo with one
+//     SQLite insert per message), alternately, and their ratio;
 //   - requests per second, p50 and p99 latency of the request mix, flat out (the latency is then
 //     just the queue of every client) and paced at --rate requests per second per connection;
 //   - server memory per idle connection (VmRSS before and after opening them).
@@ -32,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "floor/EchoInsertServer.h"
 #include "net/wire/WebSocketSendData.h"
 #include "platform/log/Log.h"
 #include "server/Server.h"
@@ -53,26 +56,92 @@ struct Options {
     int serverThreads = 1;
 };
 
-// The server child: starts, reports its port on `portOut`, serves until `control` closes.
-[[noreturn]] void RunServerChild(const std::string& dbPath, int serverThreads, int portOut,
-                                 int control) {
-    Engine::Log::SetQuiet(true);
+TorvikServer::ServerConfig BenchConfig(const std::string& dbPath, int serverThreads) {
     TorvikServer::ServerConfig config;
     config.dbPath = dbPath;
     config.threads = serverThreads;
     config.limits.requestsPerSecond = 1e6;
     config.limits.requestBurst = 1000000;
     config.limits.maxConnections = 1000000;
-    TorvikServer::Server server;
-    uint16_t port = server.Start(config);
-    if (write(portOut, &port, sizeof port) != sizeof port) {
-        _exit(1);
-    }
+    config.limits.maxConnectionsPerAddress = 1000000;
+    // Every login of the run comes from one address and creates a guest.
+    config.limits.guestCreations.freeAttempts = int64_t{1} << 40;
+    // The mix reports an ad as soon as it is placed and expects its grant every time.
+    config.limits.rewardMinAgeSeconds = 0;
+    config.limits.grantsPerAccountPerDay = int64_t{1} << 40;
+    config.limits.grantsPerDevicePerDay = int64_t{1} << 40;
+    return config;
+}
+
+void WaitForClose(int control) {
     char byte;
     while (read(control, &byte, 1) > 0) {
     }
+}
+
+// The server child: starts, reports its port on `portOut`, serves until `control` closes.
+[[noreturn]] void RunServerChild(const std::string& dbPath, int serverThreads, int portOut,
+                                 int control) {
+    Engine::Log::SetQuiet(true);
+    TorvikServer::Server server;
+    uint16_t port = server.Start(BenchConfig(dbPath, serverThreads));
+    if (write(portOut, &port, sizeof port) != sizeof port) {
+        _exit(1);
+    }
+    WaitForClose(control);
     server.Stop();
     _exit(0);
+}
+
+// The floor server's child, the same way.
+[[noreturn]] void RunFloorChild(const std::string& dbPath, int portOut, int control) {
+    Bench::EchoInsertServer floor(dbPath, BenchConfig(dbPath, 1).limits);
+    uint16_t port = floor.Error().empty() ? floor.Port() : 0;
+    if (write(portOut, &port, sizeof port) != sizeof port || port == 0) {
+        _exit(1);
+    }
+    std::thread serve([&floor] { floor.Run(); });
+    WaitForClose(control);
+    floor.Stop();
+    serve.join();
+    _exit(0);
+}
+
+struct Child {
+    pid_t pid = -1;
+    uint16_t port = 0;
+    int control = -1;  // closing it stops the child
+};
+
+// Forks `run(portOut, control)` and waits for the port it reports.
+template <class Run>
+Child StartChild(Run run) {
+    int portPipe[2], controlPipe[2];
+    if (pipe(portPipe) != 0 || pipe(controlPipe) != 0) {
+        std::perror("pipe");
+        return {};
+    }
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(portPipe[0]);
+        close(controlPipe[1]);
+        run(portPipe[1], controlPipe[0]);
+    }
+    close(portPipe[1]);
+    close(controlPipe[0]);
+    child.control = controlPipe[1];
+    if (read(portPipe[0], &child.port, sizeof child.port) != sizeof child.port) {
+        child.port = 0;
+    }
+    close(portPipe[0]);
+    return child;
+}
+
+void StopChild(Child& child) {
+    close(child.control);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
 }
 
 long ReadStatusKiB(pid_t pid, const char* field) {
@@ -113,12 +182,13 @@ enum class Mode { Logins, Mix, PacedMix };
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
 public:
     LoadClient(asio::io_context& ioc, uint16_t port, int index, Mode mode, Clock::time_point end,
-               double rate)
+               double rate, bool echoes)
         : ws(asio::make_strand(ioc)),
           pace(ws.get_executor()),
           port(port),
           index(index),
           mode(mode),
+          echoes(echoes),
           deadline(end),
           interval(std::chrono::duration_cast<Clock::duration>(
               std::chrono::duration<double>(1.0 / rate))) {}
@@ -154,7 +224,8 @@ private:
                  1201,
                  {{"loginType", "2"}, {"unionid", device}, {"loginName", ""}, {"password", ""}}),
              1, [self = shared_from_this()](const Json& reply) {
-                 self->userId = reply["data"].value("id", int64_t{0});
+                 const Json& data = reply.contains("data") ? reply["data"] : Json();
+                 self->userId = data.is_object() ? data.value("id", int64_t{0}) : 0;
                  // Spread the clients' slots so they do not all send at the same instant.
                  self->slot = Clock::now() + self->interval * (self->index % 97) / 97;
                  self->Next();
@@ -228,7 +299,7 @@ private:
             std::optional<Json> reply =
                 Torvik::Wire::ParseJson(beast::buffers_to_string(self->in.data()));
             self->in.consume(self->in.size());
-            if (!reply || reply->value("status", 0) != 200) {
+            if (!reply || (!self->echoes && reply->value("status", 0) != 200)) {
                 ++self->errors;
             }
             if (replies > 1) {
@@ -252,6 +323,7 @@ private:
     uint16_t port;
     int index;
     Mode mode;
+    bool echoes;  // the floor server answers with the request itself
     Clock::time_point deadline;
     Clock::time_point started;
     Clock::duration interval;
@@ -271,7 +343,8 @@ struct PhaseResult {
     std::vector<double> latenciesUs;
 };
 
-PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode mode) {
+PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode mode,
+                     bool echoes = false) {
     asio::io_context ioc;
     Clock::time_point start = Clock::now();
     Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
@@ -279,7 +352,7 @@ PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode m
     std::vector<std::shared_ptr<LoadClient>> clients;
     for (int i = 0; i < options.clients; ++i) {
         clients.push_back(std::make_shared<LoadClient>(
-            ioc, port, i + static_cast<int>(mode) * 1000000, mode, end, options.rate));
+            ioc, port, i + static_cast<int>(mode) * 1000000, mode, end, options.rate, echoes));
         clients.back()->Start();
     }
     double cpuBefore = CpuSeconds(server);
@@ -399,29 +472,47 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::filesystem::path dir = pattern;
-    int portPipe[2], controlPipe[2];
-    if (pipe(portPipe) != 0 || pipe(controlPipe) != 0) {
-        std::perror("pipe");
+    Child server = StartChild([&](int portOut, int control) {
+        RunServerChild((dir / "bench.sqlite").string(), options.serverThreads, portOut, control);
+    });
+    Child floor = StartChild([&](int portOut, int control) {
+        RunFloorChild((dir / "floor.sqlite").string(), portOut, control);
+    });
+    if (server.port == 0 || floor.port == 0) {
+        std::fprintf(stderr, "the server or the floor server did not start\n");
         return 1;
     }
-    pid_t child = fork();
-    if (child == 0) {
-        close(portPipe[0]);
-        close(controlPipe[1]);
-        RunServerChild((dir / "bench.sqlite").string(), options.serverThreads, portPipe[1],
-                       controlPipe[0]);
-    }
-    close(portPipe[1]);
-    close(controlPipe[0]);
-    uint16_t port = 0;
-    if (read(portPipe[0], &port, sizeof port) != sizeof port || port == 0) {
-        std::fprintf(stderr, "the server did not start\n");
-        return 1;
-    }
+    const pid_t child = server.pid;
+    const uint16_t port = server.port;
 
     std::printf("server: pid %d, %d network thread(s); %d clients, %.1f s per phase\n", child,
                 options.serverThreads, options.clients, options.seconds);
-    Print("guest login", RunPhase(port, child, options, Mode::Logins));
+    // Alternate rounds, so a busy machine slows both alike; the ratio is of the sums.
+    PhaseResult logins, floorLogins;
+    for (int round = 0; round < 2; ++round) {
+        PhaseResult ours = RunPhase(port, child, options, Mode::Logins);
+        PhaseResult theirs = RunPhase(floor.port, floor.pid, options, Mode::Logins, true);
+        Print("guest login", ours);
+        Print("floor echo", theirs);
+        for (auto [sum, r] : {std::pair{&logins, &ours}, std::pair{&floorLogins, &theirs}}) {
+            sum->requests += r->requests;
+            sum->errors += r->errors;
+            sum->seconds += r->seconds;
+            sum->serverCpu += r->serverCpu;
+        }
+    }
+    StopChild(floor);
+    auto perCpu = [](const PhaseResult& r) {
+        return r.serverCpu > 0 ? r.requests / r.serverCpu : 0;
+    };
+    std::printf(
+        "guest login per server CPU second: %.0f, floor %.0f, ratio %.2f (target >= 0.6); "
+        "per second %.2f of the floor's\n",
+        perCpu(logins), perCpu(floorLogins),
+        perCpu(floorLogins) > 0 ? perCpu(logins) / perCpu(floorLogins) : 0.0,
+        floorLogins.requests > 0
+            ? (logins.requests / logins.seconds) / (floorLogins.requests / floorLogins.seconds)
+            : 0.0);
     Print("request mix", RunPhase(port, child, options, Mode::Mix));
     std::printf("paced mix at %.0f requests/s per connection:\n", options.rate);
     Print("request mix", RunPhase(port, child, options, Mode::PacedMix));
@@ -439,9 +530,7 @@ int main(int argc, char** argv) {
         open, failed, before, after, open > 0 ? static_cast<double>(after - before) / open : 0.0);
     idle.clear();
 
-    close(controlPipe[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    StopChild(server);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

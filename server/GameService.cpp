@@ -569,7 +569,8 @@ std::string GameService::HandlePlacement(ConnectionState& connection, const Json
             return Refusal(REQUEST_GETPLACEMENT, RECEIVE_INVALIREQUEST, kDescNeedLogin);
         }
         handed.id =
-            storage.IssuePlacement(placement->position, connection.accountId, connection.device);
+            storage.IssuePlacement(placement->position, connection.accountId, connection.device,
+                                   config.limits.openPlacementsPerAccount);
         if (handed.id == 0) {
             return Refusal(REQUEST_GETPLACEMENT, RECEIVE_REQUESTFAIL, kDescBusy);
         }

@@ -51,8 +51,17 @@ void HttpSession::RefuseAndClose(http::status status) {
     response->set(http::field::server, "torvik-server");
     response->set(http::field::content_type, "text/plain; charset=utf-8");
     response->set(http::field::connection, "close");
-    response->body() = status == http::status::payload_too_large ? "request body too large\n"
-                                                                 : "request headers too large\n";
+    switch (status) {
+        case http::status::payload_too_large:
+            response->body() = "request body too large\n";
+            break;
+        case http::status::request_header_fields_too_large:
+            response->body() = "request headers too large\n";
+            break;
+        default:
+            response->body() = "too many connections from this address\n";
+            break;
+    }
     response->prepare_payload();
     http::async_write(stream, *response,
                       beast::bind_front_handler(&HttpSession::OnWrite, shared_from_this(), true));
@@ -100,6 +109,14 @@ void HttpSession::OnProxyHeader(beast::error_code ec, size_t lineBytes) {
                            : boost::asio::ip::address();
         if (fields.size() >= 3 && !bad) {
             proxyAddress = address.to_string();
+            // The client behind the balancer holds its share of connections, as if it came
+            // itself: closed at once when it has them all.
+            if (!slot->Claim(proxyAddress)) {
+                beast::error_code ignored;
+                stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+                stream.socket().close(ignored);
+                return;
+            }
         }
         proxyBytes.erase(0, lineBytes);
     }
@@ -135,8 +152,12 @@ void HttpSession::OnRead(beast::error_code ec, size_t) {
         return;
     }
     if (beast::websocket::is_upgrade(parser->get())) {
-        stream.expires_never();
         std::string address = ClientAddress();
+        if (address != slot->Address() && !slot->Claim(address)) {
+            RefuseAndClose(http::status::service_unavailable);
+            return;
+        }
+        stream.expires_never();
         std::make_shared<WebSocketSession>(std::move(stream), context, std::move(slot),
                                            std::move(address))
             ->Run(parser->release());

@@ -26,7 +26,8 @@ private:
     void DoRead();
     void OnRead(boost::beast::error_code ec, size_t bytes);
     void OnWrite(bool close, boost::beast::error_code ec, size_t bytes);
-    // An answer to a request the parser refused (too large), then the connection ends.
+    // An answer to a request refused (too large, or its client holds all its connections), then
+    // the connection ends.
     void RefuseAndClose(boost::beast::http::status status);
     // The client's address: the peer's, or the one a trusted balancer forwarded.
     std::string ClientAddress() const;

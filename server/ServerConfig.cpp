@@ -113,6 +113,7 @@ void ClampServerConfig(ServerConfig& config) {
     l.rewardMinAgeSeconds = std::clamp<int64_t>(l.rewardMinAgeSeconds, 0, 3600);
     l.grantsPerAccountPerDay = std::max<int64_t>(l.grantsPerAccountPerDay, 0);
     l.grantsPerDevicePerDay = std::max<int64_t>(l.grantsPerDevicePerDay, 0);
+    l.openPlacementsPerAccount = std::clamp<int64_t>(l.openPlacementsPerAccount, 1, 1000);
     for (AttemptConfig* a : {&l.guestCreations, &l.loginFailures}) {
         a->freeAttempts = std::max<int64_t>(a->freeAttempts, 1);
         a->windowSeconds = std::clamp<int64_t>(a->windowSeconds, 1, 30 * 24 * 3600);

@@ -43,6 +43,8 @@ struct LimitsConfig {
     int64_t rewardMinAgeSeconds = 5;
     int64_t grantsPerAccountPerDay = 100;
     int64_t grantsPerDevicePerDay = 100;
+    // Rewarded placements an account holds unreported; a request beyond them reuses the oldest.
+    int64_t openPlacementsPerAccount = 8;
     AttemptConfig guestCreations{20, 3600, 60, 3600};
     AttemptConfig loginFailures{5, 3600, 2, 900};
 
@@ -60,6 +62,7 @@ struct LimitsConfig {
         v("rewardMinAgeSeconds", self.rewardMinAgeSeconds);
         v("grantsPerAccountPerDay", self.grantsPerAccountPerDay);
         v("grantsPerDevicePerDay", self.grantsPerDevicePerDay);
+        v("openPlacementsPerAccount", self.openPlacementsPerAccount);
         v("guestCreations", self.guestCreations);
         v("loginFailures", self.loginFailures);
     }

@@ -123,6 +123,13 @@ constexpr const char* kCountLogin =
 constexpr const char* kIssuePlacement =
     "INSERT INTO issued_placements (position, account_id, issued_at, device) "
     "VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kOpenPlacements =
+    "SELECT COUNT(*) FROM issued_placements WHERE account_id = ?1 AND rewarded_at IS NULL "
+    "AND issued_at >= ?2";
+constexpr const char* kReuseOldestPlacement =
+    "UPDATE issued_placements SET issued_at = ?2, device = ?3, position = ?4 WHERE id = "
+    "(SELECT id FROM issued_placements WHERE account_id = ?1 AND rewarded_at IS NULL "
+    "ORDER BY issued_at, id LIMIT 1) RETURNING id";
 constexpr const char* kFindPlacement =
     "SELECT position, rewarded_at IS NOT NULL, IFNULL(account_id, 0), issued_at, device "
     "FROM issued_placements WHERE id = ?1";
@@ -718,8 +725,26 @@ bool Storage::CountLogin(int64_t accountId) {
     return st.Step() == SQLITE_DONE && sqlite3_changes(db) == 1;
 }
 
-int64_t Storage::IssuePlacement(int32_t position, int64_t accountId, const std::string& device) {
+int64_t Storage::IssuePlacement(int32_t position, int64_t accountId, const std::string& device,
+                                int64_t maxOpen) {
     std::lock_guard lock(mutex);
+    if (maxOpen > 0 && accountId > 0 &&
+        CountSince(kOpenPlacements, nullptr, accountId, 0) >= maxOpen) {
+        // Its age starts again, so a flood of requests keeps no more rows and earns nothing.
+        Statement reuse(Prepare(kReuseOldestPlacement));
+        if (!reuse) {
+            return 0;
+        }
+        sqlite3_bind_int64(reuse.s, 1, accountId);
+        sqlite3_bind_int64(reuse.s, 2, Now());
+        BindText(reuse.s, 3, device);
+        sqlite3_bind_int(reuse.s, 4, position);
+        if (reuse.Step() != SQLITE_ROW) {
+            LogError("reusing a placement");
+            return 0;
+        }
+        return sqlite3_column_int64(reuse.s, 0);
+    }
     Statement st(Prepare(kIssuePlacement));
     if (!st) {
         return 0;

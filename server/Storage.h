@@ -131,7 +131,10 @@ public:
     int64_t Now() const;
 
     // Records a placement handed out to an account on a device; returns its id (0 on failure).
-    int64_t IssuePlacement(int32_t position, int64_t accountId, const std::string& device);
+    // An account holding `maxOpen` unrewarded ones (0: no bound) gets its oldest handed out again
+    // instead of a new row.
+    int64_t IssuePlacement(int32_t position, int64_t accountId, const std::string& device,
+                           int64_t maxOpen = 0);
     // Marks the placement rewarded, adds the income to the balance and writes the ledger row, all
     // in one transaction on the disk before it returns. A placement is granted at most once, and
     // only to the account it was handed to.

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "ads/RewardType.h"
 #include "ads/Util.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
+#include "net/GameManager.h"
 #include "net/UserData.h"
 #include "net/WebSocketHelper.h"
 #include "net/wire/WireRequests.h"
@@ -20,6 +22,8 @@ const std::string kPlacementKey = std::to_string(EventConst::GETPLACEMENT);
 const std::string kInitAdKey = std::to_string(EventConst::LOCALEVENT_INITAD);
 const std::string kLoadAdKey = std::to_string(EventConst::LOCALEVENT_LOADAD);
 const std::string kPlayAdKey = std::to_string(EventConst::LOCALEVENT_PLAYAD);
+const std::string kVideoFailedKey = std::to_string(EventConst::LOCALEVENT_CLOSEREWARD);
+constexpr const char* kVideoFailedNotice = "视频暂时无法播放，请稍后再试";
 
 MsgListener PlacementListener(AdsManager* self) {
     return MsgListener::Lambda(self, "StartInitADWithType", [self](const ADPleasement& data) {
@@ -235,7 +239,19 @@ void AdsManager::HandleUnitEvent(ADTYPE position, Engine::AdEvent event) {
     isShowLoding.SetValue(false);
     if (event == Engine::AdEvent::Loaded) {
         MsgSystem::Dispatch(kPlayAdKey, static_cast<int32_t>(ADTYPE::REWORD));
-    } else if (event == Engine::AdEvent::Closed || event == Engine::AdEvent::Failed) {
+    } else if (event == Engine::AdEvent::Failed) {
+        // The player asked to watch and waits: a skip goes on without the video, anything else
+        // is told why nothing came.
+        const RewardVideoAdScript* reward = mReward.Get();
+        const bool skip =
+            reward && reward->mRewardType == static_cast<int32_t>(RewardType::SkipLevelAD);
+        Engine::Log::Info("The rewarded video failed to load");
+        if (!skip && GameManager::Exists()) {
+            GameManager::Instance()->ShowStringNotice(kVideoFailedNotice);
+        }
+        MsgSystem::Dispatch(kVideoFailedKey);
+        ShowDueInterstitial();
+    } else if (event == Engine::AdEvent::Closed) {
         ShowDueInterstitial();
     }
 }

@@ -65,10 +65,12 @@ void App::StartServerLink(const CommandLine& cl, const std::string& dataDir) {
         return;
     }
     const std::string url = EmbeddedServer::Start(dataDir);
-    // Without a server the game stays in its start-up scene; the link logs its failure.
-    if (!url.empty()) {
-        GameManager::SetWebSocketOverride(url);
+    if (url.empty()) {
+        // A link to nothing would only keep the player waiting at start-up.
+        GameManager::SetOfflineStart(GameManager::kNoServerNotice);
+        return;
     }
+    GameManager::SetWebSocketOverride(url);
 }
 
 std::string App::EmbeddedServerUrl() {
@@ -93,6 +95,7 @@ void App::Shutdown() {
     Engine::Reset();
     EmbeddedServer::Stop();
     GameManager::SetWebSocketOverride("");
+    GameManager::SetOfflineStart("");
     Engine::AudioSystem::DestroyMain();
 }
 

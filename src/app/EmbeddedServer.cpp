@@ -26,7 +26,10 @@ std::string EmbeddedServer::Start(const std::string& dataDir) {
     }
     server = std::make_unique<TorvikServer::Server>();
     if (server->Start(config) == 0) {
-        Engine::Log::Error("The embedded server cannot start");
+        Engine::Log::Error(
+            "The embedded server cannot start with the data directory {0}: playing "
+            "offline",
+            dataDir);
         server.reset();
         return {};
     }

@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/TapScript.h"
+#include "platform/engine/AppFocus.h"
 #include "platform/engine/World.h"
 #include "platform/host/HostSDK.h"
 #include "platform/input/Input.h"
@@ -48,6 +49,10 @@ int GameLoop::RunInteractive(Engine::Window& window) {
     const double frequency = double(SDL_GetPerformanceFrequency());
     uint64_t last = SDL_GetPerformanceCounter();
     while (window.PollEvents()) {
+        if (!Engine::AppFocus::Focused()) {
+            // In the background a few frames a second keep the link alive and spare the battery.
+            SDL_WaitEventTimeout(nullptr, kAwayFrameMs);
+        }
         const uint64_t now = SDL_GetPerformanceCounter();
         world.Frame(double(now - last) / frequency);
         last = now;
@@ -69,6 +74,8 @@ int GameLoop::RunFrames(Engine::Window& window, int frames) {
     std::printf(
         "torvik: ran %d frames (%.1f s of game time) in %.1f ms; scene \"%s\", %d objects\n", ran,
         ran * kFixedDelta, ms, world.ActiveScene().name().c_str(), world.ObjectCount());
+    // Scripts and benchmarks read this line through a pipe while the process shuts down.
+    std::fflush(stdout);
     return 0;
 }
 

@@ -22,6 +22,7 @@ class GameLoop {
 public:
     static constexpr double kFixedDelta = 1.0 / 60.0;
     static constexpr int kDefaultHeadlessFrames = 180;
+    static constexpr int kAwayFrameMs = 100;  // frame spacing while the app is in the background
 
     // Opens the window (or the headless target) and runs the loop the command line asks for.
     // Returns the process's exit code.

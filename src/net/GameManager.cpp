@@ -1,8 +1,11 @@
 #include "net/GameManager.h"
 
+#include <algorithm>
+
 #include "ads/AdsManager.h"
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
+#include "core/SceneConfig.h"
 #include "net/GameData.h"
 #include "net/WebSocketHelper.h"
 #include "platform/device/Device.h"
@@ -38,6 +41,12 @@ void GameManager::OnStart() {
         mStartPosition = notice->position();
         mNoticePanel->SetActive(false);
     }
+    if (!offlineNotice.empty()) {
+        Engine::Log::Info("No game server: playing offline");
+        ShowStringNotice(offlineNotice, kOfflineNoticeSeconds);
+        LoadScene(SceneConfig::Torvik);
+        return;
+    }
     InitNet();
     // The open event comes in a later frame, so listening after the connect starts is safe.
     MsgSystem::AddListener(kConnectedKey, MSG_LISTENER(this, &GameManager::Index));
@@ -51,7 +60,7 @@ void GameManager::OnDestroyed() {
                               MsgListener::Lambda(this, "LoadScene", [this] { LoadScene(); }));
 }
 
-void GameManager::ShowStringNotice(const std::string& showText) {
+void GameManager::ShowStringNotice(const std::string& showText, float seconds) {
     Engine::SceneObject* panel = mNoticePanel.Get();
     if (!panel) {
         Engine::Log::Info("Notice without a notice panel: {0}", showText);
@@ -62,14 +71,14 @@ void GameManager::ShowStringNotice(const std::string& showText) {
     if (auto* text = panel->GetComponentInChildren<Engine::Text>(true)) {
         text->text = showText;
     }
-    StartRoutine(NoticeRoutine());
+    StartRoutine(NoticeRoutine(std::max(seconds, kNoticeSeconds)));
 }
 
-Engine::Routine GameManager::NoticeRoutine() {
+Engine::Routine GameManager::NoticeRoutine(float seconds) {
     if (Engine::SceneObject* panel = mNoticePanel.Get()) {
         Engine::Tween::LocalMoveY(&panel->transform(), kNoticeEndY, kNoticeSeconds);
     }
-    co_await Engine::WaitForSeconds(kNoticeSeconds);
+    co_await Engine::WaitForSeconds(seconds);
     if (Engine::SceneObject* panel = mNoticePanel.Get()) {
         panel->SetActive(false);
     }

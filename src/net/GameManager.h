@@ -4,6 +4,8 @@
 // waits. The link's open event moves start-up on: "10000" asks for the banner and interstitial
 // placements, "120022" loads "MainScene". Without a link the game stays where it is.
 //
+// Without any server to be had it goes straight into offline play (SetOfflineStart).
+//
 //   GameManager::Instance()->ShowStringNotice("注册成功");
 #include <string>
 
@@ -33,11 +35,17 @@ public:
     // --server); empty keeps the scene's.
     static void SetWebSocketOverride(std::string url) { webSocketOverride = std::move(url); }
     static const std::string& WebSocketOverride() { return webSocketOverride; }
+    // Start-up with no server to be had (the embedded one could not start): no link is made,
+    // the player reads this notice and plays offline. Empty: the usual start-up.
+    static void SetOfflineStart(std::string notice) { offlineNotice = std::move(notice); }
+    static constexpr const char* kNoServerNotice = "服务无法启动，已进入离线模式";
+    static constexpr float kOfflineNoticeSeconds = 4;
 
     void OnStart() override;
     void OnDestroyed() override;
 
-    void ShowStringNotice(const std::string& showText);
+    // Shows the notice for `seconds` (the usual short one by default).
+    void ShowStringNotice(const std::string& showText, float seconds = kNoticeSeconds);
     void LoadScene();
     void LoadScene(const std::string& sceneName);
     std::string GetDeviceID();
@@ -53,12 +61,13 @@ public:
     }
 
 private:
-    Engine::Routine NoticeRoutine();
+    Engine::Routine NoticeRoutine(float seconds);
     // Asks for one ad placement with no reward attached.
     static void RequestPlacement(int position);
 
     bool launched = false;
     static inline std::string webSocketOverride;
+    static inline std::string offlineNotice;
 };
 
 }  // namespace Torvik

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <exception>
 #include <unordered_map>
+#include <utility>
 
 #include "core/EventConst.h"
 #include "core/MsgSystem.h"
 #include "core/WebSocketEventCode.h"
 #include "core/WebSocketsStatusCode.h"
 #include "net/GameData.h"
+#include "net/GameManager.h"
+#include "net/LoginType.h"
 #include "net/UserData.h"
 #include "net/wire/ADPleasement.h"
 #include "net/wire/QRURL.h"
@@ -185,14 +188,14 @@ void WebSocketHelper::LinkLost() {
         downSince = Engine::Time::realtimeSinceStartup();
     }
     resuming = false;
+    relogging = false;
     if (!reconnect || closedOnPurpose || !Engine::ParseWebSocketUrl(address)) {
         return;
     }
     // Doubling waits, so a server that is down is not hammered by every player at once.
     const double base = std::max(0.05f, reconnectMinSeconds);
-    const double wait =
-        std::min<double>(std::max<float>(reconnectMaxSeconds, reconnectMinSeconds),
-                         base * std::pow(2.0, std::min(failedAttempts, 16)));
+    const double wait = std::min<double>(std::max<float>(reconnectMaxSeconds, reconnectMinSeconds),
+                                         base * std::pow(2.0, std::min(failedAttempts, 16)));
     ++failedAttempts;
     retryAt = Engine::Time::realtimeSinceStartup() + wait;
     AddLog(fmt::format("Reconnecting in {0:.1f} s", wait));
@@ -229,22 +232,63 @@ void WebSocketHelper::KeepSessionToken(const Wire::Json& reply) {
     }
 }
 
+void WebSocketHelper::SendGuestRelogin() {
+    WebSocketSendData& request = WebSocketSendData::Instance();
+    request.code = static_cast<int32_t>(WebSocketEventCode::REQUEST_LOGIN);
+    request.token = "";
+    request.data = Wire::WriteRecord(LoginRequestData{
+        std::to_string(static_cast<int32_t>(LoginType::Guest)), GameData::Unionid(), "", ""});
+    Engine::Log::Info("sendjson: the guest login of a refused resume");
+    relogging = socket->Send(request.ToText());
+    resuming = relogging;
+}
+
+void WebSocketHelper::BackToLogin() {
+    sessionToken.clear();
+    if (!waiting.empty()) {
+        Engine::Log::Info("sendjson: {0} waiting requests dropped with the lapsed login",
+                          waiting.size());
+        waiting.clear();
+    }
+    AddLog("Login lapsed: back to the login screen");
+    if (GameManager* manager = GameManager::Instance()) {
+        manager->ShowStringNotice(kLoginLapsedNotice, kLoginLapsedNoticeSeconds);
+        manager->LoadScene(GameManager::kMainScene);
+    }
+}
+
 bool WebSocketHelper::TakeResumeReply(const Wire::Json& reply, int32_t status, int32_t code) {
     if (!resuming || code != static_cast<int32_t>(WebSocketEventCode::REQUEST_LOGIN)) {
         return false;
     }
     resuming = false;
+    const bool relogin = std::exchange(relogging, false);
     if (status == static_cast<int32_t>(WebSocketsStatusCode::RECEIVE_REQUESTSUCCESS)) {
         KeepSessionToken(reply);
         const UserJsonData user = PayloadOf<UserJsonData>(reply);
-        // Grants made while the link was down are in the server's balance.
-        UserData::balance.SetValue(user.balance);
-        AddLog(fmt::format("Resumed: {0}", user.id));
-    } else {
-        sessionToken.clear();
-        AddLog("Resume refused: the next login starts a new session");
+        if (relogin) {
+            UserData::CopyFrom(user);
+            AddLog(fmt::format("Logged in again as guest {0}", user.id));
+        } else {
+            // Grants made while the link was down are in the server's balance.
+            UserData::balance.SetValue(user.balance);
+            AddLog(fmt::format("Resumed: {0}", user.id));
+        }
+        SendWaiting();
+        return true;
     }
-    SendWaiting();
+    // The server no longer knows the session (restarted without it, or it lapsed). A guest is
+    // its device, so it logs in again unseen; anyone else must type their password again.
+    const bool guest = UserData::loginType.Value() == static_cast<int32_t>(LoginType::Guest) &&
+                       !GameData::Unionid().empty();
+    if (!relogin && guest) {
+        AddLog("Resume refused: logging in again as the device's guest");
+        SendGuestRelogin();
+        if (resuming) {
+            return true;
+        }
+    }
+    BackToLogin();
     return true;
 }
 

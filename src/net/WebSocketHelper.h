@@ -8,8 +8,10 @@
 // waits that double from reconnectMinSeconds to reconnectMaxSeconds. A player who had logged in
 // is logged back in with the session token of the last login reply (kept in memory only): that
 // 1201 and its reply stay inside this component, so no screen moves, and the start-up events
-// "10000" and "120022" go out for the first open only. Requests sent while the link is down wait
-// for it (a few, oldest dropped first) and go out once the player is back.
+// "10000" and "120022" go out for the first open only. When the server refuses the session
+// (restarted without it, or it lapsed), a guest logs in again with the device id, just as unseen;
+// an account player is told and taken back to the login screen. Requests sent while the link is
+// down wait for it (a few, oldest dropped first) and go out once the player is back.
 //
 //   WebSocketHelper::Instance()->SendStringMessageToWebSocket(1202, nullptr, "");
 //   MsgSystem::AddListener("1202", MSG_LISTENER(this, &LoginPanel::InitSelf));
@@ -53,6 +55,9 @@ public:
     float keepAliveSeconds = 20;
     // Requests kept while the link is down.
     static constexpr std::size_t kMaxWaitingRequests = 32;
+    // Shown when a reconnected link finds the login gone and the player must log in again.
+    static constexpr const char* kLoginLapsedNotice = "登录已失效，请重新登录";
+    static constexpr float kLoginLapsedNoticeSeconds = 3;
 
     // The link's state for screens: up, or down since a moment of Engine::Time's real time
     // (realtimeSinceStartup), counted from the first connect when it never opened.
@@ -93,8 +98,8 @@ public:
     template <class F>
     static void DescribeFields(F& f) {
         f("address", &WebSocketHelper::address)("logMessage", &WebSocketHelper::logMessage)(
-            "reconnect", &WebSocketHelper::reconnect)(
-            "reconnectMinSeconds", &WebSocketHelper::reconnectMinSeconds)(
+            "reconnect", &WebSocketHelper::reconnect)("reconnectMinSeconds",
+                                                      &WebSocketHelper::reconnectMinSeconds)(
             "reconnectMaxSeconds", &WebSocketHelper::reconnectMaxSeconds)(
             "keepAliveSeconds", &WebSocketHelper::keepAliveSeconds);
     }
@@ -103,7 +108,11 @@ private:
     void LinkLost();
     void SendResume();
     void SendWaiting();
-    // Consumes the reply to SendResume; true when the reply was that one.
+    // A refused resume: a guest logs in again with the device id, unseen; anyone else is told
+    // and taken to the login screen.
+    void SendGuestRelogin();
+    void BackToLogin();
+    // Consumes the reply to SendResume (or to its guest login); true when the reply was that one.
     bool TakeResumeReply(const Wire::Json& reply, int32_t status, int32_t code);
     void KeepSessionToken(const Wire::Json& reply);
 
@@ -111,6 +120,7 @@ private:
     bool everOpened = false;
     bool closedOnPurpose = false;
     bool resuming = false;
+    bool relogging = false;  // the reply awaited is the guest login after a refused resume
     double downSince = 0;
     double retryAt = -1;  // real time of the next connect; negative: none planned
     int failedAttempts = 0;

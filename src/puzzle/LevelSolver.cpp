@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <limits>
 
 #include "puzzle/LevelSolverModel.h"
+#include "puzzle/LevelSolverSearch.h"
+#include "puzzle/LevelStateTable.h"
 
 namespace Torvik {
 
@@ -24,61 +27,6 @@ std::string NoteFor(const LevelSolverModel::Outcome& o) {
     add(o.cut, "saw");
     return note;
 }
-
-uint64_t Hash(const LevelState& s) {
-    uint64_t words[sizeof(LevelState) / 8];
-    std::memcpy(words, &s, sizeof s);
-    uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (uint64_t w : words) {
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    return h;
-}
-
-// The positions met so far, each once: an open-addressing table of indices into `nodes`.
-class Seen {
-public:
-    explicit Seen(size_t capacity = 1024) : slots(capacity, -1) {}
-
-    // The index of `s` among `states`, or -1 after adding `fresh` as its index.
-    template <class Nodes>
-    int32_t FindOrAdd(const LevelState& s, const Nodes& nodes, int32_t fresh) {
-        if (2 * (count + 1) > slots.size()) {
-            Grow(nodes);
-        }
-        for (size_t i = Hash(s) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i] < 0) {
-                slots[i] = fresh;
-                ++count;
-                return -1;
-            }
-            if (nodes[slots[i]].state == s) {
-                return slots[i];
-            }
-        }
-    }
-    size_t Bytes() const { return slots.capacity() * sizeof(int32_t); }
-
-private:
-    template <class Nodes>
-    void Grow(const Nodes& nodes) {
-        std::vector<int32_t> old(slots.size() * 2, -1);
-        old.swap(slots);
-        for (int32_t index : old) {
-            if (index < 0) {
-                continue;
-            }
-            size_t i = Hash(nodes[index].state) & (slots.size() - 1);
-            while (slots[i] >= 0) {
-                i = (i + 1) & (slots.size() - 1);
-            }
-            slots[i] = index;
-        }
-    }
-    std::vector<int32_t> slots;
-    size_t count = 0;
-};
 
 }  // namespace
 
@@ -105,16 +53,11 @@ LevelState LevelSolver::Start() const {
     return s;
 }
 
-bool LevelSolver::Play(LevelState& s, int from, int to, Move* move) const {
-    if (!model || from < 0 || to < 0 || from >= 64 || to >= 64 ||
-        !(model->Sources(s) >> from & 1) || !(model->Targets(s, true) >> to & 1)) {
-        return false;
-    }
+template <class Act>
+bool LevelSolver::Settle(LevelState& s, int from, int to, Move* move, Act&& act) const {
     LevelState next = s;
-    next.screws = (next.screws & ~(uint64_t{1} << from)) | (uint64_t{1} << to);
-    next.adLocked &= ~(uint64_t{1} << to);
     LevelSolverModel::Outcome outcome;
-    if (!model->Resolve(next, outcome)) {
+    if (!act(next, outcome)) {
         return false;
     }
     if (move) {
@@ -125,12 +68,46 @@ bool LevelSolver::Play(LevelState& s, int from, int to, Move* move) const {
     return true;
 }
 
+bool LevelSolver::Play(LevelState& s, int from, int to, Move* move) const {
+    if (!model || from < 0 || to < 0 || from >= 64 || to >= 64 ||
+        !(model->Sources(s) >> from & 1) || !(model->Targets(s, true) >> to & 1)) {
+        return false;
+    }
+    return Settle(s, from, to, move, [&](LevelState& next, LevelSolverModel::Outcome& out) {
+        return model->Move(next, from, to, out);
+    });
+}
+
+bool LevelSolver::UseScrewdrivers(LevelState& s, int hole, Move* move) const {
+    if (!model || hole < 0 || hole >= 64 || !(model->Sources(s) >> hole & 1)) {
+        return false;
+    }
+    return Settle(s, hole, -1, move, [&](LevelState& next, LevelSolverModel::Outcome& out) {
+        return model->Unscrew(next, hole, out);
+    });
+}
+
+bool LevelSolver::UseBomb(LevelState& s, int plate, Move* move) const {
+    if (!model || plate < 0 || plate >= LevelState::kMaxPlates || s.Gone(plate)) {
+        return false;
+    }
+    return Settle(s, -1, -1, move, [&](LevelState& next, LevelSolverModel::Outcome& out) {
+        return model->Drop(next, plate, out);
+    });
+}
+
 LevelSolver::Result LevelSolver::Solve(const LevelState& start, const Options& options) const {
     Result result;
     if (!model) {
         result.problem = problem;
         return result;
     }
+    if (!options.explore) {
+        LevelSolverSearch search(*this, start, options);
+        search.Step(std::numeric_limits<long>::max());
+        return search.Outcome();
+    }
+    // Every position reachable, breadth first: the first win found is a shortest line.
     struct Node {
         LevelState state;
         int32_t parent;
@@ -138,62 +115,46 @@ LevelSolver::Result LevelSolver::Solve(const LevelState& start, const Options& o
     };
     std::vector<Node> nodes;
     nodes.reserve(4096);
-    Seen seen;
-    // With `explore`, the moves out of each position, to tell later which ones lead to a win.
+    LevelStateTable seen;
+    // The moves out of each position, to tell later which ones lead to a win.
     std::vector<int32_t> edgeTo, edgeStart;
-    nodes.push_back({start, -1, -1, -1});
-    seen.FindOrAdd(start, nodes, 0);
     int32_t goal = -1;
     std::vector<int32_t> wins;
-    // Breadth first: every move costs the same, so the first win found is a shortest line.
+    nodes.push_back({start, -1, -1, -1});
+    seen.Find(start, nodes);
+    seen.Add(0);
     for (size_t at = 0; at < nodes.size(); ++at) {
         if (long(nodes.size()) > options.maxStates) {
             result.problem = fmt::format("gave up after {} positions", nodes.size());
             goal = -1;
             break;
         }
-        if (options.explore) {
-            edgeStart.push_back(int32_t(edgeTo.size()));
-        }
+        edgeStart.push_back(int32_t(edgeTo.size()));
         if (nodes[at].state.Won()) {
             if (goal < 0) {
                 goal = int32_t(at);
             }
             wins.push_back(int32_t(at));
-            if (!options.explore) {
-                break;
-            }
             continue;
         }
-        const LevelState from = nodes[at].state;
-        const uint64_t targets = model->Targets(from, options.useAdHoles);
-        for (uint64_t src = model->Sources(from); src; src &= src - 1) {
-            const int a = std::countr_zero(src);
-            for (uint64_t dst = targets; dst; dst &= dst - 1) {
-                const int b = std::countr_zero(dst);
-                LevelState next = from;
-                next.screws = (next.screws & ~(uint64_t{1} << a)) | (uint64_t{1} << b);
-                next.adLocked &= ~(uint64_t{1} << b);
-                LevelSolverModel::Outcome outcome;
-                if (!model->Resolve(next, outcome)) {
-                    continue;
-                }
-                const int32_t fresh = int32_t(nodes.size());
-                const int32_t known = seen.FindOrAdd(next, nodes, fresh);
-                if (known < 0) {
-                    nodes.push_back({next, int32_t(at), int8_t(a), int8_t(b)});
-                }
-                if (options.explore) {
-                    edgeTo.push_back(known < 0 ? fresh : known);
-                }
+        LevelSolverModel::Moves moves(*model, nodes[at].state, options.useAdHoles);
+        int a = -1, b = -1, least = 0;
+        LevelState next;
+        while (moves.Next(a, b, next, least)) {
+            const int32_t fresh = int32_t(nodes.size());
+            const int32_t known = seen.Find(next, nodes);
+            if (known < 0) {
+                seen.Add(fresh);
+                nodes.push_back({next, int32_t(at), int8_t(a), int8_t(b)});
             }
+            edgeTo.push_back(known < 0 ? fresh : known);
         }
     }
     result.states = long(nodes.size());
     result.bytes = nodes.capacity() * sizeof(Node) + seen.Bytes() +
                    (edgeTo.capacity() + edgeStart.capacity()) * sizeof(int32_t) +
                    model->CacheBytes();
-    if (options.explore && result.problem.empty()) {
+    if (result.problem.empty()) {
         // Positions a win is reached from: walk the moves backwards from every win.
         edgeStart.push_back(int32_t(edgeTo.size()));
         const size_t n = nodes.size();

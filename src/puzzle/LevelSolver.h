@@ -11,6 +11,9 @@
 // would swing or fall into another plate of its layer. Real physics has the last word: the level
 // tool replays every line it commits through the game.
 //
+// A shortest line is searched by LevelSolverSearch, which can also be spread over frames;
+// `explore` goes breadth first through every position.
+//
 //   LevelSolver solver(level);             // geometry worked out once per level
 //   LevelSolver::Result r = solver.Solve();                 // from the level's start
 //   LevelSolver::Result r = solver.Solve(state, options);   // from any position
@@ -63,11 +66,20 @@ public:
     // Plays one move from `state` and lets the board settle; false when the move breaks the rule
     // or its outcome depends on timing.
     bool Play(LevelState& state, int from, int to, Move* move = nullptr) const;
+    // The player's items: the screwdrivers take the screw out of board hole `hole`; the bomb
+    // drops plate `plate` through everything, with the screws in its holes. False when there is
+    // nothing to take or the outcome depends on timing. No line the solver finds uses them.
+    bool UseScrewdrivers(LevelState& state, int hole, Move* move = nullptr) const;
+    bool UseBomb(LevelState& state, int plate, Move* move = nullptr) const;
     Result Solve(const Options& options) const { return Solve(Start(), options); }
     Result Solve() const { return Solve(Options{}); }
     Result Solve(const LevelState& from, const Options& options) const;
 
 private:
+    friend class LevelSolverSearch;
+    // Plays `act` on a copy of `s`, which it takes when the board settles.
+    template <class Act>
+    bool Settle(LevelState& s, int from, int to, Move* move, Act&& act) const;
     std::unique_ptr<LevelSolverModel> model;
     std::string problem;
 };

@@ -26,6 +26,15 @@ uint64_t Bit(int i) {
     return uint64_t{1} << i;
 }
 
+// The baseline x86-64 target has no popcount instruction, and the library call it falls back to
+// cost an eighth of a search.
+int Count(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return int((x * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
 LevelSolverModel::LevelSolverModel(const LevelDef& l) : level(l), holeCount(int(l.holes.size())) {
@@ -37,6 +46,7 @@ LevelSolverModel::LevelSolverModel(const LevelDef& l) : level(l), holeCount(int(
             mask |= Bit(h);
         }
         holeMask.push_back(mask);
+        mostHoles = std::max(mostHoles, Count(mask));
         uint64_t blocks = 0;
         for (int h = 0; h < holeCount; ++h) {
             if (!(mask >> h & 1) &&
@@ -52,6 +62,16 @@ LevelSolverModel::LevelSolverModel(const LevelDef& l) : level(l), holeCount(int(
                 creation.push_back(int(p));
             }
         }
+    }
+    platesWithHole.assign(holeCount, 0);
+    for (size_t p = 0; p < plates; ++p) {
+        for (int h : level.plates[p].holes) {
+            platesWithHole[h] |= 1u << p;
+        }
+    }
+    plateRopes.assign(plates, 0);
+    for (size_t i = 0; i < level.saws.size(); ++i) {
+        plateRopes[level.saws[i].plate] |= 1u << i;
     }
     for (const SawDef& saw : level.saws) {
         uint32_t cover = 0;
@@ -98,10 +118,11 @@ int LevelSolverModel::ScrewsHolding(const LevelState& s, int p, int* lastHole) c
     const uint64_t held = (s.resting >> p & 1)    ? (s.screws & holeMask[p])
                           : (s.swinging >> p & 1) ? (s.screws & Bit(s.pivot[p]))
                                                   : 0;
-    if (held) {
-        *lastHole = std::countr_zero(held);
+    if (!held) {
+        return 0;
     }
-    return std::popcount(held);
+    *lastHole = std::countr_zero(held);
+    return (held & (held - 1)) ? 2 : 1;  // two or more hold it alike
 }
 
 uint64_t LevelSolverModel::Targets(const LevelState& s, bool useAdHoles) const {
@@ -115,6 +136,26 @@ uint64_t LevelSolverModel::Targets(const LevelState& s, bool useAdHoles) const {
     }
     const uint64_t all = holeCount >= 64 ? ~uint64_t{0} : Bit(holeCount) - 1;
     return all & ~blocked;
+}
+
+int LevelSolverModel::MovesLeftAtLeast(const LevelState& s) const {
+    if (s.Won()) {
+        return 0;
+    }
+    uint64_t held = 0;
+    for (uint32_t r = s.resting; r; r &= r - 1) {
+        held |= holeMask[std::countr_zero(r)];
+    }
+    for (uint32_t w = s.swinging; w; w &= w - 1) {
+        held |= Bit(s.pivot[std::countr_zero(w)]);
+    }
+    // A bomb takes one plate with it, and the screws in that plate's holes; one whose plate has
+    // left its place never goes off.
+    int bombs = 0;
+    for (uint32_t b = s.bombs; b; b &= b - 1) {
+        bombs += s.resting >> level.bombs[std::countr_zero(b)].plate & 1;
+    }
+    return std::max(1, Count(held & s.screws) - bombs * mostHoles);
 }
 
 const LevelSolverModel::Arc& LevelSolverModel::ArcOf(int p, int pivotHole) const {
@@ -415,16 +456,13 @@ bool LevelSolverModel::Resolve(LevelState& s, Outcome& out) const {
             }
             int pivot = -1;
             const int screws = ScrewsHolding(s, p, &pivot);
-            int ropes = 0;
-            for (size_t i = 0; i < level.saws.size(); ++i) {
-                ropes += (s.ropes >> i & 1) && level.saws[i].plate == p;
-            }
-            if (screws + ropes == 0) {
+            const bool ropes = s.ropes & plateRopes[p];
+            if (screws == 0 && !ropes) {
                 if (!Fall(s, p, out)) {
                     return false;
                 }
                 changed = true;
-            } else if (screws == 1 && ropes == 0 && (s.resting >> p & 1)) {
+            } else if (screws == 1 && !ropes && (s.resting >> p & 1)) {
                 if (!Swing(s, p, pivot, out)) {
                     return false;
                 }
@@ -436,6 +474,90 @@ bool LevelSolverModel::Resolve(LevelState& s, Outcome& out) const {
         }
     }
     return false;
+}
+
+bool LevelSolverModel::Move(LevelState& s, int from, int to, Outcome& out) const {
+    s.screws &= ~Bit(from);
+    if (to >= 0) {
+        s.screws |= Bit(to);
+        s.adLocked &= ~Bit(to);
+    }
+    // Most moves leave every plate held as it was: only those the screw leaves can move, and
+    // nothing else changes until one does.
+    bool still = true;
+    for (uint32_t r = s.resting & platesWithHole[from]; r && still; r &= r - 1) {
+        const int p = std::countr_zero(r);
+        const uint64_t held = s.screws & holeMask[p];
+        still = (held & (held - 1)) || (s.ropes & plateRopes[p]);
+    }
+    for (uint32_t w = s.swinging; w && still; w &= w - 1) {
+        const int p = std::countr_zero(w);
+        still = s.pivot[p] != from || (s.ropes & plateRopes[p]);
+    }
+    return still || Resolve(s, out);
+}
+
+bool LevelSolverModel::Unscrew(LevelState& s, int hole, Outcome& out) const {
+    s.screws &= ~Bit(hole);
+    return Resolve(s, out);
+}
+
+bool LevelSolverModel::Drop(LevelState& s, int plate, Outcome& out) const {
+    Blast(s, plate);
+    out.blast = true;
+    return Resolve(s, out);
+}
+
+uint64_t LevelSolverModel::Pinning(const LevelState& s) const {
+    uint64_t holes = 0;
+    for (uint32_t r = s.resting; r; r &= r - 1) {
+        holes |= holeMask[std::countr_zero(r)];
+    }
+    return holes;
+}
+
+LevelSolverModel::Moves::Moves(const LevelSolverModel& model, const LevelState& s, bool useAdHoles)
+    : model(&model),
+      s(s),
+      targets(model.Targets(s, useAdHoles)),
+      pinning(model.Pinning(s)),
+      sources(model.Sources(s)) {}
+
+bool LevelSolverModel::Moves::Next(int& a, int& b, LevelState& next, int& left) {
+    Outcome outcome;
+    for (;;) {
+        if (!ahead) {
+            if (!sources || !targets) {
+                return false;
+            }
+            from = std::countr_zero(sources);
+            sources &= sources - 1;
+            ahead = targets;
+            // Every move out of `from` into a hole that pins nothing settles alike.
+            lifted = s;
+            liftable = (targets & ~pinning) && model->Move(lifted, from, -1, outcome);
+            liftedLeft = liftable ? model->MovesLeftAtLeast(lifted) : 0;
+        }
+        const int to = std::countr_zero(ahead);
+        ahead &= ahead - 1;
+        if (pinning >> to & 1) {
+            next = s;
+            if (!model->Move(next, from, to, outcome)) {
+                continue;
+            }
+            left = model->MovesLeftAtLeast(next);
+        } else if (!liftable) {
+            continue;
+        } else {
+            next = lifted;
+            next.screws |= Bit(to);
+            next.adLocked &= ~Bit(to);
+            left = liftedLeft;
+        }
+        a = from;
+        b = to;
+        return true;
+    }
 }
 
 size_t LevelSolverModel::CacheBytes() const {

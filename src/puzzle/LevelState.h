@@ -27,7 +27,16 @@ struct LevelState {
 
     bool Won() const { return resting == 0 && swinging == 0; }
     bool Gone(int plate) const { return !((resting | swinging) >> plate & 1); }
-    bool operator==(const LevelState& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+    bool operator==(const LevelState& o) const {
+        // Word by word: the search compares positions often enough for a call to memcmp to show.
+        uint64_t a[sizeof *this / 8], b[sizeof *this / 8], diff = 0;
+        std::memcpy(a, this, sizeof a);
+        std::memcpy(b, &o, sizeof b);
+        for (size_t i = 0; i < sizeof a / 8; ++i) {
+            diff |= a[i] ^ b[i];
+        }
+        return diff == 0;
+    }
 };
 
 static_assert(sizeof(LevelState) == 80, "LevelState has no padding");

@@ -25,8 +25,15 @@ const Engine::Color kGlow = Engine::Color::Rgba8(255, 206, 64, 230);
 const Engine::Color kTarget = Engine::Color::Rgba8(38, 196, 120, 245);
 const Engine::Color kRefused = Engine::Color::Rgba8(232, 64, 64, 255);
 
-Engine::SceneObject* Ring(const char* name, Engine::Transform& parent, float diameter, float inner,
-                          Engine::Color color, const char* layer, int order) {
+float SmoothStep(float t) {
+    return t * t * (3 - 2 * t);
+}
+
+}  // namespace
+
+Engine::SceneObject* MoveFeedback::Ring(const char* name, Engine::Transform& parent, float diameter,
+                                        float inner, Engine::Color color, const char* layer,
+                                        int order) {
     Engine::SceneObject* o = Engine::SceneObject::Create(name, &parent);
     o->transform().SetLocalPosition({0, 0, 0});
     auto* sprite = o->AddComponent<Engine::SpriteRenderer>();
@@ -39,11 +46,13 @@ Engine::SceneObject* Ring(const char* name, Engine::Transform& parent, float dia
     return o;
 }
 
-float SmoothStep(float t) {
-    return t * t * (3 - 2 * t);
+Engine::Color MoveFeedback::GlowColor() {
+    return kGlow;
 }
 
-}  // namespace
+Engine::Color MoveFeedback::TargetColor() {
+    return kTarget;
+}
 
 void MoveFeedback::OnActivate() {
     if (hookId == 0) {

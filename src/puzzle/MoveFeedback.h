@@ -21,6 +21,14 @@ public:
     static constexpr float refuseSeconds = 0.36f;
     static constexpr float targetRefreshSeconds = 0.1f;
 
+    // A ring drawn on `parent`: the look of the pick glow and the target marks.
+    static Engine::SceneObject* Ring(const char* name, Engine::Transform& parent, float diameter,
+                                     float inner, Engine::Color color, const char* layer,
+                                     int order);
+
+    static Engine::Color GlowColor();
+    static Engine::Color TargetColor();
+
     void Moved(Screw& screw, Engine::Vec3 from);
     void Refused(BoardScrewHole& hole);
 

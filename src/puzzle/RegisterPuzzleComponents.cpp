@@ -14,6 +14,7 @@
 #include "puzzle/ItemScrewdrivers.h"
 #include "puzzle/LayerMarks.h"
 #include "puzzle/LevelController.h"
+#include "puzzle/LiveSolver.h"
 #include "puzzle/MoveFeedback.h"
 #include "puzzle/MoveHistory.h"
 #include "puzzle/PieceGhost.h"
@@ -34,7 +35,7 @@ void RegisterPuzzleComponents() {
         AudioManager, BoardScrewHole, BoltsController, Bomb, BombStorage, ItemBomb, ItemKey,
         ItemManager, ItemScrewdrivers, LevelController, Plate, PlateMask, PlateScrewHole,
         SawController, Screw, ScrewBoard, ScrewPlayerInput, TK_LevelController, TorvikManager,
-        BoardCamera, BoardShading, LayerMarks, MoveFeedback, MoveHistory, PieceGhost>();
+        BoardCamera, BoardShading, LayerMarks, MoveFeedback, MoveHistory, PieceGhost, LiveSolver>();
 }
 
 }  // namespace Torvik

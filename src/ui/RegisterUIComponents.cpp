@@ -5,6 +5,8 @@
 #include "ui/CoinFlight.h"
 #include "ui/ColorBlindToggle.h"
 #include "ui/ContentIpadCheck.h"
+#include "ui/ExtraHoleButton.h"
+#include "ui/HintButton.h"
 #include "ui/IpadCheck.h"
 #include "ui/ItemButton.h"
 #include "ui/LevelChoicePanel.h"
@@ -15,6 +17,7 @@
 #include "ui/SafeAreaCheck.h"
 #include "ui/SettingsButton.h"
 #include "ui/SettingsPanel.h"
+#include "ui/StuckOffer.h"
 #include "ui/TK_GameplayMenu.h"
 #include "ui/TK_VictoryPopup.h"
 #include "ui/UIHmoePanel.h"
@@ -28,7 +31,7 @@ void RegisterUIComponents() {
         CannotSaveNotice, ContentIpadCheck, IpadCheck, ItemButton, LevelChoicePanel,
         LevelChoiceitem, LoadingPanel, MainPanel, SafeAreaCheck, SettingsButton, SettingsPanel,
         TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel, CoinFlight,
-        ColorBlindToggle, PopIn, UndoButton>();
+        ColorBlindToggle, PopIn, UndoButton, HintButton, ExtraHoleButton, StuckOffer>();
 }
 
 }  // namespace Torvik

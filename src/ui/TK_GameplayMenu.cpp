@@ -18,6 +18,7 @@ namespace Torvik {
 namespace {
 const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_SKIPLEVEL);
 const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+const std::string kVideoFailedKey = std::to_string(EventConst::LOCALEVENT_CLOSEREWARD);
 
 // A rewarded video is on its way or on the screen.
 bool VideoUnderWay() {
@@ -56,11 +57,13 @@ void TK_GameplayMenu::OnStart() {
     }
     MsgSystem::AddListener(kSkipLevelKey, MSG_LISTENER(this, &TK_GameplayMenu::OnNext));
     MsgSystem::AddListener(kFailedKey, MSG_LISTENER(this, &TK_GameplayMenu::OnRequestFailed));
+    MsgSystem::AddListener(kVideoFailedKey, MSG_LISTENER(this, &TK_GameplayMenu::OnVideoFailed));
 }
 
 void TK_GameplayMenu::OnDestroyed() {
     MsgSystem::RemoveListener(kSkipLevelKey, MSG_LISTENER(this, &TK_GameplayMenu::OnNext));
     MsgSystem::RemoveListener(kFailedKey, MSG_LISTENER(this, &TK_GameplayMenu::OnRequestFailed));
+    MsgSystem::RemoveListener(kVideoFailedKey, MSG_LISTENER(this, &TK_GameplayMenu::OnVideoFailed));
 }
 
 void TK_GameplayMenu::OnClickNext() {
@@ -80,6 +83,14 @@ void TK_GameplayMenu::OnRequestFailed(int32_t code, const std::string& desc) {
         return;
     }
     Engine::Log::Info("No skip video to be had ({0}): skipped at once", desc);
+    OnNext();
+}
+
+void TK_GameplayMenu::OnVideoFailed() {
+    if (!skipAsked) {
+        return;
+    }
+    Engine::Log::Info("The skip video failed to load: skipped at once");
     OnNext();
 }
 

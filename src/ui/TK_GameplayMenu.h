@@ -40,6 +40,8 @@ public:
     // The skip button: OnNextShowAD when a video can be had, else OnNext.
     void OnClickNext();
     void OnRequestFailed(int32_t code, const std::string& desc);
+    // A skip asked for a video that could not load: skipped without it.
+    void OnVideoFailed();
     void OnReset();
     void OnSetting();
     void OnClickShopTheme() {}

@@ -1,10 +1,12 @@
 // Journeys through the shipped scenes from process start, as a player makes them.
 #include "HandMadeLines.h"
 #include "JourneyFixture.h"
+#include "ads/AdsManager.h"
 #include "host/SDKManagerDY.h"
 #include "net/WebSocketHelper.h"
 #include "platform/ads/TestAdView.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/engine/Time.h"
 #include "platform/ui/InputField.h"
 #include "puzzle/Audio.h"
 #include "puzzle/AudioManager.h"
@@ -145,6 +147,44 @@ TEST_F(Journey, RegistersAnAccountAndLogsInWithItTypedThroughThePanels) {
     for (const auto& line : log.Lines()) {
         EXPECT_EQ(line.text.find("secret-77"), std::string::npos) << line.text;
     }
+}
+
+TEST_F(Journey, ALongNicknameEndsInsideItsPlaceOnTheMainMenu) {
+    const std::string name = "WWWWWWWWWWWWWWWW";  // the longest and widest a name may be
+    Launch();
+    ToLoginScreen();
+    Tap("Canvas/LoginPanel/Btn_Regist");
+    TypeInto("Canvas/RegistPanel/InputAccount", name);
+    TypeInto("Canvas/RegistPanel/InputPassword", "secret-77");
+    TypeInto("Canvas/RegistPanel/InputPasswordConfirm", "secret-77");
+    Tap("Canvas/RegistPanel/Btn_Submit");
+    ASSERT_TRUE(RunUntil([] { return NoticeText() == "注册成功"; }));
+    Tap("Canvas/LoginPanel/Btn_AccountLogin");
+    TypeInto("Canvas/AccountLoginPanel/InputAccount", name);
+    TypeInto("Canvas/AccountLoginPanel/InputPassword", "secret-77");
+    Tap("Canvas/AccountLoginPanel/Btn_Login");
+    ASSERT_TRUE(RunUntil([] { return InScene("TorviksScene") && Active(kMain); }));
+    constexpr const char* kNickname = "Canvas/MainPanel/SafeRoot/Profile/Nickname";
+    ASSERT_TRUE(RunUntil([&] { return TextOf(kNickname) == name; }));
+    // What the name draws: the menu with it, less the menu without it.
+    const Engine::PixelImage with = Screenshot("main-menu-long-nickname");
+    Get<Engine::Text>(kNickname)->text.clear();
+    const Engine::PixelImage without = Screenshot("main-menu-no-nickname");
+    Engine::SceneObject* o = Find(kNickname);
+    const Engine::RectF r = o->GetComponent<Engine::UIRect>()->CanvasRect();
+    const Engine::Canvas* canvas = Engine::Canvas::RootOf(*o);
+    const Vec2 lo = canvas->CanvasToScreen(r.Min()), hi = canvas->CanvasToScreen(r.Max());
+    int inside = 0, outside = 0;
+    for (int y = int(lo.y); y < int(hi.y); ++y) {
+        for (int x = 0; x < with.width; ++x) {
+            const SDL_Color a = with.At(x, y), b = without.At(x, y);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) {
+                (x >= int(lo.x) - 1 && x <= int(hi.x) + 1 ? inside : outside) += 1;
+            }
+        }
+    }
+    EXPECT_GT(inside, 100) << "the name is drawn";
+    EXPECT_EQ(outside, 0) << "the name spills beside its place";
 }
 
 TEST_F(Journey, ARegistrationWithAnInvitationCodeFinishesTheInvitersMission) {
@@ -507,6 +547,45 @@ TEST_F(Journey, SoundRestsWhileTheGameIsInTheBackground) {
     Frame();
     EXPECT_FALSE(Engine::AudioSystem::Main().IsPaused());
     EXPECT_TRUE(audio->musicSource->isPlaying());
+}
+
+TEST_F(Journey, PlayStandsStillWhileTheWindowHasLostTheFocus) {
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    const auto& moves = JourneyTests::kHandMadeLines.at(1);
+    TapWorld(moves[0].from);
+    TapWorld(moves[0].to);
+    RunSeconds(moves[0].wait);
+    TapWorld(moves[1].from);
+    TapWorld(moves[1].to);  // the last screw out: the plate falls from here
+    SDL_Event away{};
+    away.type = SDL_WINDOWEVENT;
+    away.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&away);
+    Frame();
+    const double gameTime = Engine::Time::time();
+    RunSeconds(3 * moves[1].wait);
+    EXPECT_EQ(Engine::Time::time(), gameTime);
+    EXPECT_EQ(Manager()->gameState, TypeManager::GameState::Playing) << "nothing fell unseen";
+    SDL_Event back{};
+    back.type = SDL_WINDOWEVENT;
+    back.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&back);
+    EXPECT_TRUE(Won());
+}
+
+TEST_F(Journey, ASkipWhoseVideoCannotLoadSkipsWithoutIt) {
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    Engine::AdProvider::Settings ads = Engine::AdProvider::GetSettings();
+    ads.failLoads = true;
+    Engine::AdProvider::Configure(ads);
+    Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Next");
+    ASSERT_TRUE(Won());
+    ASSERT_TRUE(RunUntil([] { return Active(kPopup); }));
+    EXPECT_FALSE(Torvik::AdsManager::Instance()->RewardedFlowOpen());
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
+
+#include "app/LevelReplay.h"
 #include "puzzle/LevelSolver.h"
+#include "puzzle/LevelSolverSearch.h"
+#include "puzzle/LevelSource.h"
 
 using Torvik::HoleLock;
 using Torvik::LevelDef;
@@ -36,7 +42,7 @@ TEST(LevelSolver, FindsTheShortestLineAndWhatEachMoveSetsOff) {
     EXPECT_EQ(r.moves[0].platesLeft, 1);
     EXPECT_EQ(r.moves[1].note, "fall");
     EXPECT_EQ(r.moves[1].platesLeft, 0);
-    EXPECT_GT(r.states, 2);
+    EXPECT_GE(r.states, 2) << "the start and the position after the first move";
     EXPECT_GT(r.bytes, 0u);
 }
 
@@ -96,6 +102,172 @@ TEST(LevelSolver, CountsThePositionsNoLineWinsFrom) {
     EXPECT_EQ(r.moves.size(), 2u);
     EXPECT_GT(r.deadEndShare, 0.0);
     EXPECT_LT(r.deadEndShare, 1.0);
+}
+
+TEST(LevelSolver, TheItemsTakeAScrewOrDropAPlateAndTheBoardSettles) {
+    const LevelDef level = Bar({{"c", {-1, 2}}});
+    const LevelSolver solver(level);
+    LevelState s = solver.Start();
+    LevelSolver::Move move;
+    EXPECT_FALSE(solver.UseScrewdrivers(s, 2, &move)) << "no screw in c";
+    ASSERT_TRUE(solver.UseScrewdrivers(s, 0, &move));
+    EXPECT_EQ(move.note, "swing");
+    EXPECT_EQ(s.screws, uint64_t{1} << 1) << "the screw from a is gone for good";
+    ASSERT_TRUE(solver.UseScrewdrivers(s, 1, &move));
+    EXPECT_EQ(move.note, "fall");
+    EXPECT_TRUE(s.Won());
+
+    LevelState b = solver.Start();
+    ASSERT_TRUE(solver.UseBomb(b, 0, &move));
+    EXPECT_EQ(move.platesLeft, 0);
+    EXPECT_TRUE(b.Won());
+    EXPECT_EQ(b.screws, 0u) << "the screws in its holes go with it";
+    EXPECT_FALSE(solver.UseBomb(b, 0)) << "the plate has gone";
+}
+
+TEST(LevelSolver, ASearchSpreadOverStepsEndsWithTheAnswerOfOneSolve) {
+    struct Case {
+        const char* what;
+        LevelDef level;
+        std::vector<std::pair<int, int>> first;  // moves played before the search
+        long perStep;
+        bool winnable;
+    };
+    const Case cases[] = {
+        {"a shipped level",
+         Torvik::ReadLevelSource(Torvik::LevelReplay::SourcesFolder() + "/Level 23.json"),
+         {},
+         50,
+         true},
+        {"a dead end", Bar({{"c", {-1, 2}}, {"e", {1, -1.5f}}}), {{0, 2}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LevelSolver solver(c.level);
+        LevelState from = solver.Start();
+        for (const auto& [a, b] : c.first) {
+            ASSERT_TRUE(solver.Play(from, a, b));
+        }
+        const LevelSolver::Result whole = solver.Solve(from, {});
+        Torvik::LevelSolverSearch search(solver, from, {});
+        int steps = 1;
+        while (!search.Step(c.perStep)) {
+            ++steps;
+            ASSERT_LT(steps, 100000) << "the search never ends";
+        }
+        EXPECT_GT(steps, 1) << "the search did not stop at its budget";
+        EXPECT_TRUE(search.Done());
+        const LevelSolver::Result& r = search.Outcome();
+        EXPECT_EQ(r.found, c.winnable);
+        EXPECT_EQ(whole.found, c.winnable);
+        EXPECT_EQ(r.problem, whole.problem);
+        EXPECT_EQ(r.states, whole.states);
+        ASSERT_EQ(r.moves.size(), whole.moves.size());
+        for (size_t i = 0; i < r.moves.size(); ++i) {
+            EXPECT_EQ(r.moves[i].from, whole.moves[i].from);
+            EXPECT_EQ(r.moves[i].to, whole.moves[i].to);
+        }
+    }
+}
+
+TEST(LevelSolver, OnSomeShippedLevelsTheBombIsTheShortWayThrough) {
+    // Their committed lines use no item; the bomb on the right plate first saves three moves.
+    for (int n : {55, 87}) {
+        SCOPED_TRACE(testing::Message() << "Level " << n);
+        const std::string file =
+            Torvik::LevelReplay::SourcesFolder() + "/Level " + std::to_string(n) + ".json";
+        const LevelDef level = Torvik::ReadLevelSource(file);
+        std::string error;
+        const auto line = Torvik::LevelReplay::ReadLine(file, &error);
+        ASSERT_TRUE(line) << error;
+        const LevelSolver solver(level);
+        size_t best = 0;
+        for (int p = 0; p < int(level.plates.size()); ++p) {
+            LevelState s = solver.Start();
+            if (!solver.UseBomb(s, p)) {
+                continue;
+            }
+            const LevelSolver::Result r = solver.Solve(s, {});
+            if (r.found && (best == 0 || r.moves.size() + 1 < best)) {
+                best = r.moves.size() + 1;
+            }
+        }
+        ASSERT_GT(best, 0u) << "no bomb leads to a win";
+        EXPECT_LE(best + 3, line->steps.size());
+    }
+}
+
+// Breadth first over every reachable position: slow, plainly right, and the first win it meets
+// is the first shortest line in hole order, which the fast search has to find too.
+LevelSolver::Result Exhaustive(const LevelSolver& solver, const LevelState& from) {
+    LevelSolver::Options options;
+    options.explore = true;
+    options.maxStates = 6000;
+    return solver.Solve(from, options);
+}
+
+void ExpectSameAnswer(const LevelSolver& solver, const LevelState& from) {
+    const LevelSolver::Result fast = solver.Solve(from, {});
+    const LevelSolver::Result sure = Exhaustive(solver, from);
+    ASSERT_EQ(fast.found, sure.found) << fast.problem << " / " << sure.problem;
+    if (!fast.found) {
+        EXPECT_EQ(fast.problem, sure.problem);
+        return;
+    }
+    ASSERT_EQ(fast.moves.size(), sure.moves.size());
+    for (size_t i = 0; i < fast.moves.size(); ++i) {
+        EXPECT_EQ(fast.moves[i].from, sure.moves[i].from) << "move " << i + 1;
+        EXPECT_EQ(fast.moves[i].to, sure.moves[i].to) << "move " << i + 1;
+    }
+}
+
+std::vector<LevelDef> SmallShippedLevels() {
+    std::vector<LevelDef> levels;
+    for (const std::string& file :
+         Torvik::LevelReplay::SourceFiles(Torvik::LevelReplay::SourcesFolder())) {
+        LevelDef level = Torvik::ReadLevelSource(file);
+        const LevelSolver solver(level);
+        if (Exhaustive(solver, solver.Start()).found) {  // else too large to search through
+            levels.push_back(std::move(level));
+        }
+    }
+    return levels;
+}
+
+TEST(LevelSolver, FindsTheLineABreadthFirstSearchOfEveryPositionFinds) {
+    // Every shipped level small enough to search through, from its start and from positions
+    // random play leads to, many of them dead ends.
+    const std::vector<LevelDef> levels = SmallShippedLevels();
+    ASSERT_GE(levels.size(), 20u);
+    std::mt19937 random(7);
+    int deadEnds = 0;
+    for (const LevelDef& level : levels) {
+        SCOPED_TRACE(level.name);
+        const LevelSolver solver(level);
+        LevelState s = solver.Start();
+        ExpectSameAnswer(solver, s);
+        for (int step = 0; step < 6 && !s.Won(); ++step) {
+            std::vector<std::pair<int, int>> moves;
+            for (int a = 0; a < int(level.holes.size()); ++a) {
+                for (int b = 0; b < int(level.holes.size()); ++b) {
+                    LevelState tried = s;
+                    const bool adHole = s.adLocked >> b & 1;  // opens more than the start has
+                    if (!adHole && solver.Play(tried, a, b)) {
+                        moves.emplace_back(a, b);
+                    }
+                }
+            }
+            if (moves.empty()) {
+                break;
+            }
+            const auto [a, b] = moves[random() % moves.size()];
+            solver.Play(s, a, b);
+            SCOPED_TRACE(testing::Message() << "after " << step + 1 << " random moves");
+            ExpectSameAnswer(solver, s);
+            deadEnds += !solver.Solve(s, {}).found;
+        }
+    }
+    EXPECT_GT(deadEnds, 0) << "the walks met no dead end to tell apart";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/render/PixelImage.h"
+
 namespace Engine::Testing {
 namespace {
 
@@ -96,6 +98,77 @@ TEST(SoftwareRasterizer, TranslucentFlatColourMatchesTheBlend) {
     const SDL_Color c{230, 40, 120, 100};
     ExpectBlendedColours({V(1, 2, c), V(94, 7, c), V(9, 93, c)});
 }
+
+// A texture drawn over a ground, its quad placed at `x`, `y` and `scale` times its size: every
+// pixel well inside it has the filtered texel (bilinear, weighted by alpha) times the vertex
+// colour, blended over the ground, to within one level. Drawn at its own size and upright the
+// sample moves one texel per pixel; half and quarter pixel offsets blend neighbours.
+struct TextureCase {
+    float x, y, scale;
+};
+
+class SoftwareRasterizerTexture : public ::testing::TestWithParam<TextureCase> {};
+
+TEST_P(SoftwareRasterizerTexture, MatchesTheFilteredTexels) {
+    const TextureCase tc = GetParam();
+    PixelImage tex(13, 7);
+    for (int y = 0; y < tex.height; ++y) {
+        for (int x = 0; x < tex.width; ++x) {
+            // Opaque, translucent and fully transparent texels, colours changing sharply.
+            const uint8_t a = (x + y) % 4 == 0 ? 0 : uint8_t(70 + 60 * ((x * 3 + y) % 4));
+            tex.Set(x, y, {uint8_t(x * 19), uint8_t(255 - y * 31), uint8_t((x * y * 13) % 256), a});
+        }
+    }
+    const SDL_Color tint{230, 200, 120, 220};
+    const float w = float(tex.width) * tc.scale, h = float(tex.height) * tc.scale;
+    const SDL_Vertex quad[4] = {{{tc.x, tc.y}, tint, {0, 0}},
+                                {{tc.x + w, tc.y}, tint, {1, 0}},
+                                {{tc.x + w, tc.y + h}, tint, {1, 1}},
+                                {{tc.x, tc.y + h}, tint, {0, 1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Surface target;
+    SoftwareRasterizer(target.s).Draw({0, 0, kSize, kSize}, &tex, true, quad, 4, idx, 6);
+
+    auto texel = [&](int x, int y) {
+        return tex.At(std::clamp(x, 0, tex.width - 1), std::clamp(y, 0, tex.height - 1));
+    };
+    int checked = 0;
+    for (int py = int(tc.y) + 1; py + 1 < int(tc.y + h); ++py) {
+        for (int px = int(tc.x) + 1; px + 1 < int(tc.x + w); ++px) {
+            const float sx = (float(px) + 0.5f - tc.x) / tc.scale - 0.5f;
+            const float sy = (float(py) + 0.5f - tc.y) / tc.scale - 0.5f;
+            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+            const float fx = sx - float(x0), fy = sy - float(y0);
+            const SDL_Color c[4] = {texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1),
+                                    texel(x0 + 1, y0 + 1)};
+            const float k[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            float alpha = 0, rgb[3] = {0, 0, 0};
+            for (int i = 0; i < 4; ++i) {
+                const float wgt = k[i] * float(c[i].a);
+                alpha += wgt;
+                rgb[0] += wgt * float(c[i].r);
+                rgb[1] += wgt * float(c[i].g);
+                rgb[2] += wgt * float(c[i].b);
+            }
+            const uint32_t got = target.At(px, py);
+            const float a = alpha * float(tint.a) / (255.0f * 255.0f);
+            const float tints[3] = {float(tint.r), float(tint.g), float(tint.b)};
+            for (int ch = 0; ch < 3; ++ch) {
+                const int shift = 16 - 8 * ch;
+                const float colour = alpha > 0 ? rgb[ch] / alpha * tints[ch] / 255.0f : 0.0f;
+                const float expected = colour * a + float(Channel(kGround, shift)) * (1 - a);
+                ASSERT_LE(std::abs(float(Channel(got, shift)) - expected), 1.01f)
+                    << "pixel " << px << "," << py << " channel " << ch;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SoftwareRasterizerTexture,
+                         ::testing::Values(TextureCase{10, 20, 1}, TextureCase{10.5f, 20.5f, 1},
+                                           TextureCase{30.25f, 3.5f, 1}, TextureCase{4, 40, 2.5f}));
 
 }  // namespace
 }  // namespace Engine::Testing

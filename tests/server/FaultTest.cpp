@@ -2,8 +2,6 @@
 // and earn grants: afterwards every acknowledged registration and grant is in the database, and
 // every balance equals its ledger.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,69 +11,13 @@
 #include <set>
 #include <thread>
 
+#include "ServerProcess.h"
 #include "ServerTestFixture.h"
 #include "server/Storage.h"
 
 using namespace TorvikTest;
 
 namespace {
-
-std::string ServerBinary() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "torvik-server")
-        .string();
-}
-
-uint16_t FreePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
-
-class ServerProcess {
-public:
-    ServerProcess(uint16_t port, std::string db, std::string configFile)
-        : port(port), db(std::move(db)), configFile(std::move(configFile)) {}
-    ~ServerProcess() { Kill(); }
-
-    void Start() {
-        pid = fork();
-        if (pid == 0) {
-            // Its log goes next to its database.
-            FILE* log = std::fopen((db + ".log").c_str(), "a");
-            if (log) {
-                dup2(fileno(log), STDOUT_FILENO);
-                dup2(fileno(log), STDERR_FILENO);
-            }
-            const std::string portText = std::to_string(port);
-            std::string binary = ServerBinary();
-            execl(binary.c_str(), binary.c_str(), "--port", portText.c_str(), "--db", db.c_str(),
-                  "--config", configFile.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Up once it answers; only a server that never starts reaches the limit.
-        for (int i = 0; i < 3000; ++i) {
-            TestClient probe(port);
-            if (probe.Connected()) {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ADD_FAILURE() << "the server did not start";
-    }
-    void Kill() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-
-private:
-    uint16_t port;
-    std::string db;
-    std::string configFile;
-    pid_t pid = -1;
-};
 
 struct Acknowledged {
     std::mutex mutex;
@@ -84,14 +26,20 @@ struct Acknowledged {
     std::atomic<int> grants{0};
 };
 
-// One player: registers, logs in, then watches videos; a lost link is made again.
-void Player(int n, uint16_t port, Acknowledged& acked, const std::atomic<bool>& stop) {
+// One player: registers, logs in, then watches videos; a lost link is made again, to wherever
+// the server now listens.
+void Player(int n, const ServerProcess& server, Acknowledged& acked,
+            const std::atomic<bool>& stop) {
     const std::string name = "player" + std::to_string(n);
     bool registered = false;
     while (!stop) {
+        const uint16_t port = server.Port();
+        if (port == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         TestClient client(port);
         if (!client.Connected()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
         if (!registered) {
@@ -146,15 +94,14 @@ TEST(FaultTest, KilledServersLoseNoAcknowledgedRegistrationOrGrant) {
         "limits": {"requestsPerSecond": 100000, "requestBurst": 100000,
                    "rewardMinAgeSeconds": 0, "grantsPerAccountPerDay": 0,
                    "grantsPerDevicePerDay": 0}})";
-    const uint16_t port = FreePort();
-    ServerProcess server(port, db, configFile);
-    server.Start();
+    ServerProcess server(db, configFile);
+    ASSERT_TRUE(server.Start());
 
     Acknowledged acked;
     std::atomic<bool> stop{false};
     std::vector<std::thread> players;
     for (int n = 0; n < 50; ++n) {
-        players.emplace_back(Player, n, port, std::ref(acked), std::cref(stop));
+        players.emplace_back(Player, n, std::cref(server), std::ref(acked), std::cref(stop));
     }
     // Waits until the players have had `more` grants acknowledged; false only on a hang.
     auto grantsGoOn = [&acked](int more) {
@@ -169,7 +116,9 @@ TEST(FaultTest, KilledServersLoseNoAcknowledgedRegistrationOrGrant) {
         // Killed while grants are under way.
         EXPECT_TRUE(grantsGoOn(40));
         server.Kill();
-        server.Start();
+        if (!server.Start()) {
+            break;
+        }
     }
     EXPECT_TRUE(grantsGoOn(20));
     stop = true;

@@ -109,6 +109,43 @@ TEST_F(LimitsTest, ConnectionsPerAddressAreCappedAndRefusedAtOnce) {
     EXPECT_TRUE(admitted);
 }
 
+TEST_F(LimitsTest, BehindABalancerTheConnectionCapCountsTheForwardedAddress) {
+    config.limits.maxConnectionsPerAddress = 2;
+    config.trustedProxies = {"127.0.0.1"};
+    StartServer();
+    for (bool proxyProtocol : {false, true}) {
+        SCOPED_TRACE(proxyProtocol ? "PROXY line" : "forwarded header");
+        auto from = [&](const std::string& address) {
+            return proxyProtocol
+                       ? std::make_unique<TestClient>(
+                             port, "", "PROXY TCP4 " + address + " 127.0.0.1 40000 80\r\n")
+                       : std::make_unique<TestClient>(port, address);
+        };
+        // Addresses of their own per round: the last round's closes may not be seen yet.
+        const std::string capped = proxyProtocol ? "198.51.100.8" : "198.51.100.7";
+        const std::string prefix = proxyProtocol ? "203.0.113.2" : "203.0.113.1";
+        std::vector<std::unique_ptr<TestClient>> held;
+        for (int i = 0; i < 2; ++i) {
+            held.push_back(from(capped));
+            ASSERT_TRUE(held.back()->Connected());
+        }
+        EXPECT_FALSE(from(capped)->Connected());
+        // Others behind the same balancer keep their own share, and the balancer is not capped.
+        for (const std::string& other : {prefix + "1", prefix + "2"}) {
+            held.push_back(from(other));
+            EXPECT_TRUE(held.back()->Connected()) << other;
+            EXPECT_EQ(Status(held.back()->Request(1202)), 200);
+        }
+        held.erase(held.begin());
+        // The share comes back once the server has seen the close.
+        bool admitted = false;
+        for (int i = 0; i < 200 && !admitted; ++i) {
+            admitted = from(capped)->Connected();
+        }
+        EXPECT_TRUE(admitted);
+    }
+}
+
 TEST_F(LimitsTest, OversizedHttpRequestsAreAnsweredBeforeTheClose) {
     StartServer();
     EXPECT_EQ(

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "ServerTestFixture.h"
 #include "server/Storage.h"
 
@@ -35,6 +39,17 @@ protected:
         EXPECT_TRUE(storage.Open(config.dbPath, error)) << error;
         auto record = storage.FindById(account);
         return record ? record->balanceMilli : -1;
+    }
+    // The rewarded placements stored, read beside the server.
+    int PlacementRows() {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(config.dbPath.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM issued_placements", -1, &st, nullptr);
+        int rows = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return rows;
     }
 };
 
@@ -146,14 +161,37 @@ TEST_F(RewardTest, AbuseLimitsRefuseWithAReason) {
     server.Stop();
     EXPECT_EQ(BalanceMilli(me), 1000);
     // The player's three hand-outs are stored; the anonymous ones left no row behind.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(config.dbPath.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM issued_placements", -1, &st, nullptr);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    EXPECT_EQ(PlacementRows(), 3);
+}
+
+TEST_F(RewardTest, AFloodOfRewardedRequestsReusesTheOldestOpenPlacement) {
+    config.limits.openPlacementsPerAccount = 3;
+    config.limits.rewardMinAgeSeconds = 10;
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-a");
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        Json reply = client.Request(1601, {{"position", 3}});
+        ASSERT_EQ(Status(reply), 200);
+        ids.push_back(reply["data"].value("id", int64_t{0}));
+        ++now;
+    }
+    // Three rows, handed out in turn, oldest first.
+    EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), 3u);
+    EXPECT_EQ(ids[3], ids[0]);
+    EXPECT_EQ(ids[4], ids[1]);
+    // A reused placement's age starts again: the flood earns nothing early.
+    EXPECT_EQ(Status(client.Request(1602, Report(ids.back(), me))), 511);
+    now += 10;
+    EXPECT_EQ(Status(client.Request(1602, Report(ids.back(), me))), 200);
+    client.ReadJson();
+    // A granted one frees its place for a new row.
+    Json next = client.Request(1601, {{"position", 3}});
+    EXPECT_EQ(Status(next), 200);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), next["data"].value("id", int64_t{0})), 0);
+    server.Stop();
+    EXPECT_EQ(PlacementRows(), 4);
 }
 
 TEST_F(RewardTest, IncomeComesFromTheConfig) {

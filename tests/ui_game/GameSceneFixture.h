@@ -181,6 +181,8 @@ protected:
     static constexpr const char* kChoiceBack = "Canvas/LevelChoicePanel/Btn_BackMenu";
     static constexpr const char* kBombButton = "Canvas/TK_GameplayMenu/ItemBar/Btn_Bomb";
     static constexpr const char* kDriverButton = "Canvas/TK_GameplayMenu/ItemBar/Btn_Screwdrivers";
+    static constexpr const char* kHintButton = "Canvas/TK_GameplayMenu/ItemBar/Btn_Hint";
+    static constexpr const char* kExtraHoleButton = "Canvas/TK_GameplayMenu/ItemBar/Btn_ExtraHole";
     static constexpr const char* kItemHint = "Canvas/TK_GameplayMenu/ItemBar/Hint";
     static constexpr const char* kLoadNotice = "Canvas/TK_GameplayMenu/LoadNotice/Panel";
 

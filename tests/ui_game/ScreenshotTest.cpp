@@ -22,6 +22,8 @@
 #include "puzzle/ScrewBoard.h"
 #include "support/HeadlessWindow.h"
 #include "ui/CoinFlight.h"
+#include "ui/HintButton.h"
+#include "ui/StuckOffer.h"
 
 using namespace UIGameTest;
 
@@ -513,8 +515,12 @@ TEST_F(Screenshots, ItemButtonsInTheMenuStyleAndTheirSelection) {
     LoadScene();
     Tap(kStart);
     const Engine::PixelImage idle = Shot("level_items");
-    for (const char* button : {kBombButton, kDriverButton}) {
-        ExpectButton(idle, button, kWhite, kInk);
+    for (const char* button : {kBombButton, kDriverButton, kHintButton, kExtraHoleButton}) {
+        SCOPED_TRACE(button);
+        // Four pills in a row: the icon at the left end, the caption beside it.
+        const Engine::RectF r = RectOf(button);
+        EXPECT_TRUE(Near(AtCanvas(idle, PointIn(r, 0.6f, 0.2f)), kWhite, 40));
+        EXPECT_GT(CountNear(idle, {r.x + r.w * 0.45f, r.y, r.w * 0.5f, r.h}, kInk, 40), 40);
         const Engine::RectF badge = RectOf(std::string(button) + "/Count");
         EXPECT_GT(CountNear(idle, badge, kOrange, 50), 100) << button;
         EXPECT_GT(CountNear(idle, badge, kWhite, 20), 20) << button << ": its number";
@@ -529,6 +535,59 @@ TEST_F(Screenshots, ItemButtonsInTheMenuStyleAndTheirSelection) {
     const Engine::RectF hint = RectOf(kItemHint);
     EXPECT_TRUE(Near(AtCanvas(selected, PointIn(hint, 0.05f, 0.5f)), kWhite, 24));
     EXPECT_GT(CountNear(selected, hint, kInk, 40), 200);
+}
+
+TEST_F(Screenshots, HintRingsTheScrewThenItsHole) {
+    LoadScene();
+    Tap(kStart);
+    auto* hint = Get<Torvik::HintButton>(kHintButton);
+    ASSERT_NE(hint, nullptr);
+    Tap(kHintButton);
+    ASSERT_TRUE(RunUntil([&] { return hint->Shown().has_value(); }, 1800));
+    const Vec2 screw = hint->Shown()->screw->transform().position().xy();
+    const Vec2 hole = hint->Shown()->hole->transform().position().xy();
+    const Rgb gold = {255, 206, 64};
+    // The rings pulse: somewhere along the ray out of the centre the ring's gold shows.
+    auto ringAbout = [&](const Engine::PixelImage& image, Vec2 centre) {
+        for (float r = 0.26f; r <= 0.46f; r += 0.02f) {
+            if (Near(AtWorld(image, centre + Vec2{r, 0}), gold, 50)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const Engine::PixelImage shown = Shot("hint_screw");
+    EXPECT_TRUE(ringAbout(shown, screw)) << "a ring about the screw";
+    EXPECT_FALSE(ringAbout(shown, hole)) << "not yet about the hole";
+
+    TapWorld(screw);
+    Frame(10);
+    const Engine::PixelImage picked = Shot("hint_hole");
+    EXPECT_TRUE(ringAbout(picked, hole)) << "then about its hole";
+}
+
+TEST_F(Screenshots, ADeadEndShowsAnOpaquePanelWithItsThreeWaysOn) {
+    Torvik::DataManager::SetIndexLevel_TK(2);
+    Torvik::DataManager::SetLevelUnlock_TK(2);
+    LoadScene();
+    Tap(kStart);
+    ASSERT_EQ(LoadedLevelKey(), "3");
+    TapWorld({-1.0f, -1.6f});  // a screw into the hole above: no move is left after it
+    TapWorld({-1.0f, -0.6f});
+    auto* stuck = Get<Torvik::StuckOffer>("Canvas/TK_GameplayMenu/Stuck");
+    ASSERT_NE(stuck, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return stuck->Showing(); }, 1800));
+    Frame(30);  // popped in
+    const Engine::PixelImage panel = Shot("stuck_panel");
+    const Engine::RectF card = RectOf("Canvas/TK_GameplayMenu/Stuck/Panel/Card");
+    EXPECT_TRUE(Near(AtCanvas(panel, PointIn(card, 0.08f, 0.4f)), kWhite, 8)) << "opaque";
+    EXPECT_GT(CountNear(panel, RectOf("Canvas/TK_GameplayMenu/Stuck/Panel/Card/Title"), kInk, 40),
+              200)
+        << "its title reads";
+    for (const char* b : {"Btn_ExtraHole", "Btn_Undo", "Btn_Restart"}) {
+        const Engine::RectF r = RectOf(std::string("Canvas/TK_GameplayMenu/Stuck/Panel/Card/") + b);
+        EXPECT_GT(CountNear(panel, r, kWhite, 30), 100) << b << ": its caption";
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 struct Row {
     int number = 0;
     LevelFigures f;
+    ItemFigures items;
 };
 
 void Fill(Engine::PixelImage& img, int x0, int y0, int x1, int y1, uint32_t rgb) {
@@ -41,6 +42,7 @@ int WriteReport(const std::string& folder) {
         Row row;
         row.number = std::atoi(level.name.c_str() + level.name.rfind(' ') + 1);
         row.f = Measure(level);
+        row.items = MeasureItems(level);
         rows.push_back(row);
     }
     std::vector<std::string> broken;
@@ -50,13 +52,19 @@ int WriteReport(const std::string& folder) {
         "log10(positions)"
         " + 8 dead-end share + 0.4 layers + 0.8 pieces (keys, ad-locked holes, bombs, saws). The "
         "mean score of each block of ten rises over the block before; every SPECIAL level scores "
-        "above its block's mean.\n\n"
-        "| level | type | moves | positions | dead ends | layers | pieces | score |\n"
-        "|---:|:---|---:|---:|---:|---:|---:|---:|\n";
+        "above its block's mean. With screwdrivers / with a bomb: the fewest moves with that item "
+        "used first (the use a move of its own), for the levels an item shortens.\n\n"
+        "| level | type | moves | positions | dead ends | layers | pieces | score | with "
+        "screwdrivers | with a bomb |\n"
+        "|---:|:---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const Row& r : rows) {
-        md += fmt::format("| {} | {} | {} | {} | {:.0f}% | {} | {} | {:.1f} |\n", r.number,
-                          IsSpecial(r.number) ? "SPECIAL" : "NORMAL", r.f.moves, r.f.states,
-                          100 * r.f.deadEnd, r.f.layers, r.f.pieces, r.f.score);
+        auto shorter = [&](int moves) {
+            return moves > 0 && moves < r.f.moves ? std::to_string(moves) : std::string("-");
+        };
+        md += fmt::format("| {} | {} | {} | {} | {:.0f}% | {} | {} | {:.1f} | {} | {} |\n",
+                          r.number, IsSpecial(r.number) ? "SPECIAL" : "NORMAL", r.f.moves,
+                          r.f.states, 100 * r.f.deadEnd, r.f.layers, r.f.pieces, r.f.score,
+                          shorter(r.items.screwdrivers), shorter(r.items.bomb));
         if (!r.f.problem.empty()) {
             broken.push_back(fmt::format("Level {}: {}", r.number, r.f.problem));
         }

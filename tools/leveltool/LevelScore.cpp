@@ -39,4 +39,29 @@ LevelFigures Measure(const LevelDef& level, LevelSolver::Result* solution) {
     return f;
 }
 
+ItemFigures MeasureItems(const LevelDef& level) {
+    const LevelSolver solver(level);
+    auto fewest = [&](int targets, auto use) {
+        int best = 0;
+        for (int t = 0; t < targets; ++t) {
+            LevelState s = solver.Start();
+            if (!use(s, t)) {
+                continue;
+            }
+            const LevelSolver::Result r = solver.Solve(s, {});
+            if (r.found && (best == 0 || int(r.moves.size()) + 1 < best)) {
+                best = int(r.moves.size()) + 1;
+            }
+        }
+        return best;
+    };
+    ItemFigures f;
+    f.screwdrivers = fewest(int(level.holes.size()), [&](LevelState& s, int hole) {
+        return solver.UseScrewdrivers(s, hole);
+    });
+    f.bomb = fewest(int(level.plates.size()),
+                    [&](LevelState& s, int plate) { return solver.UseBomb(s, plate); });
+    return f;
+}
+
 }  // namespace LevelTool

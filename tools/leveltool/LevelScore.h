@@ -20,4 +20,12 @@ struct LevelFigures {
 // Solves the level (fully explored) and scores it.
 LevelFigures Measure(const LevelDef& level, LevelSolver::Result* solution = nullptr);
 
+// The fewest moves a win takes with one of the player's items used first, the use counted as a
+// move; 0 where no use leads to a win.
+struct ItemFigures {
+    int screwdrivers = 0;
+    int bomb = 0;
+};
+ItemFigures MeasureItems(const LevelDef& level);
+
 }  // namespace LevelTool

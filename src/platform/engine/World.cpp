@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/AppFocus.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
 
@@ -83,7 +84,9 @@ void World::Frame(double realDelta) {
     realDelta = std::clamp(realDelta, 0.0, 0.25);  // a stall must not trigger a physics avalanche
     ++Time::frames;
     Time::unscaledDelta = static_cast<float>(realDelta);
-    Time::delta = static_cast<float>(realDelta * Time::scale);
+    // Game time stands still while the player is away: nothing falls, swings or times out
+    // unseen. Real time, the network and the drawing go on.
+    Time::delta = AppFocus::Focused() ? static_cast<float>(realDelta * Time::scale) : 0.0f;
     Time::scaledTime += Time::delta;
     Time::realTime += realDelta;
 

@@ -24,24 +24,35 @@ inline uint32_t Div255(uint32_t x) {
     return (x + (x >> 8)) >> 8;
 }
 
-// One colour over many pixels: premultiplied once, blended in integers.
+// Div255 on the two 16-bit lanes of x at once (bits 0-15 and 16-31), each in 0..255*255.
+inline uint32_t Div255Pair(uint32_t x) {
+    x += 0x00800080u;
+    return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// One colour over many pixels: premultiplied once, blended in integers, two channels to a
+// 32-bit lane pair so that a span's loop has no branch and vectorises. Alpha blends as
+// a + da * keep / 255, which is the same rounded value as (255 * a + da * keep) / 255.
 struct FlatSource {
-    uint32_t r, g, b, a, keep, opaque;
+    uint32_t a, keep, opaque;
+    uint32_t rb, ag;  // premultiplied red and blue; 255 * alpha and premultiplied green
     explicit FlatSource(SDL_Color c)
-        : r(c.r * c.a),
-          g(c.g * c.a),
-          b(c.b * c.a),
-          a(c.a),
+        : a(c.a),
           keep(255u - c.a),
-          opaque(0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b) {}
-    void Over(uint32_t& dst) const {
+          opaque(0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b),
+          rb((uint32_t(c.r * c.a) << 16) | uint32_t(c.b * c.a)),
+          ag((uint32_t(255 * c.a) << 16) | uint32_t(c.g * c.a)) {}
+    void Span(uint32_t* px, int n) const {
         if (a == 255) {
-            dst = opaque;
+            std::fill_n(px, n, opaque);
             return;
         }
-        uint32_t dr = (dst >> 16) & 255, dg = (dst >> 8) & 255, db = dst & 255, da = dst >> 24;
-        dst = ((a + Div255(da * keep)) << 24) | (Div255(r + dr * keep) << 16) |
-              (Div255(g + dg * keep) << 8) | Div255(b + db * keep);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t d = px[i];
+            const uint32_t outRB = Div255Pair(rb + (d & 0x00FF00FFu) * keep);
+            const uint32_t outAG = Div255Pair(ag + ((d >> 8) & 0x00FF00FFu) * keep);
+            px[i] = (outAG << 8) | outRB;
+        }
     }
 };
 
@@ -100,9 +111,7 @@ void ShadeSpan(uint32_t* px, int n, Rgba at, const Shade& s) {
         }
         const FlatSource source(SDL_Color{Level(at.r), Level(at.g), Level(at.b),
                                           at.a >= 254.5f ? uint8_t(255) : Level(at.a)});
-        for (int i = 0; i < n; ++i) {
-            source.Over(px[i]);
-        }
+        source.Span(px, n);
         return;
     }
     if (s.opaque) {
@@ -129,13 +138,39 @@ void ShadeSpan(uint32_t* px, int n, Rgba at, const Shade& s) {
 }
 
 inline Rgba Texel(const PixelImage& t, float u, float v, bool linear) {
+    float x = u * float(t.width), y = v * float(t.height);
+    if (linear) {
+        // Inside the image no sample needs clamping, and a fully transparent square (most of
+        // a glyph's box) is known after four loads.
+        const float sx = x - 0.5f, sy = y - 0.5f;
+        const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+        if (x0 >= 0 && y0 >= 0 && x0 + 1 < t.width && y0 + 1 < t.height) {
+            const uint8_t* p00 = &t.rgba[(size_t(y0) * t.width + x0) * 4];
+            const uint8_t* p01 = p00 + size_t(t.width) * 4;
+            if ((p00[3] | p00[7] | p01[3] | p01[7]) == 0)
+                return {0, 0, 0, 0};
+            const float fx = sx - float(x0), fy = sy - float(y0);
+            const float w00 = (1 - fx) * (1 - fy) * float(p00[3]),
+                        w10 = fx * (1 - fy) * float(p00[7]), w01 = (1 - fx) * fy * float(p01[3]),
+                        w11 = fx * fy * float(p01[7]);
+            const float a = w00 + w10 + w01 + w11;
+            if (a <= 0)
+                return {0, 0, 0, 0};
+            const float inv = 1.0f / a;
+            auto mix = [&](int k) {
+                return (float(p00[k]) * w00 + float(p00[4 + k]) * w10 + float(p01[k]) * w01 +
+                        float(p01[4 + k]) * w11) *
+                       inv;
+            };
+            return {mix(0), mix(1), mix(2), a};
+        }
+    }
     auto at = [&](int x, int y) {
         x = std::clamp(x, 0, t.width - 1);
         y = std::clamp(y, 0, t.height - 1);
         const uint8_t* p = &t.rgba[(size_t(y) * t.width + x) * 4];
         return Rgba{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
     };
-    float x = u * float(t.width), y = v * float(t.height);
     if (!linear)
         return at(int(std::floor(x)), int(std::floor(y)));
     x -= 0.5f;
@@ -153,6 +188,42 @@ inline Rgba Texel(const PixelImage& t, float u, float v, bool linear) {
     return {(p00.r * w00 + p10.r * w10 + p01.r * w01 + p11.r * w11) * inv,
             (p00.g * w00 + p10.g * w10 + p01.g * w01 + p11.g * w11) * inv,
             (p00.b * w00 + p10.b * w10 + p01.b * w01 + p11.b * w11) * inv, a};
+}
+
+// A texture drawn at its own size and upright (a text line, mostly): along a row the sample
+// moves one texel per pixel, so the filter weights stay as they are at the row's first pixel
+// and no sample position is recomputed. `tx`, `ty` are that pixel's sample in texel units.
+void UprightSpan(uint32_t* px, int n, const PixelImage& t, float tx, float ty, const Rgba& c) {
+    const int y0 = int(std::floor(ty));
+    const float fy = ty - float(y0);
+    int x = int(std::floor(tx));
+    const float fx = tx - float(x);
+    const float k00 = (1 - fx) * (1 - fy), k10 = fx * (1 - fy), k01 = (1 - fx) * fy, k11 = fx * fy;
+    const int ya = std::clamp(y0, 0, t.height - 1), yb = std::clamp(y0 + 1, 0, t.height - 1);
+    const uint8_t* rowA = &t.rgba[size_t(ya) * t.width * 4];
+    const uint8_t* rowB = &t.rgba[size_t(yb) * t.width * 4];
+    const float scale = 1.0f / 255;
+    for (int i = 0; i < n; ++i, ++x) {
+        const int xa = std::clamp(x, 0, t.width - 1) * 4,
+                  xb = std::clamp(x + 1, 0, t.width - 1) * 4;
+        const uint8_t *p00 = rowA + xa, *p10 = rowA + xb, *p01 = rowB + xa, *p11 = rowB + xb;
+        if ((p00[3] | p10[3] | p01[3] | p11[3]) == 0)
+            continue;
+        // Weighted by alpha, as Texel does, so transparent texels lend no colour to edges.
+        const float w00 = k00 * float(p00[3]), w10 = k10 * float(p10[3]), w01 = k01 * float(p01[3]),
+                    w11 = k11 * float(p11[3]);
+        const float a = w00 + w10 + w01 + w11;
+        if (a <= 0)
+            continue;
+        const float inv = 1.0f / a;
+        auto mix = [&](int k) {
+            return (float(p00[k]) * w00 + float(p10[k]) * w10 + float(p01[k]) * w01 +
+                    float(p11[k]) * w11) *
+                   inv;
+        };
+        Blend(px[i], c.r * mix(0) * scale, c.g * mix(1) * scale, c.b * mix(2) * scale,
+              c.a * a * scale);
+    }
 }
 
 struct Edge {
@@ -256,6 +327,27 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
     const int pitch = target->pitch / 4;
     uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
 
+    // Texel steps per pixel step of the sample, from the barycentric weights' steps.
+    bool upright = false;
+    if (texture && linear && p[0]->color.r == p[1]->color.r && p[0]->color.g == p[1]->color.g &&
+        p[0]->color.b == p[1]->color.b && p[0]->color.a == p[1]->color.a &&
+        p[0]->color.r == p[2]->color.r && p[0]->color.g == p[2]->color.g &&
+        p[0]->color.b == p[2]->color.b && p[0]->color.a == p[2]->color.a) {
+        const float w = float(texture->width), h = float(texture->height);
+        const float du0 = (p[0]->tex_coord.x - p[2]->tex_coord.x) * w,
+                    du1 = (p[1]->tex_coord.x - p[2]->tex_coord.x) * w,
+                    dv0 = (p[0]->tex_coord.y - p[2]->tex_coord.y) * h,
+                    dv1 = (p[1]->tex_coord.y - p[2]->tex_coord.y) * h;
+        const float s = float(kSub) * invArea;
+        const float uX = (du0 * float(e0.a) + du1 * float(e1.a)) * s,
+                    vX = (dv0 * float(e0.a) + dv1 * float(e1.a)) * s;
+        const float uY = (du0 * float(e0.b) + du1 * float(e1.b)) * s,
+                    vY = (dv0 * float(e0.b) + dv1 * float(e1.b)) * s;
+        // The drift along the widest row stays far below what could move a level.
+        const float drift = (std::abs(uX - 1) + std::abs(vX)) * float(maxX - minX + 1);
+        upright = drift < 2e-3f && std::abs(uY) < 1e-4f && std::abs(vY - 1) < 1e-4f;
+    }
+
     // Per edge, the column where it crosses each row is linear in the row: step it, then test
     // the pixels of the span exactly (the float bounds are only widened by one pixel).
     struct Crossing {
@@ -323,8 +415,7 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
             continue;
         uint32_t* row = pixels + size_t(py) * pitch;
         if (flat) {
-            for (int px = x0; px <= x1; ++px)
-                flatSource.Over(row[px]);
+            flatSource.Span(row + x0, x1 - x0 + 1);
             continue;
         }
         int64_t sx = int64_t(x0) * kSub + kSub / 2;
@@ -333,6 +424,17 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
             const float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
             const Rgba at = Mix(c0, c1, c2, l0, l1);
             ShadeSpan(row + x0, x1 - x0 + 1, at, shade);
+            continue;
+        }
+        if (upright) {
+            const float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
+            const float l2 = 1.0f - l0 - l1;
+            const float u =
+                p[0]->tex_coord.x * l0 + p[1]->tex_coord.x * l1 + p[2]->tex_coord.x * l2;
+            const float v =
+                p[0]->tex_coord.y * l0 + p[1]->tex_coord.y * l1 + p[2]->tex_coord.y * l2;
+            UprightSpan(row + x0, x1 - x0 + 1, *texture, u * float(texture->width) - 0.5f,
+                        v * float(texture->height) - 0.5f, c0);
             continue;
         }
         const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub;
