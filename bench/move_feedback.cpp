@@ -8,20 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
-#include "platform/engine/ContentLoader.h"
+#include "HeadlessLevel.h"
+
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/World.h"
-#include "platform/log/Log.h"
-#include "platform/render/Camera.h"
-#include "platform/settings/ProjectSettings.h"
-#include "platform/window/Window.h"
 #include "puzzle/AudioManager.h"
 #include "puzzle/BoardScrewHole.h"
 #include "puzzle/BoardShading.h"
-#include "puzzle/LevelFrame.h"
 #include "puzzle/MoveFeedback.h"
 #include "puzzle/Screw.h"
 #include "puzzle/ScrewBoard.h"
@@ -29,48 +24,18 @@
 
 using namespace Engine;
 
-namespace {
-
-double CpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
-
-template <class Each>
-double MeanFrameMs(Window& window, int frames, Each each) {
-    double sum = 0;
-    for (int i = 0; i < frames; ++i) {
-        each(i);
-        const double start = CpuMs();
-        World::Get().Frame(1.0 / 60.0);
-        window.Present();
-        sum += CpuMs() - start;
-    }
-    return sum / frames;
-}
-
-}  // namespace
+using Bench::MeanFrameMs;
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 240;
-    Log::SetQuiet(true);
-    ProjectSettings::Load(ContentLoader::ContentRoot() + "/" + ProjectSettings::FileName);
-    WindowOptions options;
-    options.headless = true;
-    options.width = 1080;
-    options.height = 1920;
-    auto opened = Window::Open(options);
-    auto window = std::move(opened.value).value_or(nullptr);
-    if (!window) {
-        std::fprintf(stderr, "bench_move_feedback: %s\n", opened.error.c_str());
+    Bench::HeadlessLevel scene =
+        Bench::OpenHeadlessLevel("bench_move_feedback", "ScrewNewLevelPrefab/Level 8");
+    if (!scene.level) {
         return 1;
     }
+    std::unique_ptr<Window>& window = scene.window;
     World& world = World::Get();
-    world.Reset("Bench");
-    SceneObject::Create("Main Camera")->AddComponent<Camera>()->orthographicSize =
-        Torvik::LevelFrame::viewHalfHeight;
-    SceneObject* level = ContentLoader::Instantiate("ScrewNewLevelPrefab/Level 8");
+    SceneObject* level = scene.level;
     auto* board = level ? level->GetComponent<Torvik::ScrewBoard>() : nullptr;
     if (!board || board->screws.empty()) {
         std::fprintf(stderr, "bench_move_feedback: no level 8\n");

@@ -8,7 +8,13 @@
 //   - server memory per idle connection (VmRSS before and after opening them).
 //
 //   bench_server_load [--clients 200] [--seconds 2] [--rate 25] [--connections 2000]
-//                     [--server-threads 1]
+//                     [--server-threads 1] [--db postgresql://ADDRESS] [--nodes 3]
+//                     [--cores 1,2,3] [--balancer-core 4]
+// The server keeps its data in a fresh SQLite file unless --db names a database (its schema
+// made when absent; the CPU time counted is the nodes', not the database server's). --nodes
+// runs that many nodes on the one database behind HAProxy (server/deploy/haproxy.cfg, at most
+// three); --cores pins node i to the i-th core listed, as taskset -c does.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,7 +60,20 @@ struct Options {
     double rate = 25;  // paced mix: requests per second per connection
     int connections = 2000;
     int serverThreads = 1;
+    std::string db;  // empty: a fresh SQLite file
+    int nodes = 1;
+    std::vector<int> cores;  // node i runs on cores[i] when given
+    int balancerCore = -1;
 };
+
+void PinToCore(pid_t pid, int core) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    if (sched_setaffinity(pid, sizeof set, &set) != 0) {
+        std::perror("sched_setaffinity");
+    }
+}
 
 TorvikServer::ServerConfig BenchConfig(const std::string& dbPath, int serverThreads) {
     TorvikServer::ServerConfig config;
@@ -169,6 +188,61 @@ double CpuSeconds(pid_t pid) {
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double CpuSeconds(const std::vector<pid_t>& pids) {
+    double sum = 0;
+    for (pid_t pid : pids) {
+        sum += CpuSeconds(pid);
+    }
+    return sum;
+}
+
+long RssKiB(const std::vector<pid_t>& pids) {
+    long sum = 0;
+    for (pid_t pid : pids) {
+        sum += ReadStatusKiB(pid, "VmRSS:");
+    }
+    return sum;
+}
+
+// HAProxy with the sample configuration in front of the nodes; its pid once it accepts
+// connections, -1 when it does not start.
+pid_t StartBalancer(uint16_t port, const std::vector<uint16_t>& nodes, int core) {
+    const std::string config =
+        (std::filesystem::path(TORVIK_CONTENT_DIR).parent_path() / "server/deploy/haproxy.cfg")
+            .string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TORVIK_LB_BIND", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        for (size_t i = 0; i < 3; ++i) {
+            const uint16_t node = nodes[std::min(i, nodes.size() - 1)];
+            setenv(("TORVIK_NODE" + std::to_string(i + 1)).c_str(),
+                   ("127.0.0.1:" + std::to_string(node)).c_str(), 1);
+        }
+        execlp("haproxy", "haproxy", "-q", "-db", "-f", config.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (core >= 0) {
+        PinToCore(pid, core);
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            break;
+        }
+        asio::io_context ioc;
+        tcp::socket probe(ioc);
+        beast::error_code ec;
+        probe.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+        if (!ec) {
+            return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fprintf(stderr, "haproxy did not start on port %u\n", port);
+    kill(pid, SIGTERM);
+    return -1;
+}
+
 std::string Envelope(int code, Json data) {
     Torvik::WebSocketSendData request;
     request.code = code;
@@ -260,7 +334,9 @@ private:
             case 4:
                 return Send(Envelope(1601, {{"position", 3}}), 1,
                             [self = shared_from_this()](const Json& reply) {
-                                self->placement = reply["data"].value("id", int64_t{0});
+                                const Json& data = reply.contains("data") ? reply["data"] : Json();
+                                self->placement =
+                                    data.is_object() ? data.value("id", int64_t{0}) : 0;
                                 self->Next();
                             });
             default:
@@ -343,8 +419,8 @@ struct PhaseResult {
     std::vector<double> latenciesUs;
 };
 
-PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode mode,
-                     bool echoes = false) {
+PhaseResult RunPhase(uint16_t port, const std::vector<pid_t>& servers, const Options& options,
+                     Mode mode, bool echoes = false) {
     asio::io_context ioc;
     Clock::time_point start = Clock::now();
     Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
@@ -355,7 +431,7 @@ PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode m
             ioc, port, i + static_cast<int>(mode) * 1000000, mode, end, options.rate, echoes));
         clients.back()->Start();
     }
-    double cpuBefore = CpuSeconds(server);
+    double cpuBefore = CpuSeconds(servers);
     std::vector<std::thread> threads;
     unsigned clientThreads = std::max(2u, std::thread::hardware_concurrency() / 2);
     for (unsigned i = 0; i < clientThreads; ++i) {
@@ -366,7 +442,7 @@ PhaseResult RunPhase(uint16_t port, pid_t server, const Options& options, Mode m
     }
     PhaseResult result;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.serverCpu = CpuSeconds(server) - cpuBefore;
+    result.serverCpu = CpuSeconds(servers) - cpuBefore;
     for (auto& c : clients) {
         result.requests += c->requests;
         result.errors += c->errors;
@@ -437,7 +513,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string_view arg = argv[i];
         double value = std::atof(argv[i + 1]);
-        if (arg == "--clients") {
+        if (arg == "--db") {
+            options.db = argv[i + 1];
+        } else if (arg == "--nodes") {
+            options.nodes = std::clamp(static_cast<int>(value), 1, 3);
+        } else if (arg == "--cores") {
+            std::istringstream list(argv[i + 1]);
+            for (std::string core; std::getline(list, core, ',');) {
+                options.cores.push_back(std::atoi(core.c_str()));
+            }
+        } else if (arg == "--balancer-core") {
+            options.balancerCore = static_cast<int>(value);
+        } else if (arg == "--clients") {
             options.clients = std::max(1, static_cast<int>(value));
         } else if (arg == "--seconds") {
             options.seconds = std::max(0.1, value);
@@ -450,9 +537,14 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: bench_server_load [--clients N] [--seconds S] [--rate R] "
-                         "[--connections N] [--server-threads N]\n");
+                         "[--connections N] [--server-threads N] [--db ADDRESS] [--nodes N] "
+                         "[--cores A,B,C] [--balancer-core C]\n");
             return 2;
         }
+    }
+    if (options.nodes > 1 && options.db.empty()) {
+        std::fprintf(stderr, "--nodes needs --db postgresql://...: the nodes share one database\n");
+        return 2;
     }
     // Idle connections need a descriptor each, in both processes.
     rlimit files{};
@@ -472,26 +564,57 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::filesystem::path dir = pattern;
-    Child server = StartChild([&](int portOut, int control) {
-        RunServerChild((dir / "bench.sqlite").string(), options.serverThreads, portOut, control);
-    });
+    const std::string db = options.db.empty() ? (dir / "bench.sqlite").string() : options.db;
+    std::vector<Child> nodes;
+    std::vector<pid_t> servers;
+    std::vector<uint16_t> ports;
+    for (int n = 0; n < options.nodes; ++n) {
+        nodes.push_back(StartChild([&](int portOut, int control) {
+            RunServerChild(db, options.serverThreads, portOut, control);
+        }));
+        if (static_cast<size_t>(n) < options.cores.size()) {
+            PinToCore(nodes.back().pid, options.cores[static_cast<size_t>(n)]);
+        }
+        servers.push_back(nodes.back().pid);
+        ports.push_back(nodes.back().port);
+    }
     Child floor = StartChild([&](int portOut, int control) {
         RunFloorChild((dir / "floor.sqlite").string(), portOut, control);
     });
-    if (server.port == 0 || floor.port == 0) {
+    if (std::count(ports.begin(), ports.end(), 0) > 0 || floor.port == 0) {
         std::fprintf(stderr, "the server or the floor server did not start\n");
         return 1;
     }
-    const pid_t child = server.pid;
-    const uint16_t port = server.port;
+    if (!options.cores.empty()) {
+        PinToCore(floor.pid, options.cores[0]);  // on the first node's core, to compare alike
+    }
+    pid_t balancer = -1;
+    uint16_t port = ports[0];
+    if (options.nodes > 1) {
+        asio::io_context ioc;
+        tcp::acceptor free(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        port = free.local_endpoint().port();
+        free.close();
+        balancer = StartBalancer(port, ports, options.balancerCore);
+        if (balancer < 0) {
+            return 1;
+        }
+    }
+    const pid_t child = servers[0];
+    std::string pinned;
+    for (size_t n = 0; n < options.cores.size() && n < servers.size(); ++n) {
+        pinned += (n ? "," : " on cores ") + std::to_string(options.cores[n]);
+    }
 
-    std::printf("server: pid %d, %d network thread(s); %d clients, %.1f s per phase\n", child,
-                options.serverThreads, options.clients, options.seconds);
+    std::printf(
+        "server: %d node(s)%s, pid %d, %d network thread(s), %s; %d clients, %.1f s per phase\n",
+        options.nodes, pinned.c_str(), child, options.serverThreads,
+        options.db.empty() ? "SQLite" : "PostgreSQL", options.clients, options.seconds);
     // Alternate rounds, so a busy machine slows both alike; the ratio is of the sums.
     PhaseResult logins, floorLogins;
     for (int round = 0; round < 2; ++round) {
-        PhaseResult ours = RunPhase(port, child, options, Mode::Logins);
-        PhaseResult theirs = RunPhase(floor.port, floor.pid, options, Mode::Logins, true);
+        PhaseResult ours = RunPhase(port, servers, options, Mode::Logins);
+        PhaseResult theirs = RunPhase(floor.port, {floor.pid}, options, Mode::Logins, true);
         Print("guest login", ours);
         Print("floor echo", theirs);
         for (auto [sum, r] : {std::pair{&logins, &ours}, std::pair{&floorLogins, &theirs}}) {
@@ -513,16 +636,16 @@ int main(int argc, char** argv) {
         floorLogins.requests > 0
             ? (logins.requests / logins.seconds) / (floorLogins.requests / floorLogins.seconds)
             : 0.0);
-    Print("request mix", RunPhase(port, child, options, Mode::Mix));
+    Print("request mix", RunPhase(port, servers, options, Mode::Mix));
     std::printf("paced mix at %.0f requests/s per connection:\n", options.rate);
-    Print("request mix", RunPhase(port, child, options, Mode::PacedMix));
+    Print("request mix", RunPhase(port, servers, options, Mode::PacedMix));
 
-    long before = ReadStatusKiB(child, "VmRSS:");
+    long before = RssKiB(servers);
     int failed = 0;
     asio::io_context idleIoc;
     auto idle = OpenIdle(idleIoc, port, options.connections, failed);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    long after = ReadStatusKiB(child, "VmRSS:");
+    long after = RssKiB(servers);
     int open = options.connections - failed;
     std::printf(
         "idle         %d connections open (%d failed): server VmRSS %ld KiB -> %ld KiB, "
@@ -530,7 +653,13 @@ int main(int argc, char** argv) {
         open, failed, before, after, open > 0 ? static_cast<double>(after - before) / open : 0.0);
     idle.clear();
 
-    StopChild(server);
+    if (balancer > 0) {
+        kill(balancer, SIGTERM);
+        waitpid(balancer, nullptr, 0);
+    }
+    for (Child& node : nodes) {
+        StopChild(node);
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

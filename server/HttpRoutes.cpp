@@ -157,6 +157,11 @@ HttpResponse HttpRoutes::Avatar(std::string_view idText) {
     return {200, "image/png", RenderAvatarPng(std::stoll(std::string(idText)))};
 }
 
+bool HttpRoutes::ReadsStorage(std::string_view target) {
+    std::string_view path = target.substr(0, target.find('?'));
+    return path == "/health" || path.starts_with("/qr/");
+}
+
 HttpResponse HttpRoutes::Get(std::string_view target) {
     std::string_view path = target.substr(0, target.find('?'));
     const ServerConfig& config = service.Config();
@@ -173,6 +178,12 @@ HttpResponse HttpRoutes::Get(std::string_view target) {
     }
     if (path == "/" || path == "/index.html") {
         return Page("Torvik", "Torvik 游戏服务器正在运行。");
+    }
+    // What a load balancer asks before it sends players here.
+    if (path == "/health") {
+        return service.Store().Healthy()
+                   ? HttpResponse{200, "text/plain; charset=utf-8", "ok\n"}
+                   : HttpResponse{503, "text/plain; charset=utf-8", "database unavailable\n"};
     }
     if (std::string_view code = PngName(path, "/qr/"); !code.empty()) {
         return QrCode(code);

@@ -1,6 +1,6 @@
 #pragma once
 // What the server serves over plain HTTP next to the WebSocket: the agreement pages, the
-// download page, invitation QR codes and avatars.
+// download page, invitation QR codes, avatars and the health check.
 #include <string>
 #include <string_view>
 
@@ -20,6 +20,8 @@ public:
 
     // target is the request target as sent ("/qr/ABCD2345.png?x=1").
     HttpResponse Get(std::string_view target);
+    // Whether the page for a target reads the database.
+    static bool ReadsStorage(std::string_view target);
 
 private:
     HttpResponse Page(const std::string& title, const std::string& text);

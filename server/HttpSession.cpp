@@ -1,6 +1,7 @@
 #include "server/HttpSession.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -173,16 +174,41 @@ void HttpSession::OnRead(beast::error_code ec, size_t) {
         response->set(http::field::allow, "GET");
         response->set(http::field::content_type, "text/plain; charset=utf-8");
         response->body() = "only GET\n";
+    } else if (std::string_view target(request.target().data(), request.target().size());
+               !HttpRoutes::ReadsStorage(target)) {
+        HttpResponse page = context->routes->Get(target);
+        Answer(page);
+        return;
+    } else if (context->storageQueued.fetch_add(1) >= context->config.limits.storageQueueLimit) {
+        context->storageQueued.fetch_sub(1);
+        response->result(http::status::service_unavailable);
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->body() = "busy\n";
     } else {
-        auto target = request.target();
-        HttpResponse page = context->routes->Get(std::string_view(target.data(), target.size()));
-        response->result(page.status);
-        response->set(http::field::content_type, page.contentType);
-        response->set(http::field::cache_control, "no-cache");
-        // Web clients load the pictures from their own origin; these pages need no credentials.
-        response->set(http::field::access_control_allow_origin, "*");
-        response->body() = std::move(page.body);
+        // Made off the network threads, as the database may be slow to answer.
+        boost::asio::post(context->storagePool, [self = shared_from_this(),
+                                                 target = std::string(request.target())] {
+            HttpResponse page = self->context->routes->Get(target);
+            self->context->storageQueued.fetch_sub(1);
+            boost::asio::post(self->stream.get_executor(),
+                              [self, page = std::move(page)]() mutable { self->Answer(page); });
+        });
+        return;
     }
+    Write();
+}
+
+void HttpSession::Answer(HttpResponse& page) {
+    response->result(page.status);
+    response->set(http::field::content_type, page.contentType);
+    response->set(http::field::cache_control, "no-cache");
+    // Web clients load the pictures from their own origin; these pages need no credentials.
+    response->set(http::field::access_control_allow_origin, "*");
+    response->body() = std::move(page.body);
+    Write();
+}
+
+void HttpSession::Write() {
     response->prepare_payload();
     bool close = response->need_eof();
     http::async_write(stream, *response,

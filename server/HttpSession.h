@@ -25,6 +25,9 @@ private:
     void OnProxyHeader(boost::beast::error_code ec, size_t lineBytes);
     void DoRead();
     void OnRead(boost::beast::error_code ec, size_t bytes);
+    // The page of a GET, then the response goes out.
+    void Answer(HttpResponse& page);
+    void Write();
     void OnWrite(bool close, boost::beast::error_code ec, size_t bytes);
     // An answer to a request refused (too large, or its client holds all its connections), then
     // the connection ends.

@@ -147,12 +147,13 @@ uint16_t Server::Start(const ServerConfig& requested) {
         Engine::Log::Info("Server: at most {0} connections, as the descriptor limit allows",
                           context->maxConnections);
     }
-    context->storage.SetClock(impl->clock);
+    context->storage->SetClock(impl->clock);
 
     std::string error;
-    if (!context->storage.Open(config.dbPath, error)) {
-        Engine::Log::Error("Server: cannot open the database {0}: {1}", config.dbPath, error);
-        context->hashPool.join();
+    if (!context->storage->Open(config.dbPath, error)) {
+        Engine::Log::Error("Server: cannot open the database {0}: {1}",
+                           Storage::Masked(config.dbPath), error);
+        context->JoinPools();
         return 0;
     }
 
@@ -161,7 +162,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
     asio::ip::address address = asio::ip::make_address(config.bindAddress, ec);
     if (ec) {
         Engine::Log::Error("Server: bad bind address {0}", config.bindAddress);
-        context->hashPool.join();
+        context->JoinPools();
         return 0;
     }
     tcp::acceptor acceptor(*ioc);
@@ -177,7 +178,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
     if (ec) {
         Engine::Log::Error("Server: cannot listen on {0}:{1}: {2}", config.bindAddress, config.port,
                            ec.message());
-        context->hashPool.join();
+        context->JoinPools();
         return 0;
     }
     uint16_t port = acceptor.local_endpoint().port();
@@ -187,7 +188,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
                         ? "http://" + impl->host + ":" + std::to_string(port)
                         : config.publicBaseUrl;
     context->service =
-        std::make_unique<GameService>(context->config, context->storage, impl->httpUrl);
+        std::make_unique<GameService>(context->config, *context->storage, impl->httpUrl);
     context->routes = std::make_unique<HttpRoutes>(*context->service);
 
     std::make_shared<Listener>(*ioc, std::move(acceptor), context)->Accept();
@@ -198,7 +199,7 @@ uint16_t Server::Start(const ServerConfig& requested) {
     impl->context = std::move(context);
     impl->port = port;
     Engine::Log::Info("Server: listening on {0}:{1} ({2} threads, database {3})", impl->host, port,
-                      config.threads, config.dbPath);
+                      config.threads, Storage::Masked(config.dbPath));
     return port;
 }
 
@@ -212,10 +213,10 @@ void Server::Stop() {
     }
     impl->threads.clear();
     // Hashing still under way finishes and posts its answer to the stopped loop, which drops it.
-    impl->context->hashPool.join();
+    impl->context->JoinPools();
     // Destroying the loop destroys the handlers that own the sessions, closing their sockets.
     impl->ioc.reset();
-    impl->context->storage.Close();
+    impl->context->storage->Close();
     impl->context.reset();
     Engine::Log::Info("Server: stopped (port {0})", impl->port);
     impl->port = 0;

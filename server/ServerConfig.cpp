@@ -96,7 +96,8 @@ std::vector<Torvik::ADPleasement> ServerConfig::DefaultPlacements() {
 }
 
 std::vector<RewardConfig> ServerConfig::DefaultRewards() {
-    return {{0, 0.5}, {1, 0.0}, {2, 0.0}};
+    // The helper refills (3 to 7) are worth uses, not cash.
+    return {{0, 0.5}, {1, 0.0}, {2, 0.0}, {3, 0.0}, {4, 0.0}, {5, 0.0}, {6, 0.0}, {7, 0.0}};
 }
 
 void ClampServerConfig(ServerConfig& config) {
@@ -109,6 +110,7 @@ void ClampServerConfig(ServerConfig& config) {
     l.maxConnections = std::clamp(l.maxConnections, 1, 1000000);
     l.maxConnectionsPerAddress = std::clamp(l.maxConnectionsPerAddress, 1, 1000000);
     l.hashQueueLimit = std::clamp(l.hashQueueLimit, 1, 100000);
+    l.storageQueueLimit = std::clamp(l.storageQueueLimit, 1, 1000000);
     l.sessionIdleSeconds = std::clamp<int64_t>(l.sessionIdleSeconds, 60, 365 * 24 * 3600);
     l.rewardMinAgeSeconds = std::clamp<int64_t>(l.rewardMinAgeSeconds, 0, 3600);
     l.grantsPerAccountPerDay = std::max<int64_t>(l.grantsPerAccountPerDay, 0);
@@ -127,6 +129,7 @@ void ClampServerConfig(ServerConfig& config) {
         std::clamp<int64_t>(config.passwordHash.memLimitKiB, 8, 1024 * 1024);
     config.threads = std::clamp(config.threads, 1, 256);
     config.hashThreads = std::clamp(config.hashThreads, 1, 64);
+    config.storageThreads = std::clamp(config.storageThreads, 1, 64);
     config.port = std::clamp(config.port, 0, 65535);
 }
 

@@ -37,7 +37,8 @@ struct LimitsConfig {
     int32_t handshakeSeconds = 10;   // time to send the HTTP request or WebSocket upgrade
     int32_t maxConnections = 50000;  // lowered to what the descriptor limit allows
     int32_t maxConnectionsPerAddress = 64;
-    int32_t hashQueueLimit = 64;  // password hashes waiting; further ones are refused as busy
+    int32_t hashQueueLimit = 64;       // password hashes waiting; further ones are refused as busy
+    int32_t storageQueueLimit = 4096;  // requests waiting for the database; more are refused
     int64_t sessionIdleSeconds = 7 * 24 * 3600;  // an unused resume token lapses
     // A rewarded placement is granted once it is older than its ad can play.
     int64_t rewardMinAgeSeconds = 5;
@@ -58,6 +59,7 @@ struct LimitsConfig {
         v("maxConnections", self.maxConnections);
         v("maxConnectionsPerAddress", self.maxConnectionsPerAddress);
         v("hashQueueLimit", self.hashQueueLimit);
+        v("storageQueueLimit", self.storageQueueLimit);
         v("sessionIdleSeconds", self.sessionIdleSeconds);
         v("rewardMinAgeSeconds", self.rewardMinAgeSeconds);
         v("grantsPerAccountPerDay", self.grantsPerAccountPerDay);
@@ -133,8 +135,10 @@ struct ServerConfig {
     // Base of the addresses handed to clients (pages, QR codes, avatars); empty: derived from
     // the bound address and port.
     std::string publicBaseUrl;
-    int32_t threads = 2;       // network threads
-    int32_t hashThreads = 2;   // password hashing runs here, off the network threads
+    int32_t threads = 2;      // network threads
+    int32_t hashThreads = 2;  // password hashing runs here, off the network threads
+    // Database calls run here, off the network threads (one for SQLite, its one writer).
+    int32_t storageThreads = 4;
     bool logRequests = false;  // log every request and reply (passwords masked)
     // A WeChat login carries no credentials that could be checked; it is refused unless this
     // development setting lets it in, as one shared development account.
@@ -162,6 +166,7 @@ struct ServerConfig {
         v("publicBaseUrl", self.publicBaseUrl);
         v("threads", self.threads);
         v("hashThreads", self.hashThreads);
+        v("storageThreads", self.storageThreads);
         v("logRequests", self.logRequests);
         v("allowWeChatLogin", self.allowWeChatLogin);
         v("trustedProxies", self.trustedProxies);

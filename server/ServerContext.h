@@ -18,18 +18,30 @@ namespace TorvikServer {
 
 struct ServerContext {
     explicit ServerContext(const ServerConfig& config)
-        : config(config), hashPool(static_cast<size_t>(config.hashThreads)) {}
+        : config(config),
+          storage(Storage::ForAddress(config.dbPath)),
+          hashPool(static_cast<size_t>(config.hashThreads)),
+          storagePool(
+              static_cast<size_t>(std::min(config.storageThreads, storage->ParallelCalls()))) {}
 
     ServerConfig config;
-    Storage storage;
+    std::unique_ptr<Storage> storage;
     std::unique_ptr<GameService> service;
     std::unique_ptr<HttpRoutes> routes;
-    boost::asio::thread_pool hashPool;  // password hashing, off the network threads
-    std::atomic<int> hashQueued{0};     // hashes waiting or running
+    boost::asio::thread_pool hashPool;     // password hashing, off the network threads
+    std::atomic<int> hashQueued{0};        // hashes waiting or running
+    boost::asio::thread_pool storagePool;  // requests that call the database
+    std::atomic<int> storageQueued{0};
     std::atomic<int> connections{0};
     int maxConnections = 0;  // the setting, lowered to what the descriptor limit allows
     std::mutex slotMutex;
     std::unordered_map<std::string, int> perAddress;  // open connections by client address
+
+    // Work under way finishes and posts its answer to the network loop (dropped once stopped).
+    void JoinPools() {
+        hashPool.join();
+        storagePool.join();
+    }
 
     bool TrustedProxy(const std::string& address) const {
         const auto& proxies = config.trustedProxies;

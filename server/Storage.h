@@ -1,21 +1,10 @@
 #pragma once
-// The server's SQLite database: accounts, balances, the ledger of balance changes and the ad
-// placements handed out. One connection in WAL mode; every call is serialised by a mutex and is
-// its own transaction. Money is kept in thousandths (milli) to stay exact. Registrations and grants
-// are synced to the disk before they are answered; checkpoints run on a thread of their own, so
-// other requests do not wait for the disk.
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace TorvikServer {
 
@@ -98,32 +87,45 @@ struct AttemptLimit {
     int64_t maxBackoffSeconds = 0;
 };
 
+// What the server keeps: accounts, balances, the ledger of balance changes and the ad placements
+// handed out. Two backends: SqliteStorage (one file, embedded) and PostgresStorage (one database
+// server that any number of server nodes share). Every call is its own transaction and is safe
+// from any thread. Money is kept in thousandths (milli) to stay exact.
 class Storage {
 public:
     static constexpr int kSchemaVersion = 4;
 
-    Storage() = default;
-    ~Storage();
-    Storage(const Storage&) = delete;
-    Storage& operator=(const Storage&) = delete;
+    virtual ~Storage() = default;
+
+    // The backend for a database address: a "postgresql://" address (its password from the
+    // environment or a password file, never in the address), else a SQLite file path.
+    static std::unique_ptr<Storage> ForAddress(const std::string& address);
+    static bool IsPostgresAddress(const std::string& address);
+    // The address as a log line may show it: a password in it, against the rules, is masked.
+    static std::string Masked(const std::string& address);
 
     // Opens (creating when absent) and migrates the database to kSchemaVersion. A database
     // newer than this server, or one that is not a database, is left untouched and refused.
-    bool Open(const std::string& path, std::string& error);
-    void Close();
-    int SchemaVersion();
+    virtual bool Open(const std::string& address, std::string& error) = 0;
+    virtual void Close() = 0;
+    virtual int SchemaVersion() = 0;
+    // Whether the database answers now.
+    virtual bool Healthy() = 0;
+    // How many calls run side by side to good effect (1 where they are serialised anyway).
+    virtual int ParallelCalls() const = 0;
 
     // The guest account of a device, made on its first login; counts the login.
-    std::optional<AccountRecord> GuestLogin(const std::string& unionid);
+    virtual std::optional<AccountRecord> GuestLogin(const std::string& unionid) = 0;
     // The one shared account of the development WeChat login; counts the login.
-    std::optional<AccountRecord> WeChatDevLogin();
-    CreateResult CreateNamedAccount(const std::string& loginName, const std::string& passwordHash,
-                                    int64_t parentId, AccountRecord& created);
+    virtual std::optional<AccountRecord> WeChatDevLogin() = 0;
+    virtual CreateResult CreateNamedAccount(const std::string& loginName,
+                                            const std::string& passwordHash, int64_t parentId,
+                                            AccountRecord& created) = 0;
     // Name lookups ignore letter case, as the uniqueness of names does.
-    std::optional<AccountRecord> FindByLoginName(const std::string& loginName);
-    std::optional<AccountRecord> FindById(int64_t id);
-    std::optional<AccountRecord> FindByInvitationCode(const std::string& code);
-    bool CountLogin(int64_t accountId);
+    virtual std::optional<AccountRecord> FindByLoginName(const std::string& loginName) = 0;
+    virtual std::optional<AccountRecord> FindById(int64_t id) = 0;
+    virtual std::optional<AccountRecord> FindByInvitationCode(const std::string& code) = 0;
+    virtual bool CountLogin(int64_t accountId) = 0;
 
     // Seconds since the epoch; tests set their own clock before Open.
     using Clock = std::function<int64_t()>;
@@ -133,76 +135,61 @@ public:
     // Records a placement handed out to an account on a device; returns its id (0 on failure).
     // An account holding `maxOpen` unrewarded ones (0: no bound) gets its oldest handed out again
     // instead of a new row.
-    int64_t IssuePlacement(int32_t position, int64_t accountId, const std::string& device,
-                           int64_t maxOpen = 0);
+    virtual int64_t IssuePlacement(int32_t position, int64_t accountId, const std::string& device,
+                                   int64_t maxOpen = 0) = 0;
     // Marks the placement rewarded, adds the income to the balance and writes the ledger row, all
     // in one transaction on the disk before it returns. A placement is granted at most once, and
     // only to the account it was handed to.
-    GrantResult GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
-                            int64_t incomeMilli, const std::string& transId,
-                            const GrantLimits& limits, int64_t& balanceMilli);
+    virtual GrantResult GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
+                                    int64_t incomeMilli, const std::string& transId,
+                                    const GrantLimits& limits, int64_t& balanceMilli) = 0;
 
     // A new session of the account: the token a dropped link logs back in with (empty on
     // failure). Sessions unused for maxIdleSeconds lapse.
-    std::string CreateSession(int64_t accountId, int64_t maxIdleSeconds);
-    std::optional<AccountRecord> ResumeSession(const std::string& token, int64_t maxIdleSeconds);
+    virtual std::string CreateSession(int64_t accountId, int64_t maxIdleSeconds) = 0;
+    virtual std::optional<AccountRecord> ResumeSession(const std::string& token,
+                                                       int64_t maxIdleSeconds) = 0;
 
     // Seconds an address must still wait before its next attempt of a kind (0: it may go on).
-    int64_t AddressWait(const std::string& address, const char* kind);
-    void AddressCount(const std::string& address, const char* kind, const AttemptLimit& limit);
-    void AddressClear(const std::string& address, const char* kind);
-    bool DeviceKnown(int32_t loginType, const std::string& unionid);
+    virtual int64_t AddressWait(const std::string& address, const char* kind) = 0;
+    virtual void AddressCount(const std::string& address, const char* kind,
+                              const AttemptLimit& limit) = 0;
+    virtual void AddressClear(const std::string& address, const char* kind) = 0;
+    virtual bool DeviceKnown(int32_t loginType, const std::string& unionid) = 0;
 
     // Takes the amount off the balance, writes the ledger row and records the withdrawal, all in
     // one transaction; never below 0. A request id already used by the account changes
     // nothing: `entry` is then that first withdrawal.
-    WithdrawResult Withdraw(int64_t accountId, const std::string& requestId, int64_t amountMilli,
-                            const std::string& transId, WithdrawalEntry& entry);
+    virtual WithdrawResult Withdraw(int64_t accountId, const std::string& requestId,
+                                    int64_t amountMilli, const std::string& transId,
+                                    WithdrawalEntry& entry) = 0;
     // Newest first.
-    std::vector<WithdrawalEntry> Withdrawals(int64_t accountId, int limit);
+    virtual std::vector<WithdrawalEntry> Withdrawals(int64_t accountId, int limit) = 0;
     // The reward of the first return from the host's sidebar: once per account, with its ledger
     // row, in one transaction. AlreadyRewarded for every later call.
-    GrantResult GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
-                                   const std::string& transId, int64_t& balanceMilli);
+    virtual GrantResult GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
+                                           const std::string& transId, int64_t& balanceMilli) = 0;
 
-    std::vector<LedgerEntry> Ledger(int64_t accountId);
-    // Checkpoints the background thread has run since Open.
-    uint64_t CheckpointsRun();
-    AccountStats Stats(int64_t accountId);
+    virtual std::vector<LedgerEntry> Ledger(int64_t accountId) = 0;
+    virtual AccountStats Stats(int64_t accountId) = 0;
+
+protected:
+    static constexpr int64_t kDaySeconds = 24 * 60 * 60;
+    // The nickname a new guest account is given: this prefix and its id.
+    static constexpr const char* kGuestNickname = "游客";
+
+    // 8 letters and digits without look-alikes.
+    static std::string NewInvitationCode();
+    // 64 hex digits of fresh randomness.
+    static std::string NewSessionToken();
+    // Only a hash of a session token is stored: a copy of the database lets no one resume a
+    // session.
+    static std::string TokenHash(const std::string& token);
+    // When the attempt numbered `count` within its window lets the next one go.
+    static int64_t BlockedUntil(int64_t now, int64_t count, const AttemptLimit& limit);
 
 private:
-    struct Statement;
-    sqlite3_stmt* Prepare(const char* sql);
-    bool Exec(const char* sql);
-    bool Migrate(std::string& error);
-    std::optional<AccountRecord> FindAccount(const char* sql, const std::string* text, int64_t id);
-    std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
-                                             const std::string& nickname);
-    std::optional<AccountRecord> FindByIdLocked(int64_t id);
-    bool InsertAccount(int32_t loginType, const std::string& unionid, const char* loginName,
-                       const char* passwordHash, int64_t parentId, int64_t& id);
-    void LogError(const char* what);
-    int64_t CountSince(const char* sql, const std::string* text, int64_t id, int64_t since);
-    // Inside a transaction, the lock held.
-    bool ReadBalance(int64_t accountId, int64_t& balanceMilli);
-    bool AddToBalance(int64_t accountId, int64_t deltaMilli, int64_t& balanceMilli);
-    void StartCheckpointer(const std::string& path);
-    void StopCheckpointer();
-    static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
-
-    std::mutex mutex;
     Clock clock;
-    sqlite3* db = nullptr;
-    std::map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal's address
-
-    std::thread checkpointer;
-    std::mutex checkpointMutex;
-    std::condition_variable checkpointWake;
-    std::condition_variable checkpointDone;
-    bool checkpointWanted = false;
-    bool checkpointStop = false;
-    uint64_t checkpoints = 0;
-    int walPages = 0;  // the log's length at the last commit that asked for a checkpoint
 };
 
 }  // namespace TorvikServer

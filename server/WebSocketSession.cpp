@@ -90,24 +90,29 @@ void WebSocketSession::OnRead(beast::error_code ec, size_t) {
         return;
     }
     Request request = GameService::Parse(text);
-    if (!GameService::IsSlow(request)) {
-        Send(service.Handle(state, request));
-        return;
+    const LimitsConfig& limits = context->config.limits;
+    if (GameService::IsSlow(request)) {
+        Offload(std::move(request), context->hashPool, context->hashQueued, limits.hashQueueLimit,
+                "hashing");
+    } else {
+        // A slow query then holds a storage worker, never a network thread.
+        Offload(std::move(request), context->storagePool, context->storageQueued,
+                limits.storageQueueLimit, "storage");
     }
-    HandleSlow(std::move(request));
 }
 
-void WebSocketSession::HandleSlow(Request request) {
+void WebSocketSession::Offload(Request request, boost::asio::thread_pool& pool,
+                               std::atomic<int>& queued, int limit, const char* queue) {
     // Bounded, so a flood of logins cannot hold every real one back behind it.
-    if (context->hashQueued.fetch_add(1) >= context->config.limits.hashQueueLimit) {
-        context->hashQueued.fetch_sub(1);
-        Engine::Log::Info("Server: {0}: the hashing queue is full, request {1} refused", state.peer,
-                          request.code);
+    if (queued.fetch_add(1) >= limit) {
+        queued.fetch_sub(1);
+        Engine::Log::Info("Server: {0}: the {1} queue is full, request {2} refused", state.peer,
+                          queue, request.code);
         Send({GameService::Refusal(request.code, RECEIVE_REQUESTFAIL, "服务器繁忙，请稍后再试")});
         return;
     }
     // Reading waits until this answer is written, so the state is touched by one thread at a time.
-    boost::asio::post(context->hashPool, [self = shared_from_this(), request = std::move(request)] {
+    boost::asio::post(pool, [self = shared_from_this(), request = std::move(request), &queued] {
         std::vector<std::string> replies;
         if (self->PeerGone()) {
             Engine::Log::Info("Server: {0} left before its request {1} ran: dropped",
@@ -115,7 +120,7 @@ void WebSocketSession::HandleSlow(Request request) {
         } else {
             replies = self->context->service->Handle(self->state, request);
         }
-        self->context->hashQueued.fetch_sub(1);
+        queued.fetch_sub(1);
         boost::asio::post(self->ws.get_executor(), [self, replies = std::move(replies)]() mutable {
             if (replies.empty()) {
                 self->DoRead();  // reads the end of the connection

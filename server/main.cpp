@@ -1,5 +1,6 @@
 // torvik-server: the game server on its own.
-//   torvik-server [--port P] [--db FILE] [--config FILE] [--bind ADDRESS] [--threads N]
+//   torvik-server [--port P] [--db FILE|postgresql://ADDRESS] [--config FILE] [--bind ADDRESS]
+//   [--threads N]
 #include <pthread.h>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +15,8 @@ namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: torvik-server [--port P] [--db FILE] [--config FILE] [--bind ADDRESS] "
+                 "usage: torvik-server [--port P] [--db FILE|postgresql://ADDRESS] [--config FILE] "
+                 "[--bind ADDRESS] "
                  "[--threads N]\n");
 }
 

@@ -3,6 +3,7 @@
 #include "ads/AdsManager.h"
 #include "ads/BannerAdScript.h"
 #include "ads/BannerSpot.h"
+#include "ads/HelperRefill.h"
 #include "ads/InterAD.h"
 #include "ads/NativeAD.h"
 #include "ads/RewardVideoAdScript.h"
@@ -11,7 +12,7 @@
 namespace Torvik {
 
 void RegisterAdsComponents() {
-    Engine::ComponentRegistry::Register<AdsManager, BannerAdScript, BannerSpot, InterAD, NativeAD,
+    Engine::ComponentRegistry::Register<AdsManager, BannerAdScript, BannerSpot, HelperRefill, InterAD, NativeAD,
                                         RewardVideoAdScript>();
 }
 

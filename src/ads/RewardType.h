@@ -9,6 +9,12 @@ enum class RewardType : int32_t {
     Gold = 0,               // the reward's income goes onto the cash balance
     SkipLevelAD = 1,        // the level being played counts as won
     UnLockScrewHoleAD = 2,  // the locked board holes the player tapped open
+    // More uses of an in-level helper once its free ones are spent (HelperRefill).
+    MoreUndo = 3,
+    MoreBomb = 4,
+    MoreScrewdrivers = 5,
+    MoreHint = 6,
+    MoreExtraHole = 7,
 };
 
 }  // namespace Torvik

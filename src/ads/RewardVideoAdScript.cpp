@@ -16,6 +16,7 @@ namespace {
 const std::string kRewardKey = std::to_string(EventConst::GETADGOLD);
 const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_SKIPLEVEL);
 const std::string kUnlockKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_UNLOCKSCREWHOLE);
+const std::string kRefillKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_REFILL);
 }  // namespace
 
 void RewardVideoAdScript::OnStart() {
@@ -105,6 +106,13 @@ void RewardVideoAdScript::SetReward(const RewardData& mReward) {
             break;
         case RewardType::UnLockScrewHoleAD:
             MsgSystem::Dispatch(kUnlockKey);
+            break;
+        case RewardType::MoreUndo:
+        case RewardType::MoreBomb:
+        case RewardType::MoreScrewdrivers:
+        case RewardType::MoreHint:
+        case RewardType::MoreExtraHole:
+            MsgSystem::Dispatch(kRefillKey, mReward.rewardType);
             break;
         case RewardType::None:
             Engine::Log::Info("The Reward is error");

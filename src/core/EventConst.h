@@ -62,6 +62,8 @@ struct EventConst {
     static constexpr int32_t LOCALEVENT_SETREWARD_SKIPLEVEL = 120100;
     static constexpr int32_t LOCALEVENT_SETREWARD_UNLOCKSCREWHOLE = 120101;
     static constexpr int32_t LOCALEVENT_SETREWARD_ADDGOLE = 120102;
+    // A helper refill was granted; one integer, its RewardType.
+    static constexpr int32_t LOCALEVENT_SETREWARD_REFILL = 120103;
 };
 
 }  // namespace Torvik

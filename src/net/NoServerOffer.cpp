@@ -1,5 +1,7 @@
 #include "net/NoServerOffer.h"
 
+#include <algorithm>
+
 #include "core/SceneConfig.h"
 #include "net/WebSocketHelper.h"
 #include "platform/engine/Time.h"
@@ -9,8 +11,7 @@
 namespace Torvik {
 
 bool NoServerOffer::LinkUp() {
-    WebSocketHelper* link = WebSocketHelper::Exists() ? WebSocketHelper::Instance() : nullptr;
-    return link && link->socket && link->socket->State() == Engine::WebSocketState::Open;
+    return WebSocketHelper::LinkIsUp();
 }
 
 void NoServerOffer::OnStart() {
@@ -25,14 +26,14 @@ void NoServerOffer::OnStart() {
 
 void NoServerOffer::OnUpdate() {
     if (LinkUp()) {
-        waited = 0;
         if (Showing()) {
             Show(false);
         }
         return;
     }
-    waited += Engine::Time::unscaledDeltaTime();
-    if (!Showing() && waited >= waitSeconds) {
+    // A retry waits its own full time, even while the link has been down for longer.
+    const double since = std::max(WebSocketHelper::LinkDownSince(), retriedAt);
+    if (!Showing() && Engine::Time::realtimeSinceStartup() - since >= waitSeconds) {
         Engine::Log::Info("No server link after {0} s: offering retry and offline play",
                           waitSeconds);
         Show(true);
@@ -41,7 +42,7 @@ void NoServerOffer::OnUpdate() {
 
 void NoServerOffer::Retry() {
     Engine::Log::Info("Retrying the server link");
-    waited = 0;
+    retriedAt = Engine::Time::realtimeSinceStartup();
     Show(false);
     if (WebSocketHelper::Exists()) {
         WebSocketHelper::Instance()->ConnectToWebSocket();

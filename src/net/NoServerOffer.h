@@ -1,8 +1,9 @@
 #pragma once
 // Start-up without a server: while the link is coming up the start-up screen is unchanged; once
-// `waitSeconds` of real time have passed without an open link, a card replaces the loading bar
-// and its status line, saying so, with "重试" (connect again, wait again) and "离线游戏" (the
-// gameplay scene without a server, as --offline starts it). A link that opens takes it away.
+// `waitSeconds` of real time have passed without a link (the reconnecting link's own state), a card
+// replaces the loading bar and its status line, saying so, with "重试" (connect again, wait again)
+// and "离线游戏" (the gameplay scene without a server, as --offline starts it). A link that opens
+// takes it away.
 #include <vector>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -39,7 +40,7 @@ public:
 
 private:
     void Show(bool offer);
-    float waited = 0;
+    double retriedAt = 0;  // real time of the last retry
 };
 
 }  // namespace Torvik

@@ -23,7 +23,10 @@ public:
     bool CanUndo() const;
     int UsesLeft() const;
     int Depth() const { return static_cast<int>(snapshots.size()); }
-    void AddUses(int n) { uses += n; }
+    void AddUses(int n) {
+        ForgetOtherLevels();
+        uses += n;
+    }
 
     template <class F>
     static void DescribeFields(F& f) {

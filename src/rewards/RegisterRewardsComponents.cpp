@@ -1,6 +1,7 @@
 #include "core/GameModules.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "rewards/CashOutResult.h"
 #include "rewards/HongBaoJuanPanel.h"
 #include "rewards/HongBaoPanel.h"
 #include "rewards/InvitePanel.h"
@@ -21,10 +22,10 @@
 namespace Torvik {
 
 void RegisterRewardsComponents() {
-    Engine::ComponentRegistry::Register<HongBaoJuanPanel, HongBaoPanel, InvitePanel, ItemCashType,
-                                        ItemHongbao, ItemMission, ItemTiXianLevel, JinEPanel,
-                                        MissionPanel, RenwuPanel, TiXianBtn_, TiXianPanel,
-                                        UITiXianPanel, YaoQingPanel, btn_Qian, btn_Qian_txt>();
+    Engine::ComponentRegistry::Register<
+        CashOutResult, HongBaoJuanPanel, HongBaoPanel, InvitePanel, ItemCashType, ItemHongbao,
+        ItemMission, ItemTiXianLevel, JinEPanel, MissionPanel, RenwuPanel, TiXianBtn_, TiXianPanel,
+        UITiXianPanel, YaoQingPanel, btn_Qian, btn_Qian_txt>();
 }
 
 }  // namespace Torvik

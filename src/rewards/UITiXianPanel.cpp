@@ -17,6 +17,7 @@
 #include "platform/engine/ContentLoader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/log/Log.h"
+#include "rewards/CashOutResult.h"
 #include "rewards/ItemTiXianLevel.h"
 #include "rewards/RewardsText.h"
 
@@ -98,6 +99,7 @@ void UITiXianPanel::OnStart() {
     FindAt(transform(), kConfirmPath, mBtnTiXian);
     FindAt(transform(), kBackPath, mBack);
     FindAt(transform(), kHistoryPath, txt_History);
+    FindAt(transform(), kResultPath, result);
     if (Engine::Button* confirm = mBtnTiXian.Get()) {
         confirm->onClick.AddListener(this, &UITiXianPanel::OnClickTiXian);
     }
@@ -300,7 +302,11 @@ void UITiXianPanel::OnWithdrawReply(const std::string& json) {
         ShowBalanceText(*data->mUserBalance);
     }
     UserData::balance.SetValue(rest);
-    RewardsText::ShowNotice(kSubmittedNotice);
+    if (CashOutResult* card = result.Get()) {
+        card->ShowSubmitted(done.amount, rest);
+    } else {
+        RewardsText::ShowNotice(kSubmittedNotice);
+    }
     RequestHistory();
 }
 
@@ -334,7 +340,12 @@ void UITiXianPanel::OnRequestFailed(int32_t code, const std::string& desc) {
     // Refused, not lost: the next tap is a new withdrawal.
     Engine::Log::Info("Cash-out {0} refused: {1}", pendingRequestId, desc);
     pendingRequestId.clear();
-    RewardsText::ShowNotice(desc.empty() ? kRefusedNotice : desc);
+    const std::string reason = desc.empty() ? kRefusedNotice : desc;
+    if (CashOutResult* card = result.Get()) {
+        card->ShowRefused(reason);
+    } else {
+        RewardsText::ShowNotice(reason);
+    }
 }
 
 void UITiXianPanel::Close() {

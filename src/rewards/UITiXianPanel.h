@@ -23,6 +23,7 @@
 
 namespace Torvik {
 
+class CashOutResult;
 class ItemTiXianLevel;
 
 class UITiXianPanel : public Engine::Component {
@@ -33,6 +34,7 @@ public:
     static constexpr const char* kConfirmPath = "Root/Viewport/Content/Zhong/btn_TiXian";
     static constexpr const char* kBackPath = "btn_TuiChu";
     static constexpr const char* kHistoryPath = "Root/Viewport/Content/Xia/History";
+    static constexpr const char* kResultPath = "Result";
     static constexpr const char* kRefusedNotice = "可提现余额不足";
     static constexpr const char* kSubmittedNotice = "提现申请已提交，请等待审核";
     static constexpr const char* kNoHistory = "暂无提现记录";
@@ -46,6 +48,7 @@ public:
     Engine::Ref<Engine::Button> mBtnTiXian;
     Engine::Ref<Engine::Button> mBack;
     Engine::Ref<Engine::Text> txt_History;  // the latest withdrawals, one a line
+    Engine::Ref<CashOutResult> result;      // the card that answers a withdrawal
     std::optional<std::string> mCurrentGetLevel;
 
     void OnActivate() override;

@@ -15,9 +15,16 @@ void ExtraHoleButton::OnStart() {
     if (button) {
         button->onClick.AddListener(this, &ExtraHoleButton::Click);
     }
+    if (HelperRefill* r = refill.Get()) {
+        r->RaiseUsesOf(*this);
+    }
 }
 
 void ExtraHoleButton::Click() {
+    if (uses <= 0 && !waiting && refill && solver && solver->Board()) {
+        refill->Offer();
+        return;
+    }
     if (uses > 0 && !waiting && solver && solver->Board()) {
         waiting = true;
         started = false;
@@ -63,8 +70,13 @@ void ExtraHoleButton::OnUpdate() {
         }
     }
     noticeFor = std::max(0.0f, noticeFor - dt);
+    const bool spent = board && uses <= 0 && !waiting;
+    if (HelperRefill* r = refill.Get()) {
+        r->ShowBadge(spent);
+    }
     if (button) {
-        button->interactable = board && uses > 0 && !waiting;
+        button->interactable =
+            board && !waiting && (uses > 0 || (spent && refill && HelperRefill::CanOffer()));
     }
     if (label) {
         label->text = waiting ? "加孔…" : noticeFor > 0 ? "不用加" : "加孔";

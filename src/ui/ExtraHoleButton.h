@@ -2,9 +2,11 @@
 // The in-level extra hole: opens one more free board hole for the rest of the level, at the spot
 // the solver on the device finds most useful from the live position (one that makes the level
 // winnable or shortens its winning line). Each level starts with `freeHoles` uses, spent only
-// when a hole opens; AddUses raises the count (a refill).
+// when a hole opens; AddUses raises the count; with none left a tap offers a rewarded video for
+// more (`refill`).
 #include <string>
 
+#include "ads/HelperRefill.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -19,6 +21,7 @@ public:
     Engine::Ref<Engine::Button> button;
     Engine::Ref<Engine::Text> label;
     Engine::Ref<Engine::Text> countText;  // the uses left, on the badge
+    Engine::Ref<HelperRefill> refill;
     Engine::Ref<LiveSolver> solver;
 
     void Click();
@@ -35,7 +38,7 @@ public:
     static void DescribeFields(F& f) {
         f("freeHoles", &ExtraHoleButton::freeHoles)("button", &ExtraHoleButton::button)(
             "label", &ExtraHoleButton::label)("countText", &ExtraHoleButton::countText)(
-            "solver", &ExtraHoleButton::solver);
+            "solver", &ExtraHoleButton::solver)("refill", &ExtraHoleButton::refill);
     }
 
 private:

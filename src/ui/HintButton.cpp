@@ -19,9 +19,16 @@ void HintButton::OnStart() {
     if (button) {
         button->onClick.AddListener(this, &HintButton::Click);
     }
+    if (HelperRefill* r = refill.Get()) {
+        r->RaiseUsesOf(*this);
+    }
 }
 
 void HintButton::Click() {
+    if (uses <= 0 && !waiting && refill && solver && solver->Board()) {
+        refill->Offer();
+        return;
+    }
     // A hint on show stays: a second tap does not spend another use on the same move.
     if (uses <= 0 || waiting || shown || !solver || !solver->Board()) {
         return;
@@ -51,8 +58,13 @@ void HintButton::OnUpdate() {
     }
     Follow();
     noticeFor = std::max(0.0f, noticeFor - Engine::Time::deltaTime());
+    const bool spent = board && uses <= 0 && !waiting;
+    if (HelperRefill* r = refill.Get()) {
+        r->ShowBadge(spent);
+    }
     if (button) {
-        button->interactable = board && uses > 0 && !waiting;
+        button->interactable =
+            board && !waiting && (uses > 0 || (spent && refill && HelperRefill::CanOffer()));
     }
     if (label) {
         label->text = waiting ? "提示…" : noticeFor > 0 ? "暂无" : "提示";

@@ -2,7 +2,9 @@
 // The in-level hint: shows the next move of a winning line from the live position (the solver
 // on the device finds it, a slice per frame): the screw to pick glows, and once it is picked the
 // hole to put it in. Each level starts with `freeHints` uses; a use is spent when the move is
-// shown. AddUses raises the count (a refill).
+// shown. AddUses raises the count; with none left a tap offers a rewarded video for more
+// (`refill`).
+#include "ads/HelperRefill.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -18,6 +20,7 @@ public:
     Engine::Ref<Engine::Button> button;
     Engine::Ref<Engine::Text> label;
     Engine::Ref<Engine::Text> countText;  // the uses left, on the badge
+    Engine::Ref<HelperRefill> refill;
     Engine::Ref<LiveSolver> solver;
     Engine::Ref<ScrewPlayerInput> input;
 
@@ -38,7 +41,8 @@ public:
     static void DescribeFields(F& f) {
         f("freeHints", &HintButton::freeHints)("button", &HintButton::button)(
             "label", &HintButton::label)("countText", &HintButton::countText)(
-            "solver", &HintButton::solver)("input", &HintButton::input);
+            "solver", &HintButton::solver)("input", &HintButton::input)("refill",
+                                                                        &HintButton::refill);
     }
 
 private:

@@ -17,6 +17,14 @@ void ItemButton::OnStart() {
     if (button) {
         button->onClick.AddListener(this, &ItemButton::OnClick);
     }
+    if (HelperRefill* r = refill.Get()) {
+        r->raise = [type = itemType, self = Engine::Ref<ItemButton>(this)](int n) {
+            ItemManager::AddItem(type, n);
+            if (ItemButton* b = self.Get()) {
+                b->Refresh();
+            }
+        };
+    }
     FindItem();
     Refresh();
 }
@@ -45,6 +53,9 @@ void ItemButton::OnUpdate() {
     if ((it && it->active) != shownSelected) {
         Refresh();
     }
+    if (HelperRefill* r = refill.Get()) {
+        r->ShowBadge(shownCount == 0);
+    }
 }
 
 Item* ItemButton::FindItem() {
@@ -69,6 +80,9 @@ void ItemButton::OnClick() {
     } else if (TorvikManager::Instance()->gameState != TypeManager::GameState::Playing) {
         return;
     } else if (!it->HasItem()) {
+        if (refill && refill->Offer()) {
+            return;
+        }
         ShowHint(emptyHint);
         hideEmptyHint = StartRoutine(HideEmptyHintLater());
     } else {
@@ -90,6 +104,7 @@ void ItemButton::Refresh() {
     Item* it = item.Get();
     const bool selected = it && it->active;
     const int count = ItemManager::ItemCount(itemType);
+    shownCount = count;
     if (countText) {
         countText->text = std::to_string(count);
     }

@@ -2,9 +2,11 @@
 // An item control of the in-level menu: shows how many of its item the player owns, selects the
 // item on a tap (a second tap puts it away) and says what to tap next while the item waits. The
 // first time it is shown on a device it gives `freeUses` of its item. A level load puts a
-// selected item away, and so does leaving the level.
+// selected item away, and so does leaving the level. With none left, a tap offers a rewarded
+// video for more (`refill`).
 #include <string>
 
+#include "ads/HelperRefill.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -23,6 +25,7 @@ public:
     Engine::Ref<Engine::Text> countText;
     Engine::Ref<Engine::SceneObject> objIcon;      // faded while none is left
     Engine::Ref<Engine::SceneObject> objSelected;  // shown while the item waits for its tap
+    Engine::Ref<HelperRefill> refill;
     // One hint line, shared by the menu's item buttons.
     Engine::Ref<Engine::SceneObject> objHint;
     Engine::Ref<Engine::Text> hintText;
@@ -42,7 +45,8 @@ public:
             "button", &ItemButton::button)("countText", &ItemButton::countText)(
             "objIcon", &ItemButton::objIcon)("objSelected", &ItemButton::objSelected)(
             "objHint", &ItemButton::objHint)("hintText", &ItemButton::hintText)(
-            "hint", &ItemButton::hint)("emptyHint", &ItemButton::emptyHint);
+            "hint", &ItemButton::hint)("emptyHint", &ItemButton::emptyHint)("refill",
+                                                                            &ItemButton::refill);
     }
 
 private:
@@ -55,6 +59,7 @@ private:
 
     Engine::Ref<Item> item;
     bool shownSelected = false;
+    int shownCount = -1;
     bool subscribed = false;  // to the manager's level-load notification
     Engine::RoutineHandle hideEmptyHint;
 };

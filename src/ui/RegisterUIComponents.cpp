@@ -3,7 +3,6 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "ui/CannotSaveNotice.h"
 #include "ui/CoinFlight.h"
-#include "ui/ColorBlindToggle.h"
 #include "ui/ContentIpadCheck.h"
 #include "ui/ExtraHoleButton.h"
 #include "ui/HintButton.h"
@@ -31,7 +30,7 @@ void RegisterUIComponents() {
         CannotSaveNotice, ContentIpadCheck, IpadCheck, ItemButton, LevelChoicePanel,
         LevelChoiceitem, LoadingPanel, MainPanel, SafeAreaCheck, SettingsButton, SettingsPanel,
         TK_GameplayMenu, TK_VictoryPopup, Vexa::UIHmoePanel, Vexa::UIPopRootPanel, CoinFlight,
-        ColorBlindToggle, PopIn, UndoButton, HintButton, ExtraHoleButton, StuckOffer>();
+        PopIn, UndoButton, HintButton, ExtraHoleButton, StuckOffer>();
 }
 
 }  // namespace Torvik

@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/ui/UIRect.h"
 #include "puzzle/AudioManager.h"
+#include "puzzle/LayerMarks.h"
 
 namespace Torvik {
 
@@ -23,6 +24,8 @@ const Setting kSettings[] = {
      [](bool on) { AudioManager::Instance()->SetMusicEnable(on); }},
     {"Sound", [] { return AudioManager::Instance()->SoundEnable(); },
      [](bool on) { AudioManager::Instance()->SetSoundEnable(on); }},
+    {"ColorBlind", [] { return LayerMarks::Enabled(); },
+     [](bool on) { LayerMarks::SetEnabled(on); }},
 };
 
 // The switch's knob sits this far right of its middle when on, left when off.

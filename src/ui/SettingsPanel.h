@@ -1,6 +1,6 @@
 #pragma once
 // The settings panel, reached from the main menu and the in-level menu. Each row under `rows` is
-// one switch: the row's object name picks the setting ("Music", "Sound"), its child "Switch"
+// one switch: the row's object name picks the setting ("Music", "Sound", "ColorBlind"), its child "Switch"
 // carries the Toggle. The switches show the stored state whenever the panel opens and store a
 // change at once. A new setting is one more row in the template and one entry in the table of
 // settings in SettingsPanel.cpp.

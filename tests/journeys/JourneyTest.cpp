@@ -11,6 +11,8 @@
 #include "puzzle/Audio.h"
 #include "puzzle/AudioManager.h"
 #include "puzzle/BoardScrewHole.h"
+#include "puzzle/ItemManager.h"
+#include "puzzle/MoveHistory.h"
 #include "puzzle/TorvikManager.h"
 #include "rewards/HongBaoPanel.h"
 #include "rewards/ItemHongbao.h"
@@ -18,6 +20,7 @@
 #include "rewards/ItemTiXianLevel.h"
 #include "rewards/MissionPanel.h"
 #include "rewards/UITiXianPanel.h"
+#include "ui/ExtraHoleButton.h"
 #include "ui/SettingsPanel.h"
 
 namespace Journeys {
@@ -112,7 +115,19 @@ TEST_F(Journey, GuestPlaysLevelOneEarnsARedPacketAndCashesOutForGood) {
     ASSERT_EQ(tixian->mCurrentGetLevel, "0.3");
     Tap("Canvas/MainPanel/TixianPanel/Root/Viewport/Content/Zhong/btn_TiXian");
     ASSERT_TRUE(RunUntil([] { return TextOf(kBalance) == "0.2"; }));
-    EXPECT_EQ(NoticeText(), "提现申请已提交，请等待审核");
+    // The answer card: a green tick, the title and the amount, until "好的".
+    const std::string card = "Canvas/MainPanel/TixianPanel/Result";
+    ASSERT_TRUE(RunUntil([&] { return Active(card); }));
+    EXPECT_EQ(TextOf(card + "/Card/Title"), "提现申请已提交");
+    EXPECT_EQ(TextOf(card + "/Card/Amount"), "0.3元");
+    const Engine::PixelImage confirmed = Screenshot("cash_out_confirmed");
+    EXPECT_GT(CountIn(confirmed, card + "/Card/Title", Dark), 150);
+    EXPECT_GT(CountIn(confirmed, card + "/Card/Badge",
+                      [](SDL_Color c) { return c.g > 150 && c.r < 120 && c.b < 160; }),
+              2000)
+        << "the green tick";
+    Tap(card + "/Card/Btn_Ok");
+    EXPECT_FALSE(Active(card));
 
     // A new run over the same data: the server kept the withdrawal.
     Relaunch();
@@ -366,6 +381,111 @@ TEST_F(Journey, AnAdLockedHoleOpensOnceTheVideosRewardIsGranted) {
         RunSeconds(moves[i].wait);
     }
     EXPECT_TRUE(Won());
+}
+
+// Spent helpers offer a rewarded video (the green badge) and come back on the server's grant:
+// undo with three more uses, the bomb with two more.
+TEST_F(Journey, SpentUndoAndItemsComeBackByRewardedVideo) {
+    Engine::SettingsStore::Get().Open(dataDir.string());
+    Engine::SettingsStore::Get().SetInt(
+        Torvik::ItemManager::AmountKey(Torvik::Item::ItemType::Bomb), 0);
+    Engine::SettingsStore::Get().Close();
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    const std::string undo = "Canvas/TK_GameplayMenu/SafeRoot/Btn_Undo";
+    const std::string bomb = "Canvas/TK_GameplayMenu/ItemBar/Btn_Bomb";
+    const JourneyTests::ScriptedMove& move = JourneyTests::kHandMadeLines.at(1).front();
+    auto moveOnce = [&] {
+        TapWorld(move.from);
+        TapWorld(move.to);
+        RunSeconds(move.wait);
+    };
+    for (int i = 0; i < 3; ++i) {
+        moveOnce();
+        Tap(undo);
+    }
+    EXPECT_FALSE(Active(undo + "/VideoBadge")) << "nothing to take back yet";
+    moveOnce();
+    EXPECT_EQ(TextOf(undo + "/Text"), "撤销 0");
+    ASSERT_TRUE(Active(undo + "/VideoBadge"));
+    ASSERT_TRUE(Active(bomb + "/VideoBadge"));
+    EXPECT_EQ(TextOf(bomb + "/Count/Text"), "0");
+    Screenshot("helpers_spent");
+
+    Tap(undo);
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([&] { return TextOf(undo + "/Text") == "撤销 3"; }));
+    EXPECT_FALSE(Active(undo + "/VideoBadge"));
+    auto* history = Get<Torvik::MoveHistory>("obj_TorvikManager");
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->Depth(), 1) << "the grant takes nothing back by itself";
+    Tap(undo);
+    EXPECT_EQ(history->Depth(), 0);
+    EXPECT_EQ(TextOf(undo + "/Text"), "撤销 2");
+
+    Tap(bomb);
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([&] { return TextOf(bomb + "/Count/Text") == "2"; }));
+    EXPECT_EQ(Torvik::ItemManager::ItemCount(Torvik::Item::ItemType::Bomb), 2);
+    EXPECT_FALSE(Active(bomb + "/VideoBadge"));
+    int undoReports = 0, bombReports = 0;
+    for (const auto& line : log.Lines()) {
+        const bool sent = line.text.rfind("sendjson:", 0) == 0;
+        undoReports += sent && line.text.find("\"rewardType\": 3") != std::string::npos;
+        bombReports += sent && line.text.find("\"rewardType\": 4") != std::string::npos;
+    }
+    EXPECT_EQ(undoReports, 1);
+    EXPECT_EQ(bombReports, 1);
+}
+
+// The extra hole, its free uses spent, comes back by video like the other helpers.
+TEST_F(Journey, SpentExtraHolesComeBackByRewardedVideo) {
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    const std::string path = "Canvas/TK_GameplayMenu/ItemBar/Btn_ExtraHole";
+    auto* extra = Get<Torvik::ExtraHoleButton>(path);
+    ASSERT_NE(extra, nullptr);
+    Frame();
+    for (int left = extra->UsesLeft(); left > 0; --left) {
+        Tap(path);
+        ASSERT_TRUE(RunUntil([&] { return extra->UsesLeft() == left - 1 || !extra->Waiting(); }));
+        ASSERT_EQ(extra->UsesLeft(), left - 1) << "no hole opened";
+    }
+    Frame();
+    ASSERT_TRUE(Active(path + "/VideoBadge"));
+    Screenshot("extra_hole_spent");
+    Tap(path);
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([&] { return extra->UsesLeft() == 1; }));
+    EXPECT_FALSE(Active(path + "/VideoBadge"));
+}
+
+// Over the server's daily cap, a refill's video is refused with the server's reason and the
+// count stays where it was.
+TEST_F(Journey, ARefusedRefillSaysWhyAndGrantsNothing) {
+    Torvik::EmbeddedServer::SetConfigAdjuster([](TorvikServer::ServerConfig& config) {
+        config.limits.rewardMinAgeSeconds = 0;
+        config.limits.grantsPerAccountPerDay = 1;
+    });
+    using Torvik::Item;
+    Engine::SettingsStore::Get().Open(dataDir.string());
+    Engine::SettingsStore::Get().SetInt(Torvik::ItemManager::AmountKey(Item::ItemType::Bomb), 0);
+    Engine::SettingsStore::Get().SetInt(
+        Torvik::ItemManager::AmountKey(Item::ItemType::Screwdrivers), 0);
+    Engine::SettingsStore::Get().Close();
+    Launch();
+    GuestLogin();
+    Tap("Canvas/MainPanel/Btns/Btn_GameStart");
+    Tap("Canvas/TK_GameplayMenu/ItemBar/Btn_Bomb");
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([] { return Torvik::ItemManager::ItemCount(Item::ItemType::Bomb) == 2; }));
+    Tap("Canvas/TK_GameplayMenu/ItemBar/Btn_Screwdrivers");
+    WatchVideo();
+    ASSERT_TRUE(RunUntil([] { return NoticeText() == "今日奖励已达上限，请明天再来"; }));
+    EXPECT_EQ(Torvik::ItemManager::ItemCount(Item::ItemType::Screwdrivers), 0);
+    EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/ItemBar/Btn_Screwdrivers/Count/Text"), "0");
 }
 
 TEST_F(Journey, GameplayIsRecordedAndSharedFromTheLevelScreen) {

@@ -154,6 +154,21 @@ TEST_F(StartupTest, WithoutServerPlayOfflineOpensTheGameplayScene) {
     EXPECT_NE(Find("Canvas/MainPanel/Btns/Btn_GameStart"), nullptr);
 }
 
+// The link has been down since start-up, but a retry still gets its full wait before the card
+// comes back.
+TEST_F(StartupTest, ARetryThatFailsWaitsItsFullTimeBeforeOfferingAgain) {
+    Launch("ws://127.0.0.1:" + std::to_string(ClosedPort()));
+    Torvik::NoServerOffer* offer = WaitOutTheLink();
+    ASSERT_NE(offer, nullptr);
+    Tap(Find("Canvas/NoServer/Card/Btn_Retry"));
+    EXPECT_FALSE(offer->Showing());
+    Frame(585);
+    EXPECT_FALSE(offer->Showing()) << "back before its wait was over";
+    EXPECT_FALSE(WebSocketHelper::LinkIsUp());
+    Frame(20);
+    EXPECT_TRUE(offer->Showing());
+}
+
 TEST_F(StartupTest, AStoreThatCannotSaveSaysSoOnScreenAndAgainWhenASaveIsLost) {
     // A data directory that cannot be made: the store lives in memory for the run.
     const fs::path blocker = dataDir / "blocker";

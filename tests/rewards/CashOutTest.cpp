@@ -1,6 +1,7 @@
 // Cash-out: the server-backed panel lists the server's amounts and has the server pay out the
 // chosen one, never more than the balance; the stand-alone panel works on its local sum.
 #include "RewardsFixture.h"
+#include "rewards/CashOutResult.h"
 #include "rewards/ItemTiXianLevel.h"
 #include "rewards/TiXianBtn_.h"
 #include "rewards/TiXianPanel.h"
@@ -38,10 +39,29 @@ protected:
     std::string BalanceText() const { return panel->txt_KeTiXianDeQian->text; }
     std::string HistoryText() const { return panel->txt_History->text; }
     void Confirm() { Tap(Child(panelObject, "Root/Viewport/Content/Zhong/btn_TiXian")); }
-    // Confirms and waits for the server's answer.
-    void ConfirmAnswered() {
+    // Confirms, waits for the server's answer and puts its card away: what the card said.
+    std::string ConfirmAnswered(const std::string& shot = "") {
         Confirm();
-        ASSERT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
+        EXPECT_TRUE(RunUntil([&] { return panel->PendingRequestId().empty(); }));
+        if (!shot.empty()) {
+            Screenshot(shot);
+        }
+        return Acknowledge();
+    }
+    // The answer card's title, amount and detail ("|" between), then "好的" tapped; "" when no
+    // card shows.
+    std::string Acknowledge() {
+        Frame();
+        Torvik::CashOutResult* card = panel->result.Get();
+        if (!card || !card->Showing()) {
+            return "";
+        }
+        const bool amount = card->amount->sceneObject().activeSelf();
+        const std::string said =
+            card->title->text + "|" + (amount ? card->amount->text : "") + "|" + card->detail->text;
+        Tap(Child(panelObject, "Result/Card/Btn_Ok"));
+        EXPECT_FALSE(card->Showing());
+        return said;
     }
 
     Engine::SceneObject* panelObject = nullptr;
@@ -90,7 +110,8 @@ TEST_F(CashOutTest, ListsTheServersAmountsAndWithdrawsThroughTheServer) {
     EXPECT_EQ(BalanceText(), "7.5");
     EXPECT_FLOAT_EQ(UserData::balance.Value(), 7.5f);
     EXPECT_EQ(balanceCalls, 1);
-    EXPECT_EQ(NoticeText(), "提现申请已提交，请等待审核");
+    Screenshot("UITiXianPanel_submitted");
+    EXPECT_EQ(Acknowledge(), "提现申请已提交|5元|审核通过后到账，剩余可提现 7.5 元");
     EXPECT_EQ(ServerBalanceMilli(), 7500);
     ASSERT_TRUE(RunUntil([&] { return HistoryText().find("5元") != std::string::npos; }));
     EXPECT_NE(HistoryText().find("审核中"), std::string::npos) << HistoryText();
@@ -127,8 +148,7 @@ TEST_F(CashOutTest, MoreThanTheBalanceIsRefusedHereOrByTheServerWithANotice) {
     panelObject->SetActive(true);
     Frame();
     EXPECT_EQ(BalanceText(), "1");
-    ConfirmAnswered();
-    EXPECT_EQ(NoticeText(), "余额不足");
+    EXPECT_EQ(ConfirmAnswered("UITiXianPanel_server_refused"), "提现未成功|余额不足|");
     EXPECT_EQ(ServerBalanceMilli(), 0);  // never below zero
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM withdrawals"), 3);
 }

@@ -129,7 +129,9 @@ TEST_F(AuthTest, PasswordsAreNeverStoredOrLoggedInTheClear) {
     for (const auto& line : log.Lines()) {
         EXPECT_EQ(line.text.find("Very-Secret"), std::string::npos) << line.text;
     }
-    std::string db = FileBytes(config.dbPath) + FileBytes(config.dbPath + "-wal");
+    std::string db = OnPostgres()
+                         ? database->Value("SELECT string_agg(a::text, ' ') FROM accounts a")
+                         : FileBytes(config.dbPath) + FileBytes(config.dbPath + "-wal");
     EXPECT_EQ(db.find(password), std::string::npos);
     EXPECT_NE(db.find("$argon2id$"), std::string::npos);
 }

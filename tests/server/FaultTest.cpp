@@ -13,7 +13,7 @@
 
 #include "ServerProcess.h"
 #include "ServerTestFixture.h"
-#include "server/Storage.h"
+#include "server/SqliteStorage.h"
 
 using namespace TorvikTest;
 
@@ -127,7 +127,7 @@ TEST(FaultTest, KilledServersLoseNoAcknowledgedRegistrationOrGrant) {
     }
     server.Kill();
 
-    TorvikServer::Storage storage;
+    TorvikServer::SqliteStorage storage;
     std::string error;
     ASSERT_TRUE(storage.Open(db, error)) << error;
     EXPECT_GT(acked.names.size(), 40u);

@@ -144,3 +144,28 @@ TEST(ServerConfigFile, OverridesByNameAndKeepsDefaults) {
     EXPECT_FALSE(TorvikServer::ParseServerConfig("[1]", config, error));
     EXPECT_FALSE(TorvikServer::LoadServerConfig("/nonexistent/config.json", config, error));
 }
+
+TEST_F(HttpTest, TheHealthCheckAnswersWhileTheDatabaseDoes) {
+    StartServer();
+    HttpResult healthy = HttpGet(port, "/health");
+    EXPECT_EQ(healthy.status, 200u);
+    EXPECT_EQ(healthy.body, "ok\n");
+    if (!OnPostgres()) {
+        return;  // an open SQLite file cannot be taken away from the server
+    }
+    // The database refuses this node: its connections are cut and no new one is let in.
+    const auto& postgres = TestSupport::PostgresServer::Shared();
+    ASSERT_EQ(postgres.Exec("postgres",
+                            "ALTER DATABASE " + database->Name() + " ALLOW_CONNECTIONS false"),
+              "");
+    ASSERT_EQ(postgres.Exec("postgres",
+                            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                            "WHERE datname = '" +
+                                database->Name() + "'"),
+              "");
+    EXPECT_EQ(HttpGet(port, "/health").status, 503u);
+    ASSERT_EQ(
+        postgres.Exec("postgres", "ALTER DATABASE " + database->Name() + " ALLOW_CONNECTIONS true"),
+        "");
+    EXPECT_EQ(HttpGet(port, "/health").status, 200u);
+}

@@ -269,3 +269,32 @@ TEST_F(LimitsTest, TheHashingQueueIsBoundedAndDropsTheWorkOfClientsThatLeft) {
     TestClient again(port);
     EXPECT_EQ(Desc(again.AccountLogin("abcd", "x")), "账号或密码错误");
 }
+
+TEST_F(LimitsTest, ADatabaseCallThatWaitsHoldsNoNetworkThread) {
+    if (!OnPostgres()) {
+        GTEST_SKIP() << "another connection holds a lock the server waits for: PostgreSQL only";
+    }
+    config.threads = 1;
+    StartServer();
+    TestClient waiting(port);
+    ASSERT_TRUE(waiting.Connected());
+    // Another connection holds the accounts: the login below waits for them.
+    PGconn* holder = PQconnectdb(database->Address().c_str());
+    ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+    PQclear(PQexec(holder, "BEGIN; LOCK TABLE accounts IN ACCESS EXCLUSIVE MODE"));
+    waiting.SendText(
+        R"({"code":1201,"data":{"loginType":"2","unionid":"device-a","loginName":"","password":""}})");
+    const auto limit = std::chrono::steady_clock::now() + TestSupport::kHangLimit;
+    while (database->Value("SELECT COUNT(*) FROM pg_locks WHERE NOT granted") == "0" &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The one network thread goes on serving others meanwhile.
+    EXPECT_EQ(HttpGet(port, "/").status, 200u);
+    TestClient other(port);
+    EXPECT_TRUE(other.Connected());
+    EXPECT_EQ(Status(other.Request(1400, nullptr)), 511);  // not logged in: answered at once
+    PQclear(PQexec(holder, "COMMIT"));
+    PQfinish(holder);
+    EXPECT_EQ(Status(waiting.ReadJson().value_or(Json())), 200);
+}

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <set>
@@ -34,23 +33,14 @@ protected:
                 {"rewardType", rewardType}};
     }
     int64_t BalanceMilli(int64_t account) {
-        TorvikServer::Storage storage;
+        auto storage = TorvikServer::Storage::ForAddress(config.dbPath);
         std::string error;
-        EXPECT_TRUE(storage.Open(config.dbPath, error)) << error;
-        auto record = storage.FindById(account);
+        EXPECT_TRUE(storage->Open(config.dbPath, error)) << error;
+        auto record = storage->FindById(account);
         return record ? record->balanceMilli : -1;
     }
     // The rewarded placements stored, read beside the server.
-    int PlacementRows() {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(config.dbPath.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM issued_placements", -1, &st, nullptr);
-        int rows = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return rows;
-    }
+    int64_t PlacementRows() { return CountRows("issued_placements"); }
 };
 
 }  // namespace
@@ -82,10 +72,10 @@ TEST_F(RewardTest, AWatchedVideoIsGrantedOnceWithTheServersIncome) {
     EXPECT_EQ(later.GuestLogin("device-a")["data"]["balance"], 0.5);
     server.Stop();
     EXPECT_EQ(BalanceMilli(me), 500);
-    TorvikServer::Storage storage;
+    auto storage = TorvikServer::Storage::ForAddress(config.dbPath);
     std::string error;
-    ASSERT_TRUE(storage.Open(config.dbPath, error));
-    auto ledger = storage.Ledger(me);
+    ASSERT_TRUE(storage->Open(config.dbPath, error));
+    auto ledger = storage->Ledger(me);
     ASSERT_EQ(ledger.size(), 1u);
     EXPECT_EQ(ledger[0].placementId, video);
     EXPECT_EQ(ledger[0].deltaMilli, 500);
@@ -109,7 +99,7 @@ TEST_F(RewardTest, OnlyPlacementsIssuedToThisAccountAndUnrewardedAreGranted) {
         {"never issued", &first, Report(mine + 1000, me)},
         {"issued to another account", &second, Report(mine, them)},
         {"not a rewarded video", &first, Report(banner, me)},
-        {"no such reward type", &first, Report(mine, me, 7)},
+        {"no such reward type", &first, Report(mine, me, 42)},
         {"reward type none", &first, Report(mine, me, -1)},
     };
     for (const Case& c : cases) {
@@ -209,6 +199,22 @@ TEST_F(RewardTest, IncomeComesFromTheConfig) {
     EXPECT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me, 1))), 511);
     server.Stop();
     EXPECT_EQ(BalanceMilli(me), 2600);
+}
+
+TEST_F(RewardTest, HelperRefillsAreGrantedByDefaultAndAddNoCash) {
+    StartServer();
+    TestClient client(port);
+    int64_t me = Login(client, "device-a");
+    for (int type = 3; type <= 7; ++type) {  // undo, bomb, screwdrivers, hint, extra hole
+        ASSERT_EQ(Status(client.Request(1602, Report(Placement(client, 3), me, type))), 200)
+            << type;
+        std::optional<Json> grant = client.ReadJson();
+        ASSERT_TRUE(grant) << type;
+        EXPECT_EQ((*grant)["data"]["rewardType"], type);
+        EXPECT_EQ((*grant)["data"]["income"], 0.0);
+    }
+    server.Stop();
+    EXPECT_EQ(BalanceMilli(me), 0);
 }
 
 TEST_F(RewardTest, PlacementsCashLevelsAndMissionsComeFromTheConfig) {

@@ -5,10 +5,13 @@
 #include <sstream>
 
 #include "ServerTestFixture.h"
+#include "server/SqliteStorage.h"
 #include "server/Storage.h"
+#include "support/PostgresServer.h"
 
 using TorvikServer::CreateResult;
 using TorvikServer::GrantResult;
+using TorvikServer::SqliteStorage;
 using TorvikServer::Storage;
 using TorvikTest::TempDir;
 
@@ -31,7 +34,7 @@ void Exec(const std::string& path, const char* sql) {
     sqlite3_close(db);
 }
 
-class StorageTest : public ::testing::Test {
+class SqliteStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
@@ -39,12 +42,35 @@ protected:
     }
     TempDir dir;
     std::string path = (dir.path / "server.sqlite").string();
-    Storage storage;
+    SqliteStorage storage;
+};
+
+// What every backend must keep to, run on each of them.
+class StorageTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (Postgres()) {
+            database = std::make_unique<TestSupport::PostgresDatabase>();
+            address = database->Address();
+        }
+        storage = Storage::ForAddress(address);
+        std::string error;
+        ASSERT_TRUE(storage->Open(address, error)) << error;
+    }
+    bool Postgres() const { return GetParam() == "postgresql"; }
+
+    TempDir dir;
+    std::unique_ptr<TestSupport::PostgresDatabase> database;
+    std::string address = (dir.path / "server.sqlite").string();
+    std::unique_ptr<Storage> storage;
 };
 
 }  // namespace
 
-TEST_F(StorageTest, FreshDatabaseHasTheCurrentSchemaInWalMode) {
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+TEST_F(SqliteStorageTest, FreshDatabaseHasTheCurrentSchemaInWalMode) {
     EXPECT_EQ(storage.SchemaVersion(), Storage::kSchemaVersion);
     storage.Close();
     sqlite3* db = nullptr;
@@ -57,10 +83,10 @@ TEST_F(StorageTest, FreshDatabaseHasTheCurrentSchemaInWalMode) {
     sqlite3_close(db);
 }
 
-TEST_F(StorageTest, OneGuestAccountPerDevice) {
-    auto first = storage.GuestLogin("device-a");
-    auto again = storage.GuestLogin("device-a");
-    auto other = storage.GuestLogin("device-b");
+TEST_P(StorageTest, OneGuestAccountPerDevice) {
+    auto first = storage->GuestLogin("device-a");
+    auto again = storage->GuestLogin("device-a");
+    auto other = storage->GuestLogin("device-b");
     ASSERT_TRUE(first && again && other);
     EXPECT_EQ(first->id, again->id);
     EXPECT_NE(first->id, other->id);
@@ -70,90 +96,90 @@ TEST_F(StorageTest, OneGuestAccountPerDevice) {
     EXPECT_EQ(first->invitationCode.size(), 8u);
     EXPECT_NE(first->invitationCode, other->invitationCode);
     // Text that would change the SQL is only ever a value.
-    auto odd = storage.GuestLogin("x' OR '1'='1");
+    auto odd = storage->GuestLogin("x' OR '1'='1");
     ASSERT_TRUE(odd);
     EXPECT_NE(odd->id, first->id);
     EXPECT_EQ(odd->unionid, "x' OR '1'='1");
 }
 
-TEST_F(StorageTest, NamesAreUniqueWhateverTheirCase) {
+TEST_P(StorageTest, NamesAreUniqueWhateverTheirCase) {
     TorvikServer::AccountRecord created;
-    EXPECT_EQ(storage.CreateNamedAccount("Alice", "$hash", 0, created), CreateResult::Created);
+    EXPECT_EQ(storage->CreateNamedAccount("Alice", "$hash", 0, created), CreateResult::Created);
     TorvikServer::AccountRecord again;
-    EXPECT_EQ(storage.CreateNamedAccount("alice", "$other", 0, again), CreateResult::NameTaken);
-    auto found = storage.FindByLoginName("ALICE");
+    EXPECT_EQ(storage->CreateNamedAccount("alice", "$other", 0, again), CreateResult::NameTaken);
+    auto found = storage->FindByLoginName("ALICE");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, created.id);
     EXPECT_EQ(found->passwordHash, "$hash");
     // A guest's device id is not a login name.
-    ASSERT_TRUE(storage.GuestLogin("bob"));
-    EXPECT_FALSE(storage.FindByLoginName("bob"));
+    ASSERT_TRUE(storage->GuestLogin("bob"));
+    EXPECT_FALSE(storage->FindByLoginName("bob"));
 }
 
-TEST_F(StorageTest, AGrantIsMadeOncePerRewardedPlacement) {
-    auto account = storage.GuestLogin("device-a");
+TEST_P(StorageTest, AGrantIsMadeOncePerRewardedPlacement) {
+    auto account = storage->GuestLogin("device-a");
     ASSERT_TRUE(account);
-    int64_t video = storage.IssuePlacement(3, account->id, "device-a");
-    int64_t banner = storage.IssuePlacement(1, account->id, "device-a");
+    int64_t video = storage->IssuePlacement(3, account->id, "device-a");
+    int64_t banner = storage->IssuePlacement(1, account->id, "device-a");
     ASSERT_GT(video, 0);
     int64_t balance = -1;
-    EXPECT_EQ(storage.GrantReward(video, account->id, 0, 500, "t1", {}, balance),
+    EXPECT_EQ(storage->GrantReward(video, account->id, 0, 500, "t1", {}, balance),
               GrantResult::Granted);
     EXPECT_EQ(balance, 500);
-    EXPECT_EQ(storage.GrantReward(video, account->id, 0, 500, "t2", {}, balance),
+    EXPECT_EQ(storage->GrantReward(video, account->id, 0, 500, "t2", {}, balance),
               GrantResult::AlreadyRewarded);
-    EXPECT_EQ(storage.GrantReward(banner, account->id, 0, 500, "t3", {}, balance),
+    EXPECT_EQ(storage->GrantReward(banner, account->id, 0, 500, "t3", {}, balance),
               GrantResult::NotRewardable);
-    EXPECT_EQ(storage.GrantReward(video + 100, account->id, 0, 500, "t4", {}, balance),
+    EXPECT_EQ(storage->GrantReward(video + 100, account->id, 0, 500, "t4", {}, balance),
               GrantResult::UnknownPlacement);
 
-    auto ledger = storage.Ledger(account->id);
+    auto ledger = storage->Ledger(account->id);
     ASSERT_EQ(ledger.size(), 1u);
     EXPECT_EQ(ledger[0].deltaMilli, 500);
     EXPECT_EQ(ledger[0].balanceAfterMilli, 500);
     EXPECT_EQ(ledger[0].placementId, video);
     EXPECT_EQ(ledger[0].transId, "t1");
     EXPECT_EQ(ledger[0].reason, "ad_reward");
-    EXPECT_EQ(storage.FindById(account->id)->balanceMilli, 500);
-    EXPECT_EQ(storage.Stats(account->id).adRewards, 1);
+    EXPECT_EQ(storage->FindById(account->id)->balanceMilli, 500);
+    EXPECT_EQ(storage->Stats(account->id).adRewards, 1);
 }
 
-TEST_F(StorageTest, AWithdrawalIsPaidOncePerRequestIdAndNeverBelowZero) {
+TEST_P(StorageTest, AWithdrawalIsPaidOncePerRequestIdAndNeverBelowZero) {
     using TorvikServer::WithdrawResult;
-    auto account = storage.GuestLogin("device-w");
+    auto account = storage->GuestLogin("device-w");
     ASSERT_TRUE(account);
-    int64_t video = storage.IssuePlacement(3, account->id, "device-w");
+    int64_t video = storage->IssuePlacement(3, account->id, "device-w");
     int64_t balance = 0;
-    ASSERT_EQ(storage.GrantReward(video, account->id, 0, 500, "t1", {}, balance),
+    ASSERT_EQ(storage->GrantReward(video, account->id, 0, 500, "t1", {}, balance),
               GrantResult::Granted);
 
     TorvikServer::WithdrawalEntry entry;
-    EXPECT_EQ(storage.Withdraw(account->id, "r1", 300, "w1", entry), WithdrawResult::Done);
+    EXPECT_EQ(storage->Withdraw(account->id, "r1", 300, "w1", entry), WithdrawResult::Done);
     EXPECT_EQ(entry.balanceAfterMilli, 200);
     EXPECT_EQ(entry.state, "pending");
     // The same request again (its reply was lost): answered, not paid twice.
-    EXPECT_EQ(storage.Withdraw(account->id, "r1", 300, "w2", entry), WithdrawResult::Repeated);
+    EXPECT_EQ(storage->Withdraw(account->id, "r1", 300, "w2", entry), WithdrawResult::Repeated);
     EXPECT_EQ(entry.balanceAfterMilli, 200);
-    EXPECT_EQ(storage.Withdraw(account->id, "r1", 100, "w3", entry),
+    EXPECT_EQ(storage->Withdraw(account->id, "r1", 100, "w3", entry),
               WithdrawResult::RequestIdReused);
-    EXPECT_EQ(storage.Withdraw(account->id, "r2", 201, "w4", entry), WithdrawResult::Insufficient);
-    EXPECT_EQ(storage.Withdraw(account->id, "r3", 200, "w5", entry), WithdrawResult::Done);
+    EXPECT_EQ(storage->Withdraw(account->id, "r2", 201, "w4", entry), WithdrawResult::Insufficient);
+    EXPECT_EQ(storage->Withdraw(account->id, "r3", 200, "w5", entry), WithdrawResult::Done);
     EXPECT_EQ(entry.balanceAfterMilli, 0);
 
-    EXPECT_EQ(storage.FindById(account->id)->balanceMilli, 0);
-    auto ledger = storage.Ledger(account->id);
+    EXPECT_EQ(storage->FindById(account->id)->balanceMilli, 0);
+    auto ledger = storage->Ledger(account->id);
     ASSERT_EQ(ledger.size(), 3u);
     EXPECT_EQ(ledger[1].reason, "withdrawal");
     EXPECT_EQ(ledger[1].deltaMilli, -300);
     EXPECT_EQ(ledger[1].balanceAfterMilli, 200);
     EXPECT_EQ(ledger[2].transId, "w5");
-    auto history = storage.Withdrawals(account->id, 10);
+    auto history = storage->Withdrawals(account->id, 10);
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].requestId, "r3");  // newest first
     EXPECT_EQ(history[1].amountMilli, 300);
     // Request ids belong to their account.
-    auto other = storage.GuestLogin("device-x");
-    EXPECT_EQ(storage.Withdraw(other->id, "r1", 1, "w6", entry), WithdrawResult::Insufficient);
+    auto other = storage->GuestLogin("device-x");
+    EXPECT_EQ(storage->Withdraw(other->id, "r1", 1, "w6", entry), WithdrawResult::Insufficient);
 }
 
 TEST(StorageMigration, UpgradesASchemaOneDatabaseKeepingItsAccounts) {
@@ -178,7 +204,7 @@ TEST(StorageMigration, UpgradesASchemaOneDatabaseKeepingItsAccounts) {
         PRAGMA user_version = 1;)sql");
 
     testing::internal::CaptureStderr();
-    Storage storage;
+    SqliteStorage storage;
     std::string error;
     ASSERT_TRUE(storage.Open(path, error)) << error;
     testing::internal::GetCapturedStderr();
@@ -204,7 +230,7 @@ TEST(StorageMigration, RefusesWhatItCannotReadAndLeavesItUntouched) {
 
     for (const std::string& path : {newer, garbage}) {
         std::string before = ReadFile(path);
-        Storage storage;
+        SqliteStorage storage;
         std::string error;
         EXPECT_FALSE(storage.Open(path, error)) << path;
         EXPECT_FALSE(error.empty());
@@ -212,7 +238,7 @@ TEST(StorageMigration, RefusesWhatItCannotReadAndLeavesItUntouched) {
     }
 }
 
-TEST_F(StorageTest, TheWalStaysBoundedUnderSustainedWrites) {
+TEST_F(SqliteStorageTest, TheWalStaysBoundedUnderSustainedWrites) {
     auto account = storage.GuestLogin("device-a");
     ASSERT_TRUE(account);
     const std::string wal = path + "-wal";
@@ -240,19 +266,20 @@ TEST_F(StorageTest, TheWalStaysBoundedUnderSustainedWrites) {
     sqlite3_close(db);
 }
 
-TEST_F(StorageTest, GrantsKeepToTheirAgeAndDailyCaps) {
+TEST_P(StorageTest, GrantsKeepToTheirAgeAndDailyCaps) {
     int64_t now = 1'800'000'000;  // a clock the test moves
-    storage.SetClock([&now] { return now; });
-    auto a = storage.GuestLogin("device-a");
-    auto b = storage.GuestLogin("device-b");
+    storage->SetClock([&now] { return now; });
+    auto a = storage->GuestLogin("device-a");
+    auto b = storage->GuestLogin("device-b");
     ASSERT_TRUE(a && b);
     const TorvikServer::GrantLimits limits{30, 2, 3};
     int n = 0;
     auto grant = [&](int64_t account, const std::string& device, int64_t age) {
-        int64_t id = storage.IssuePlacement(3, account, device);
+        int64_t id = storage->IssuePlacement(3, account, device);
         now += age;
         int64_t balance = 0;
-        return storage.GrantReward(id, account, 0, 100, "t" + std::to_string(++n), limits, balance);
+        return storage->GrantReward(id, account, 0, 100, "t" + std::to_string(++n), limits,
+                                    balance);
     };
     EXPECT_EQ(grant(a->id, "device-a", 29), GrantResult::TooSoon);
     EXPECT_EQ(grant(a->id, "device-a", 30), GrantResult::Granted);
@@ -262,55 +289,57 @@ TEST_F(StorageTest, GrantsKeepToTheirAgeAndDailyCaps) {
     EXPECT_EQ(grant(b->id, "device-a", 30), GrantResult::CapReached);  // per device
     EXPECT_EQ(grant(b->id, "device-b", 30), GrantResult::Granted);
     // Another account's placement is not this one's to claim.
-    int64_t foreign = storage.IssuePlacement(3, a->id, "device-a");
+    int64_t foreign = storage->IssuePlacement(3, a->id, "device-a");
     int64_t balance = 0;
-    EXPECT_EQ(storage.GrantReward(foreign, b->id, 0, 100, "x", {}, balance),
+    EXPECT_EQ(storage->GrantReward(foreign, b->id, 0, 100, "x", {}, balance),
               GrantResult::UnknownPlacement);
     now += 24 * 3600;  // the next day
     EXPECT_EQ(grant(a->id, "device-a", 30), GrantResult::Granted);
-    EXPECT_EQ(storage.FindById(a->id)->balanceMilli, 300);
+    EXPECT_EQ(storage->FindById(a->id)->balanceMilli, 300);
 }
 
-TEST_F(StorageTest, SessionsResumeUntilTheyLapseAndKeepNoTokenInTheClear) {
+TEST_P(StorageTest, SessionsResumeUntilTheyLapseAndKeepNoTokenInTheClear) {
     int64_t now = 1'800'000'000;
-    storage.SetClock([&now] { return now; });
-    auto a = storage.GuestLogin("device-a");
+    storage->SetClock([&now] { return now; });
+    auto a = storage->GuestLogin("device-a");
     ASSERT_TRUE(a);
-    std::string token = storage.CreateSession(a->id, 100);
+    std::string token = storage->CreateSession(a->id, 100);
     ASSERT_EQ(token.size(), 64u);
-    EXPECT_NE(token, storage.CreateSession(a->id, 100));
+    EXPECT_NE(token, storage->CreateSession(a->id, 100));
     now += 99;
-    auto resumed = storage.ResumeSession(token, 100);
+    auto resumed = storage->ResumeSession(token, 100);
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->id, a->id);
     now += 99;  // counted from the last use
-    EXPECT_TRUE(storage.ResumeSession(token, 100));
-    EXPECT_FALSE(storage.ResumeSession(token + "0", 100));
+    EXPECT_TRUE(storage->ResumeSession(token, 100));
+    EXPECT_FALSE(storage->ResumeSession(token + "0", 100));
     now += 101;
-    EXPECT_FALSE(storage.ResumeSession(token, 100));
-    storage.Close();
-    EXPECT_EQ(ReadFile(path).find(token), std::string::npos);
-    EXPECT_EQ(ReadFile(path + "-wal").find(token), std::string::npos);
+    EXPECT_FALSE(storage->ResumeSession(token, 100));
+    storage->Close();
+    if (!Postgres()) {
+        EXPECT_EQ(ReadFile(address).find(token), std::string::npos);
+        EXPECT_EQ(ReadFile(address + "-wal").find(token), std::string::npos);
+    }
 }
 
-TEST_F(StorageTest, AttemptsFromAnAddressBackOff) {
+TEST_P(StorageTest, AttemptsFromAnAddressBackOff) {
     int64_t now = 1'800'000'000;
-    storage.SetClock([&now] { return now; });
+    storage->SetClock([&now] { return now; });
     const TorvikServer::AttemptLimit limit{3, 3600, 2, 10};
     for (int i = 0; i < 2; ++i) {
-        storage.AddressCount("10.0.0.1", "login_fail", limit);
-        EXPECT_EQ(storage.AddressWait("10.0.0.1", "login_fail"), 0);
+        storage->AddressCount("10.0.0.1", "login_fail", limit);
+        EXPECT_EQ(storage->AddressWait("10.0.0.1", "login_fail"), 0);
     }
     // The waits double from the free attempts on, up to the longest.
     for (int64_t expected : {2, 4, 8, 10, 10}) {
-        storage.AddressCount("10.0.0.1", "login_fail", limit);
-        EXPECT_EQ(storage.AddressWait("10.0.0.1", "login_fail"), expected);
+        storage->AddressCount("10.0.0.1", "login_fail", limit);
+        EXPECT_EQ(storage->AddressWait("10.0.0.1", "login_fail"), expected);
     }
-    EXPECT_EQ(storage.AddressWait("10.0.0.2", "login_fail"), 0);
-    EXPECT_EQ(storage.AddressWait("10.0.0.1", "guest_create"), 0);
+    EXPECT_EQ(storage->AddressWait("10.0.0.2", "login_fail"), 0);
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "guest_create"), 0);
     now += 10;
-    EXPECT_EQ(storage.AddressWait("10.0.0.1", "login_fail"), 0);
-    storage.AddressClear("10.0.0.1", "login_fail");
-    storage.AddressCount("10.0.0.1", "login_fail", limit);
-    EXPECT_EQ(storage.AddressWait("10.0.0.1", "login_fail"), 0);
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "login_fail"), 0);
+    storage->AddressClear("10.0.0.1", "login_fail");
+    storage->AddressCount("10.0.0.1", "login_fail", limit);
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "login_fail"), 0);
 }

@@ -414,14 +414,17 @@ TEST_F(Screenshots, ColourBlindAidTellsTheEightLayersApartInGreyscale) {
     EXPECT_EQ(Engine::SettingsStore::Get().GetInt(Torvik::LayerMarks::settingKey, -1), 0);
 }
 
-TEST_F(Screenshots, ColourBlindSwitchInTheLevelMenuTurnsTheAidOn) {
+TEST_F(Screenshots, ColourBlindRowOfTheSettingsPanelTurnsTheAidOnInPlay) {
     LoadScene();
     Tap(kStart);
-    const std::string toggle = "Canvas/TK_GameplayMenu/SafeRoot/Btn_ColorBlind";
-    EXPECT_GE(RectOf(toggle).w, 88.0f);
-    EXPECT_GE(RectOf(toggle).h, 88.0f);
-    Tap(toggle);
+    Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Options");
+    const std::string row = "Canvas/SettingsPanel/Card/Rows/ColorBlind/Switch";
+    EXPECT_GE(RectOf(row).h, 88.0f);
+    Tap(row);
     EXPECT_TRUE(Torvik::LayerMarks::Enabled());
+    EXPECT_EQ(Engine::SettingsStore::Get().GetInt(Torvik::LayerMarks::settingKey, -1), 1);
+    Shot("settings_colour_blind_on");
+    Tap("Canvas/SettingsPanel/Card/Btn_Close");
     Frame();
     auto* level = Controller()->CurrentLevel();
     ASSERT_NE(level, nullptr);

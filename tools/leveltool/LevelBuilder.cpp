@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace LevelTool {
 namespace {
@@ -80,6 +82,46 @@ Json Circle(float diameter, const std::string& outline = "", float outlineWidth 
     return s;
 }
 
+Json Box(Vec2 size, float corner, const std::string& outline = "", float outlineWidth = 0) {
+    Json s = {{"kind", 0}, {"size", V2(size)}, {"cornerRadius", corner}};
+    if (!outline.empty()) {
+        s["outlineColor"] = outline;
+        s["outlineWidth"] = outlineWidth;
+    }
+    return s;
+}
+
+// An arch of width `thick` over a centre, legs running down to `legEnd` (a padlock's shackle).
+Json Arch(float outer, float thick, float legEnd, const std::string& outline, float outlineWidth) {
+    constexpr int kSteps = 12;
+    const float inner = outer - thick;
+    Json points = Json::array({V2({outer, legEnd})});
+    for (int i = 0; i <= kSteps; ++i) {
+        const float a = 3.14159265f * i / kSteps;
+        points.push_back(V2({outer * std::cos(a), outer * std::sin(a)}));
+    }
+    points.push_back(V2({-outer, legEnd}));
+    points.push_back(V2({-inner, legEnd}));
+    for (int i = kSteps; i >= 0; --i) {
+        const float a = 3.14159265f * i / kSteps;
+        points.push_back(V2({inner * std::cos(a), inner * std::sin(a)}));
+    }
+    points.push_back(V2({inner, legEnd}));
+    return {
+        {"kind", 3}, {"points", points}, {"outlineColor", outline}, {"outlineWidth", outlineWidth}};
+}
+
+// A star of `tips` points between two radii (a fuse's spark).
+Json Star(int tips, float outer, float inner) {
+    Json points = Json::array();
+    for (int i = 0; i < 2 * tips; ++i) {
+        const float a = 3.14159265f * i / tips + 3.14159265f / 2;
+        const float r = i % 2 == 0 ? outer : inner;
+        points.push_back(V2({r * std::cos(a), r * std::sin(a)}));
+    }
+    return {{"kind", 3}, {"points", points}};
+}
+
 Json Trigger(float radius) {
     return {{"type", "CircleCollider2D"}, {"isTrigger", true}, {"density", 0}, {"radius", radius}};
 }
@@ -113,19 +155,26 @@ Json BoardHole(const LevelDef& level, int h, bool taken) {
                 {"adsLocked", hole.lock == HoleLock::Ad}};
     o["components"].push_back(bsh);
     if (hole.lock == HoleLock::Key) {
+        // A padlock: a steel shackle behind a brass body with a keyhole.
         Json lock = Object("Lock", kBoardHoleLayer, {0, 0});
         lock["position"] = Json::array({0, 0, 0});
-        lock["components"].push_back(Sprite("Effect", 0, "#f4c542ff",
-                                            {{"kind", 0},
-                                             {"size", Json::array({0.4, 0.32})},
-                                             {"cornerRadius", 0.06},
-                                             {"outlineColor", "#8a6a12ff"},
-                                             {"outlineWidth", 0.04}}));
-        Json shackle = Object("Shackle", kBoardHoleLayer, {0, 0.17f});
+        Json shackle = Object("Shackle", kBoardHoleLayer, {0, 0.06f});
         shackle["components"].push_back(
-            Sprite("Effect", 1, "#c9ccd2ff",
-                   {{"kind", 2}, {"size", Json::array({0.3, 0.3})}, {"innerRadius", 0.09}}));
+            Sprite("Effect", 0, "#8c939dff", Arch(0.15f, 0.06f, -0.04f, "#3b4048ff", 0.022f)));
         lock["children"].push_back(shackle);
+        Json body = Object("Body", kBoardHoleLayer, {0, -0.06f});
+        body["components"].push_back(
+            Sprite("Effect", 1, "#f4c542ff", Box({0.42f, 0.3f}, 0.07f, "#8a6a12ff", 0.035f)));
+        Json shine = Object("Shine", kBoardHoleLayer, {0, 0.09f});
+        shine["components"].push_back(Sprite("Effect", 2, "#fff1b8aa", Box({0.3f, 0.045f}, 0.02f)));
+        body["children"].push_back(shine);
+        Json keyhole = Object("Keyhole", kBoardHoleLayer, {0, 0.015f});
+        keyhole["components"].push_back(Sprite("Effect", 2, "#4a3808ff", Circle(0.085f)));
+        Json slit = Object("Slit", kBoardHoleLayer, {0, -0.05f});
+        slit["components"].push_back(Sprite("Effect", 2, "#4a3808ff", Box({0.04f, 0.1f}, 0.015f)));
+        keyhole["children"].push_back(slit);
+        body["children"].push_back(keyhole);
+        lock["children"].push_back(body);
         o["children"].push_back(lock);
     }
     if (hole.lock == HoleLock::Ad) {
@@ -200,13 +249,42 @@ Json PlateObject(const LevelDef& level, int p, const std::vector<int>& screwAt) 
         Json b = Object("Bomb", layer, ToLocal(plate, bomb.at));
         b["rotation"] = Json::array({0, 0, 0});
         b["components"].push_back(Trigger(0.28f));
+        const std::string sorting = SortingLayer(plate.layer);
         b["components"].push_back(
-            Sprite(SortingLayer(plate.layer), 5, "#24262bff", Circle(0.5f, "#0d0e10ff", 0.04f)));
+            Sprite(sorting, 5, "#2a2e36ff", Circle(0.5f, "#0b0c0fff", 0.04f)));
         b["components"].push_back({{"type", "Bomb"}, {"distanExplodeBoom", bomb.radius}});
-        Json fuse = Object("Fuse", layer, {0.14f, 0.2f});
+        // A round black bomb: a glint, a steel cap, a rope fuse and its spark.
+        Json glint = Object("Glint", layer, {-0.09f, 0.08f}, 35);
+        glint["components"].push_back(Sprite(sorting, 6, "#ffffff66", Box({0.14f, 0.07f}, 0.035f)));
+        b["children"].push_back(glint);
+        Json cap = Object("Cap", layer, {0.13f, 0.17f}, -35);
+        cap["components"].push_back(
+            Sprite(sorting, 6, "#8d949eff", Box({0.15f, 0.1f}, 0.02f, "#40454dff", 0.02f)));
+        b["children"].push_back(cap);
+        Json fuse = Object("Fuse", layer, {0.2f, 0.27f}, -20);
         fuse["components"].push_back(
-            Sprite(SortingLayer(plate.layer), 6, "#ff8c2aff", Circle(0.12f)));
+            Sprite(sorting, 5, "#c99a5bff", Box({0.045f, 0.13f}, 0.02f, "#7a5a2eff", 0.012f)));
         b["children"].push_back(fuse);
+        Json spark = Object("Spark", layer, {0.23f, 0.36f});
+        spark["components"].push_back(Sprite(sorting, 7, "#ff9a1fff", Star(6, 0.1f, 0.045f)));
+        Json core = Object("Core", layer, {0, 0});
+        core["components"].push_back(Sprite(sorting, 8, "#fff2a6ff", Circle(0.06f)));
+        spark["children"].push_back(core);
+        // The spark twinkles: it swells, turns a little and shrinks back, over and over.
+        Json keys = Json::array();
+        for (const auto& [t, k] : {std::pair{0.0f, 1.0f}, std::pair{0.18f, 1.3f},
+                                   std::pair{0.36f, 0.8f}, std::pair{0.54f, 1.0f}}) {
+            keys.push_back({{"time", t}, {"value", Json::array({k, k, 1})}});
+        }
+        spark["components"].push_back(
+            {{"type", "NamedAnimation"},
+             {"playOnActivate", "Twinkle"},
+             {"clips",
+              Json::array({{{"name", "Twinkle"},
+                            {"loop", true},
+                            {"curves",
+                             Json::array({{{"path", ""}, {"property", 2}, {"keys", keys}}})}}})}});
+        b["children"].push_back(spark);
         o["children"].push_back(b);
     }
     return o;
@@ -259,20 +337,28 @@ Json ScrewObject(const LevelDef& level, int s) {
 
 Json KeyObject(const LevelDef& level, int k) {
     const KeyDef& key = level.keys[k];
-    Json o = Object(fmt::format("Key {}", k + 1), PhysicsLayer(key.layer), key.at, -35);
+    const int layer = PhysicsLayer(key.layer);
+    const std::string gold = "#f4c542ff", edge = "#9a7414ff";
+    // A brass key: a round bow with its hole, a shaft and two teeth.
+    Json o = Object(fmt::format("Key {}", k + 1), layer, key.at, -35);
     o["components"].push_back(Trigger(0.3f));
-    o["components"].push_back(
-        Sprite("Board", 3, "#f4c542ff",
-               {{"kind", 2}, {"size", Json::array({0.3, 0.3})}, {"innerRadius", 0.08}}));
+    o["components"].push_back(Sprite("Board", 4, gold,
+                                     {{"kind", 2},
+                                      {"size", Json::array({0.3, 0.3})},
+                                      {"innerRadius", 0.06},
+                                      {"outlineColor", edge},
+                                      {"outlineWidth", 0.025}}));
     o["components"].push_back({{"type", "ItemKey"}, {"lockedHole", HolePath(level, key.hole)}});
-    Json shaft = Object("Shaft", PhysicsLayer(key.layer), {0.28f, 0});
+    Json shaft = Object("Shaft", layer, {0.3f, 0});
     shaft["components"].push_back(
-        Sprite("Board", 3, "#f4c542ff",
-               {{"kind", 0}, {"size", Json::array({0.32, 0.08})}, {"cornerRadius", 0.03}}));
-    Json bit = Object("Bit", PhysicsLayer(key.layer), {0.1f, -0.06f});
-    bit["components"].push_back(
-        Sprite("Board", 3, "#f4c542ff", {{"kind", 0}, {"size", Json::array({0.06, 0.12})}}));
-    shaft["children"].push_back(bit);
+        Sprite("Board", 3, gold, Box({0.36f, 0.08f}, 0.03f, edge, 0.02f)));
+    for (const auto& [name, x, height] :
+         {std::tuple{"Bit", 0.14f, 0.13f}, std::tuple{"Bit 2", 0.05f, 0.09f}}) {
+        Json bit = Object(name, layer, {x, -0.04f - height / 2 + 0.02f});
+        bit["components"].push_back(
+            Sprite("Board", 3, gold, Box({0.06f, height}, 0.01f, edge, 0.02f)));
+        shaft["children"].push_back(bit);
+    }
     o["children"].push_back(shaft);
     return o;
 }

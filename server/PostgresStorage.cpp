@@ -1,0 +1,949 @@
+#include "server/PostgresStorage.h"
+
+#include <libpq-fe.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+#include "platform/log/Log.h"
+#include "server/Protocol.h"
+
+namespace TorvikServer {
+namespace {
+
+// The schema of the SQLite backend, version for version, in PostgreSQL's types.
+constexpr const char* kMigrations[] = {
+    // 1: accounts and the placements handed out.
+    R"sql(
+    CREATE TABLE accounts (
+        id BIGSERIAL PRIMARY KEY,
+        login_type INTEGER NOT NULL,
+        unionid TEXT NOT NULL DEFAULT '',
+        login_name TEXT,
+        password_hash TEXT,
+        nickname TEXT NOT NULL DEFAULT '',
+        invitation_code TEXT NOT NULL UNIQUE,
+        parent_id BIGINT NOT NULL DEFAULT 0,
+        sex TEXT NOT NULL DEFAULT '',
+        account_state TEXT NOT NULL DEFAULT 'normal',
+        created_at BIGINT NOT NULL
+    );
+    CREATE UNIQUE INDEX accounts_login_name ON accounts(lower(login_name))
+        WHERE login_name IS NOT NULL;
+    CREATE UNIQUE INDEX accounts_device ON accounts(login_type, unionid)
+        WHERE login_type IN (0, 2);
+    CREATE TABLE issued_placements (
+        id BIGSERIAL PRIMARY KEY,
+        position INTEGER NOT NULL,
+        account_id BIGINT,
+        issued_at BIGINT NOT NULL,
+        rewarded_at BIGINT
+    );
+    )sql",
+    // 2: balances, login counts and the ledger of every balance change.
+    R"sql(
+    ALTER TABLE accounts ADD COLUMN balance_milli BIGINT NOT NULL DEFAULT 0;
+    ALTER TABLE accounts ADD COLUMN login_count BIGINT NOT NULL DEFAULT 0;
+    ALTER TABLE accounts ADD COLUMN last_login_at BIGINT NOT NULL DEFAULT 0;
+    CREATE TABLE ledger (
+        id BIGSERIAL PRIMARY KEY,
+        account_id BIGINT NOT NULL REFERENCES accounts(id),
+        delta_milli BIGINT NOT NULL,
+        balance_after_milli BIGINT NOT NULL,
+        reason TEXT NOT NULL,
+        placement_id BIGINT REFERENCES issued_placements(id),
+        reward_type INTEGER,
+        trans_id TEXT NOT NULL UNIQUE,
+        created_at BIGINT NOT NULL
+    );
+    CREATE INDEX ledger_account ON ledger(account_id);
+    CREATE INDEX accounts_parent ON accounts(parent_id);
+    CREATE UNIQUE INDEX ledger_placement ON ledger(placement_id)
+        WHERE placement_id IS NOT NULL;
+    )sql",
+    // 3: sessions, the device behind each placement, the per-address counters.
+    R"sql(
+    CREATE TABLE sessions (
+        token_hash TEXT PRIMARY KEY,
+        account_id BIGINT NOT NULL REFERENCES accounts(id),
+        created_at BIGINT NOT NULL,
+        last_used_at BIGINT NOT NULL
+    );
+    CREATE INDEX sessions_last_used ON sessions(last_used_at);
+    ALTER TABLE issued_placements ADD COLUMN device TEXT NOT NULL DEFAULT '';
+    CREATE INDEX issued_account_rewarded ON issued_placements(account_id, rewarded_at);
+    CREATE INDEX issued_device_rewarded ON issued_placements(device, rewarded_at);
+    CREATE TABLE address_limits (
+        address TEXT NOT NULL,
+        kind TEXT NOT NULL,
+        window_start BIGINT NOT NULL,
+        count BIGINT NOT NULL,
+        blocked_until BIGINT NOT NULL DEFAULT 0,
+        PRIMARY KEY (address, kind)
+    );
+    )sql",
+    // 4: withdrawals, each once per client-made request id.
+    R"sql(
+    CREATE TABLE withdrawals (
+        id BIGSERIAL PRIMARY KEY,
+        account_id BIGINT NOT NULL REFERENCES accounts(id),
+        request_id TEXT NOT NULL,
+        amount_milli BIGINT NOT NULL CHECK (amount_milli > 0),
+        balance_after_milli BIGINT NOT NULL CHECK (balance_after_milli >= 0),
+        state TEXT NOT NULL DEFAULT 'pending',
+        trans_id TEXT NOT NULL REFERENCES ledger(trans_id),
+        created_at BIGINT NOT NULL,
+        UNIQUE (account_id, request_id)
+    );
+    CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
+    )sql",
+};
+static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
+
+// Held while migrating, so that nodes starting together migrate one after the other.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(7526411283028189515)";
+constexpr const char* kMigrationUnlock = "SELECT pg_advisory_unlock(7526411283028189515)";
+// Grants on one device are counted one at a time (the two-key lock space is apart from the
+// one-key one the migrations use).
+constexpr const char* kLockDevice = "SELECT pg_advisory_xact_lock(1, hashtext($1))";
+
+#define ACCOUNT_COLUMNS                                                                      \
+    "id, login_type, unionid, COALESCE(login_name, ''), COALESCE(password_hash, ''), "       \
+    "nickname, invitation_code, parent_id, sex, account_state, balance_milli, login_count, " \
+    "created_at"
+
+constexpr const char* kFindById = "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE id = $1";
+constexpr const char* kFindByName = "SELECT " ACCOUNT_COLUMNS
+                                    " FROM accounts WHERE lower(login_name) = lower($1) "
+                                    "AND login_type = 1";
+constexpr const char* kFindByCode =
+    "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE invitation_code = $1";
+constexpr const char* kFindDevice =
+    "SELECT id FROM accounts WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2)";
+constexpr const char* kDeviceLogin =
+    "UPDATE accounts SET login_count = login_count + 1, last_login_at = $3 "
+    "WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2) RETURNING " ACCOUNT_COLUMNS;
+// The first login of a device; another node making the same account at once makes it count
+// this login instead.
+constexpr const char* kInsertDevice =
+    "INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, created_at, "
+    "login_count, last_login_at) "
+    "SELECT n, $1::integer, $2::text, "
+    "CASE WHEN $3::text = '' THEN $4::text || n::text ELSE $3::text END, $5::text, $6::bigint, "
+    "1, $6::bigint FROM (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS n) AS next "
+    "ON CONFLICT (login_type, unionid) WHERE login_type IN (0, 2) DO UPDATE SET "
+    "login_count = accounts.login_count + 1, last_login_at = EXCLUDED.last_login_at "
+    "RETURNING " ACCOUNT_COLUMNS;
+constexpr const char* kInsertNamed =
+    "INSERT INTO accounts (login_type, unionid, login_name, password_hash, nickname, "
+    "invitation_code, parent_id, created_at) VALUES (1, '', $1, $2, $1, $3, $4, $5) "
+    "RETURNING " ACCOUNT_COLUMNS;
+constexpr const char* kCountLogin =
+    "UPDATE accounts SET login_count = login_count + 1, last_login_at = $1 WHERE id = $2";
+constexpr const char* kIssuePlacement =
+    "INSERT INTO issued_placements (position, account_id, issued_at, device) "
+    "VALUES ($1, $2, $3, $4) RETURNING id";
+constexpr const char* kOpenPlacements =
+    "SELECT COUNT(*) FROM issued_placements WHERE account_id = $1 AND rewarded_at IS NULL";
+constexpr const char* kReuseOldestPlacement =
+    "UPDATE issued_placements SET issued_at = $2, device = $3, position = $4 WHERE id = "
+    "(SELECT id FROM issued_placements WHERE account_id = $1 AND rewarded_at IS NULL "
+    "ORDER BY issued_at, id LIMIT 1) RETURNING id";
+constexpr const char* kFindPlacement =
+    "SELECT position, rewarded_at IS NOT NULL, COALESCE(account_id, 0), issued_at, device "
+    "FROM issued_placements WHERE id = $1 FOR UPDATE";
+constexpr const char* kLockAccount = "SELECT balance_milli FROM accounts WHERE id = $1 FOR UPDATE";
+constexpr const char* kGrantsByAccount =
+    "SELECT COUNT(*) FROM issued_placements WHERE account_id = $1 AND rewarded_at >= $2";
+constexpr const char* kGrantsByDevice =
+    "SELECT COUNT(*) FROM issued_placements WHERE device = $1 AND device != '' "
+    "AND rewarded_at >= $2";
+constexpr const char* kMarkRewarded =
+    "UPDATE issued_placements SET rewarded_at = $1, account_id = $2 "
+    "WHERE id = $3 AND rewarded_at IS NULL";
+constexpr const char* kAddBalance =
+    "UPDATE accounts SET balance_milli = balance_milli + $1 WHERE id = $2 RETURNING balance_milli";
+constexpr const char* kInsertLedger =
+    "INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, placement_id, "
+    "reward_type, trans_id, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)";
+constexpr const char* kLedger =
+    "SELECT id, account_id, delta_milli, balance_after_milli, reason, COALESCE(placement_id, 0), "
+    "COALESCE(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = $1 ORDER BY id";
+constexpr const char* kInsertSession =
+    "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
+    "VALUES ($1, $2, $3, $3)";
+constexpr const char* kExpireSessions = "DELETE FROM sessions WHERE last_used_at < $1";
+constexpr const char* kResumeSession =
+    "UPDATE sessions SET last_used_at = $1 WHERE token_hash = $2 AND last_used_at >= $3 "
+    "RETURNING account_id";
+constexpr const char* kAddressWait =
+    "SELECT blocked_until FROM address_limits WHERE address = $1 AND kind = $2";
+constexpr const char* kAddressMake =
+    "INSERT INTO address_limits (address, kind, window_start, count) VALUES ($1, $2, $3, 0) "
+    "ON CONFLICT DO NOTHING";
+constexpr const char* kAddressLock =
+    "SELECT window_start, count FROM address_limits WHERE address = $1 AND kind = $2 FOR UPDATE";
+constexpr const char* kAddressPut =
+    "UPDATE address_limits SET window_start = $3, count = $4, blocked_until = $5 "
+    "WHERE address = $1 AND kind = $2";
+constexpr const char* kAddressClear = "DELETE FROM address_limits WHERE address = $1 AND kind = $2";
+constexpr const char* kFindWithdrawal =
+    "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
+    "WHERE account_id = $1 AND request_id = $2";
+constexpr const char* kTakeBalance =
+    "UPDATE accounts SET balance_milli = balance_milli - $1 WHERE id = $2 AND balance_milli >= $1 "
+    "RETURNING balance_milli";
+constexpr const char* kInsertWithdrawal =
+    "INSERT INTO withdrawals (account_id, request_id, amount_milli, balance_after_milli, "
+    "trans_id, created_at) VALUES ($1, $2, $3, $4, $5, $6)";
+constexpr const char* kSidebarGranted =
+    "SELECT COUNT(*) FROM ledger WHERE account_id = $1 AND reason = 'sidebar'";
+constexpr const char* kWithdrawals =
+    "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
+    "WHERE account_id = $1 ORDER BY id DESC LIMIT $2";
+constexpr const char* kStats =
+    "SELECT (SELECT COUNT(*) FROM ledger WHERE account_id = $1 AND reason = 'ad_reward'), "
+    "COALESCE((SELECT login_count FROM accounts WHERE id = $1), 0), "
+    "(SELECT COUNT(*) FROM accounts WHERE parent_id = $1)";
+
+constexpr const char* kUniqueViolation = "23505";
+
+// A statement's parameter as text; empty is SQL's NULL.
+using Param = std::optional<std::string>;
+
+Param Int(int64_t value) {
+    return std::to_string(value);
+}
+
+class Result {
+public:
+    explicit Result(PGresult* result) : result(result, PQclear) {}
+
+    bool Ok() const {
+        const ExecStatusType status = PQresultStatus(result.get());
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+    int Rows() const { return PQntuples(result.get()); }
+    int64_t Changed() const { return std::atoll(PQcmdTuples(result.get())); }
+    std::string Text(int row, int column) const {
+        return std::string(PQgetvalue(result.get(), row, column),
+                           static_cast<size_t>(PQgetlength(result.get(), row, column)));
+    }
+    int64_t Int(int row, int column) const {
+        return std::atoll(PQgetvalue(result.get(), row, column));
+    }
+    bool Bool(int row, int column) const { return PQgetvalue(result.get(), row, column)[0] == 't'; }
+    std::string Field(int field) const {
+        const char* value = PQresultErrorField(result.get(), field);
+        return value ? value : "";
+    }
+    std::string Error() const { return PQresultErrorMessage(result.get()); }
+
+private:
+    std::unique_ptr<PGresult, void (*)(PGresult*)> result;
+};
+
+AccountRecord ReadAccount(const Result& r, int row) {
+    AccountRecord a;
+    a.id = r.Int(row, 0);
+    a.loginType = static_cast<int32_t>(r.Int(row, 1));
+    a.unionid = r.Text(row, 2);
+    a.loginName = r.Text(row, 3);
+    a.passwordHash = r.Text(row, 4);
+    a.nickname = r.Text(row, 5);
+    a.invitationCode = r.Text(row, 6);
+    a.parentId = r.Int(row, 7);
+    a.sex = r.Text(row, 8);
+    a.accountState = r.Text(row, 9);
+    a.balanceMilli = r.Int(row, 10);
+    a.loginCount = r.Int(row, 11);
+    a.createdAt = r.Int(row, 12);
+    return a;
+}
+
+WithdrawalEntry ReadWithdrawal(const Result& r, int row) {
+    return {r.Text(row, 0), r.Int(row, 1), r.Int(row, 2), r.Text(row, 3), r.Int(row, 4)};
+}
+
+}  // namespace
+
+// One pooled connection, lent for one call and given back after it.
+class PostgresStorage::Lease {
+public:
+    explicit Lease(PostgresStorage& storage) : storage(storage), conn(storage.Acquire()) {}
+    ~Lease() {
+        if (conn) {
+            storage.Release(conn);
+        }
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    explicit operator bool() const { return conn != nullptr; }
+
+    // Text with a NUL byte cannot be a PostgreSQL value and is refused rather than cut short,
+    // which would make two different values one.
+    Result Run(const char* sql, std::initializer_list<Param> params, const char* what) {
+        std::vector<const char*> values;
+        values.reserve(params.size());
+        for (const Param& p : params) {
+            if (p && p->find('\0') != std::string::npos) {
+                Engine::Log::Error("PostgresStorage: {0} refused a value holding a NUL byte", what);
+                return Result(nullptr);
+            }
+            values.push_back(p ? p->c_str() : nullptr);
+        }
+        Result r(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                              nullptr, nullptr, 0));
+        if (!r.Ok() && r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
+            Engine::Log::Error("PostgresStorage: {0} failed: {1}", what, r.Error());
+        }
+        return r;
+    }
+    bool Exec(const char* sql) { return Run(sql, {}, sql).Ok(); }
+
+    // Rolled back unless committed.
+    bool Begin() {
+        inTransaction = Exec("BEGIN");
+        return inTransaction;
+    }
+    bool Commit() {
+        inTransaction = false;
+        return Exec("COMMIT");
+    }
+    void Rollback() {
+        if (inTransaction) {
+            Exec("ROLLBACK");
+            inTransaction = false;
+        }
+    }
+
+private:
+    PostgresStorage& storage;
+    pg_conn* conn;
+    bool inTransaction = false;
+};
+
+namespace {
+
+// Runs when the call leaves, however it leaves.
+struct OnExit {
+    std::function<void()> run;
+    ~OnExit() { run(); }
+};
+
+}  // namespace
+
+PostgresStorage::~PostgresStorage() {
+    Close();
+}
+
+pg_conn* PostgresStorage::Connect(std::string& error) {
+    const char* keys[] = {"dbname", "connect_timeout", "application_name", nullptr};
+    const char* values[] = {address.c_str(), "10", "torvik-server", nullptr};
+    // The address's own settings win over the defaults after it.
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        error = conn ? PQerrorMessage(conn) : "out of memory";
+        while (!error.empty() && error.back() == '\n') {
+            error.pop_back();
+        }
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+bool PostgresStorage::Open(const std::string& newAddress, std::string& error) {
+    std::unique_lock lock(mutex);
+    if (open) {
+        error = "already open";
+        return false;
+    }
+    if (sodium_init() < 0) {
+        error = "libsodium cannot start";
+        return false;
+    }
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(newAddress.c_str(), &parseError);
+    if (!options) {
+        error = parseError ? parseError : "cannot read the address";
+        PQfreemem(parseError);
+        return false;
+    }
+    bool hasPassword = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        hasPassword |= std::string_view(o->keyword) == "password" && o->val && *o->val;
+    }
+    PQconninfoFree(options);
+    if (hasPassword) {
+        error = "the address holds a password: give it in PGPASSWORD or a password file instead";
+        return false;
+    }
+    address = newAddress;
+    PGconn* conn = Connect(error);
+    if (!conn) {
+        return false;
+    }
+    if (!Migrate(conn, error)) {
+        PQfinish(conn);
+        return false;
+    }
+    idle.push_back(conn);
+    opened = 1;
+    open = true;
+    return true;
+}
+
+bool PostgresStorage::Migrate(pg_conn* conn, std::string& error) {
+    auto exec = [conn](const std::string& sql) { return Result(PQexec(conn, sql.c_str())); };
+    if (!exec(kMigrationLock).Ok()) {
+        error = PQerrorMessage(conn);
+        return false;
+    }
+    OnExit unlock{[&] { exec(kMigrationUnlock); }};
+
+    // Read before anything is written: a database this server cannot use stays as it was.
+    Result known = exec("SELECT to_regclass('schema_version') IS NOT NULL");
+    if (!known.Ok() || known.Rows() != 1) {
+        error = known.Error();
+        return false;
+    }
+    int from = 0;
+    if (known.Bool(0, 0)) {
+        Result version = exec("SELECT MAX(version) FROM schema_version");
+        if (!version.Ok() || version.Rows() != 1) {
+            error = version.Error();
+            return false;
+        }
+        from = static_cast<int>(version.Int(0, 0));
+    }
+    if (from > kSchemaVersion) {
+        error = "database schema " + std::to_string(from) + " is newer than this server's " +
+                std::to_string(kSchemaVersion);
+        return false;
+    }
+    for (int v = from; v < kSchemaVersion; ++v) {
+        std::string script = "BEGIN;";
+        if (v == 0) {
+            script +=
+                "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+                "INSERT INTO schema_version VALUES (0);";
+        }
+        script += kMigrations[v];
+        script += "UPDATE schema_version SET version = " + std::to_string(v + 1) + "; COMMIT;";
+        Result r = exec(script);
+        if (!r.Ok()) {
+            error = "migration to schema " + std::to_string(v + 1) + " failed: " + r.Error();
+            exec("ROLLBACK");
+            return false;
+        }
+        if (from > 0) {
+            Engine::Log::Info("PostgresStorage: migrated the database to schema {0}", v + 1);
+        }
+    }
+    return true;
+}
+
+void PostgresStorage::Close() {
+    std::unique_lock lock(mutex);
+    open = false;
+    // Calls under way finish and give their connections back first.
+    released.wait(lock, [this] { return idle.size() == opened; });
+    for (PGconn* conn : idle) {
+        PQfinish(conn);
+    }
+    idle.clear();
+    opened = 0;
+}
+
+pg_conn* PostgresStorage::Acquire() {
+    std::unique_lock lock(mutex);
+    while (open) {
+        if (!idle.empty()) {
+            PGconn* conn = idle.back();
+            idle.pop_back();
+            lock.unlock();
+            // A connection the database dropped (a restart, a failover) is made again.
+            if (PQstatus(conn) != CONNECTION_OK) {
+                PQreset(conn);
+            }
+            return conn;
+        }
+        if (opened < kMaxConnections) {
+            ++opened;
+            lock.unlock();
+            std::string error;
+            if (PGconn* conn = Connect(error)) {
+                return conn;
+            }
+            Engine::Log::Error("PostgresStorage: cannot connect: {0}", error);
+            lock.lock();
+            --opened;
+            released.notify_all();
+            return nullptr;
+        }
+        released.wait(lock);
+    }
+    return nullptr;
+}
+
+void PostgresStorage::Release(pg_conn* conn) {
+    std::lock_guard lock(mutex);
+    idle.push_back(conn);
+    released.notify_all();
+}
+
+int PostgresStorage::SchemaVersion() {
+    Lease db(*this);
+    if (!db) {
+        return 0;
+    }
+    Result r = db.Run("SELECT MAX(version) FROM schema_version", {}, "reading the schema");
+    return r.Ok() && r.Rows() == 1 ? static_cast<int>(r.Int(0, 0)) : 0;
+}
+
+bool PostgresStorage::Healthy() {
+    Lease db(*this);
+    return db && db.Run("SELECT 1", {}, "the health check").Ok();
+}
+
+std::optional<AccountRecord> PostgresStorage::FindAccount(const char* sql,
+                                                          const std::string& value) {
+    Lease db(*this);
+    if (!db) {
+        return std::nullopt;
+    }
+    Result r = db.Run(sql, {value}, "finding an account");
+    if (!r.Ok() || r.Rows() != 1) {
+        return std::nullopt;
+    }
+    return ReadAccount(r, 0);
+}
+
+std::optional<AccountRecord> PostgresStorage::FindById(int64_t id) {
+    return FindAccount(kFindById, std::to_string(id));
+}
+
+std::optional<AccountRecord> PostgresStorage::FindByLoginName(const std::string& loginName) {
+    return FindAccount(kFindByName, loginName);
+}
+
+std::optional<AccountRecord> PostgresStorage::FindByInvitationCode(const std::string& code) {
+    return FindAccount(kFindByCode, code);
+}
+
+std::optional<AccountRecord> PostgresStorage::DeviceLogin(int32_t loginType,
+                                                          const std::string& unionid,
+                                                          const std::string& nickname) {
+    Lease db(*this);
+    if (!db) {
+        return std::nullopt;
+    }
+    const Param type = Int(loginType);
+    const Param now = Int(Now());
+    Result known = db.Run(kDeviceLogin, {type, unionid, now}, "counting a login");
+    if (!known.Ok()) {
+        return std::nullopt;
+    }
+    if (known.Rows() == 1) {
+        return ReadAccount(known, 0);
+    }
+    // A fresh invitation code may collide with one in use: draw again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Result made = db.Run(kInsertDevice,
+                             {type, unionid, nickname, kGuestNickname, NewInvitationCode(), now},
+                             "creating an account");
+        if (made.Ok() && made.Rows() == 1) {
+            return ReadAccount(made, 0);
+        }
+        if (made.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
+            return std::nullopt;
+        }
+    }
+    Engine::Log::Error("PostgresStorage: creating an account failed: no free invitation code");
+    return std::nullopt;
+}
+
+std::optional<AccountRecord> PostgresStorage::GuestLogin(const std::string& unionid) {
+    return DeviceLogin(2, unionid, "");
+}
+
+std::optional<AccountRecord> PostgresStorage::WeChatDevLogin() {
+    return DeviceLogin(0, "wechat-dev", "微信玩家");
+}
+
+CreateResult PostgresStorage::CreateNamedAccount(const std::string& loginName,
+                                                 const std::string& passwordHash, int64_t parentId,
+                                                 AccountRecord& created) {
+    Lease db(*this);
+    if (!db) {
+        return CreateResult::Failed;
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Result r = db.Run(kInsertNamed,
+                          {loginName, passwordHash, NewInvitationCode(), Int(parentId), Int(Now())},
+                          "registering an account");
+        if (r.Ok() && r.Rows() == 1) {
+            created = ReadAccount(r, 0);
+            return CreateResult::Created;
+        }
+        if (r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
+            return CreateResult::Failed;
+        }
+        // The same name registered before, or at this moment on another node.
+        if (r.Field(PG_DIAG_CONSTRAINT_NAME) == "accounts_login_name") {
+            return CreateResult::NameTaken;
+        }
+    }
+    return CreateResult::Failed;
+}
+
+bool PostgresStorage::CountLogin(int64_t accountId) {
+    Lease db(*this);
+    if (!db) {
+        return false;
+    }
+    Result r = db.Run(kCountLogin, {Int(Now()), Int(accountId)}, "counting a login");
+    return r.Ok() && r.Changed() == 1;
+}
+
+int64_t PostgresStorage::IssuePlacement(int32_t position, int64_t accountId,
+                                        const std::string& device, int64_t maxOpen) {
+    Lease db(*this);
+    if (!db) {
+        return 0;
+    }
+    if (maxOpen > 0 && accountId > 0) {
+        if (!db.Begin()) {
+            return 0;
+        }
+        OnExit rollback{[&db] { db.Rollback(); }};
+        // The account's hand-outs take turns, so racing nodes keep to the bound together.
+        Result locked = db.Run(kLockAccount, {Int(accountId)}, "locking an account");
+        Result open = db.Run(kOpenPlacements, {Int(accountId)}, "counting open placements");
+        if (!locked.Ok() || !open.Ok()) {
+            return 0;
+        }
+        // A reused one's age starts again, so a flood of requests keeps no more rows and earns
+        // nothing.
+        Result r =
+            open.Int(0, 0) >= maxOpen
+                ? db.Run(kReuseOldestPlacement, {Int(accountId), Int(Now()), device, Int(position)},
+                         "reusing a placement")
+                : db.Run(kIssuePlacement, {Int(position), Int(accountId), Int(Now()), device},
+                         "issuing a placement");
+        return r.Ok() && r.Rows() == 1 && db.Commit() ? r.Int(0, 0) : 0;
+    }
+    Result r = db.Run(kIssuePlacement,
+                      {Int(position), accountId > 0 ? Int(accountId) : Param(), Int(Now()), device},
+                      "issuing a placement");
+    return r.Ok() && r.Rows() == 1 ? r.Int(0, 0) : 0;
+}
+
+GrantResult PostgresStorage::GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
+                                         int64_t incomeMilli, const std::string& transId,
+                                         const GrantLimits& limits, int64_t& balanceMilli) {
+    Lease db(*this);
+    if (!db || !db.Begin()) {
+        return GrantResult::Failed;
+    }
+    OnExit rollback{[&db] { db.Rollback(); }};
+    const int64_t now = Now();
+    // The placement's row stays locked to the end: a second grant of it, from any node, waits
+    // and then finds it rewarded.
+    Result found = db.Run(kFindPlacement, {Int(placementId)}, "finding a placement");
+    if (!found.Ok()) {
+        return GrantResult::Failed;
+    }
+    // A placement of another account reads as unknown: ids reveal nothing.
+    if (found.Rows() != 1 || found.Int(0, 2) != accountId) {
+        return GrantResult::UnknownPlacement;
+    }
+    if (found.Int(0, 0) != kPositionRewardVideo) {
+        return GrantResult::NotRewardable;
+    }
+    if (found.Bool(0, 1)) {
+        return GrantResult::AlreadyRewarded;
+    }
+    if (now - found.Int(0, 3) < limits.minAgeSeconds) {
+        return GrantResult::TooSoon;
+    }
+    const std::string device = found.Text(0, 4);
+    // The account's and the device's grants are counted one at a time, so the caps hold when
+    // grants race on several nodes.
+    if (!db.Run(kLockAccount, {Int(accountId)}, "locking an account").Ok()) {
+        return GrantResult::Failed;
+    }
+    const int64_t dayStart = now - now % kDaySeconds;
+    if (limits.perAccountPerDay > 0) {
+        Result n = db.Run(kGrantsByAccount, {Int(accountId), Int(dayStart)}, "counting grants");
+        if (!n.Ok()) {
+            return GrantResult::Failed;
+        }
+        if (n.Int(0, 0) >= limits.perAccountPerDay) {
+            return GrantResult::CapReached;
+        }
+    }
+    if (limits.perDevicePerDay > 0 && !device.empty()) {
+        if (!db.Run(kLockDevice, {device}, "locking a device").Ok()) {
+            return GrantResult::Failed;
+        }
+        Result n = db.Run(kGrantsByDevice, {device, Int(dayStart)}, "counting grants");
+        if (!n.Ok()) {
+            return GrantResult::Failed;
+        }
+        if (n.Int(0, 0) >= limits.perDevicePerDay) {
+            return GrantResult::CapReached;
+        }
+    }
+    Result mark = db.Run(kMarkRewarded, {Int(now), Int(accountId), Int(placementId)},
+                         "marking a placement rewarded");
+    if (!mark.Ok()) {
+        return GrantResult::Failed;
+    }
+    if (mark.Changed() != 1) {
+        return GrantResult::AlreadyRewarded;
+    }
+    Result balance = db.Run(kAddBalance, {Int(incomeMilli), Int(accountId)}, "adding to a balance");
+    if (!balance.Ok() || balance.Rows() != 1) {
+        return GrantResult::Failed;
+    }
+    const int64_t after = balance.Int(0, 0);
+    if (!db.Run(kInsertLedger,
+                {Int(accountId), Int(incomeMilli), Int(after), std::string("ad_reward"),
+                 Int(placementId), Int(rewardType), transId, Int(now)},
+                "writing the ledger")
+             .Ok() ||
+        !db.Commit()) {
+        return GrantResult::Failed;
+    }
+    balanceMilli = after;
+    return GrantResult::Granted;
+}
+
+std::string PostgresStorage::CreateSession(int64_t accountId, int64_t maxIdleSeconds) {
+    const std::string token = NewSessionToken();
+    Lease db(*this);
+    if (!db) {
+        return {};
+    }
+    const int64_t now = Now();
+    db.Run(kExpireSessions, {Int(now - maxIdleSeconds)}, "expiring sessions");
+    if (!db.Run(kInsertSession, {TokenHash(token), Int(accountId), Int(now)}, "starting a session")
+             .Ok()) {
+        return {};
+    }
+    return token;
+}
+
+std::optional<AccountRecord> PostgresStorage::ResumeSession(const std::string& token,
+                                                            int64_t maxIdleSeconds) {
+    int64_t accountId = 0;
+    {
+        Lease db(*this);
+        if (!db) {
+            return std::nullopt;
+        }
+        const int64_t now = Now();
+        Result r = db.Run(kResumeSession, {Int(now), TokenHash(token), Int(now - maxIdleSeconds)},
+                          "resuming a session");
+        if (!r.Ok() || r.Rows() != 1) {
+            return std::nullopt;
+        }
+        accountId = r.Int(0, 0);
+    }
+    return FindById(accountId);
+}
+
+int64_t PostgresStorage::AddressWait(const std::string& address, const char* kind) {
+    Lease db(*this);
+    if (!db) {
+        return 0;
+    }
+    Result r = db.Run(kAddressWait, {address, std::string(kind)}, "reading an address's wait");
+    if (!r.Ok() || r.Rows() != 1) {
+        return 0;
+    }
+    return std::max<int64_t>(0, r.Int(0, 0) - Now());
+}
+
+void PostgresStorage::AddressCount(const std::string& address, const char* kind,
+                                   const AttemptLimit& limit) {
+    Lease db(*this);
+    if (!db || !db.Begin()) {
+        return;
+    }
+    OnExit rollback{[&db] { db.Rollback(); }};
+    const int64_t now = Now();
+    const Param k = std::string(kind);
+    // The row exists before it is locked, so nodes counting the same address take turns.
+    if (!db.Run(kAddressMake, {address, k, Int(now)}, "counting an attempt").Ok()) {
+        return;
+    }
+    Result row = db.Run(kAddressLock, {address, k}, "counting an attempt");
+    if (!row.Ok() || row.Rows() != 1) {
+        return;
+    }
+    int64_t windowStart = now;
+    int64_t count = 0;
+    if (row.Int(0, 0) > now - limit.windowSeconds) {
+        windowStart = row.Int(0, 0);
+        count = row.Int(0, 1);
+    }
+    ++count;
+    if (db.Run(kAddressPut,
+               {address, k, Int(windowStart), Int(count), Int(BlockedUntil(now, count, limit))},
+               "counting an attempt")
+            .Ok()) {
+        db.Commit();
+    }
+}
+
+void PostgresStorage::AddressClear(const std::string& address, const char* kind) {
+    Lease db(*this);
+    if (db) {
+        db.Run(kAddressClear, {address, std::string(kind)}, "clearing an address");
+    }
+}
+
+bool PostgresStorage::DeviceKnown(int32_t loginType, const std::string& unionid) {
+    Lease db(*this);
+    if (!db) {
+        return false;
+    }
+    Result r = db.Run(kFindDevice, {Int(loginType), unionid}, "finding a device");
+    return r.Ok() && r.Rows() == 1;
+}
+
+std::vector<LedgerEntry> PostgresStorage::Ledger(int64_t accountId) {
+    std::vector<LedgerEntry> entries;
+    Lease db(*this);
+    if (!db) {
+        return entries;
+    }
+    Result r = db.Run(kLedger, {Int(accountId)}, "reading the ledger");
+    for (int i = 0; r.Ok() && i < r.Rows(); ++i) {
+        entries.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), r.Int(i, 3), r.Text(i, 4),
+                           r.Int(i, 5), static_cast<int32_t>(r.Int(i, 6)), r.Text(i, 7),
+                           r.Int(i, 8)});
+    }
+    return entries;
+}
+
+WithdrawResult PostgresStorage::Withdraw(int64_t accountId, const std::string& requestId,
+                                         int64_t amountMilli, const std::string& transId,
+                                         WithdrawalEntry& entry) {
+    Lease db(*this);
+    if (!db || !db.Begin()) {
+        return WithdrawResult::Failed;
+    }
+    OnExit rollback{[&db] { db.Rollback(); }};
+    // The account's withdrawals take turns: a request repeated on another node at once finds
+    // the first one's row.
+    Result locked = db.Run(kLockAccount, {Int(accountId)}, "locking an account");
+    if (!locked.Ok()) {
+        return WithdrawResult::Failed;
+    }
+    if (locked.Rows() != 1) {
+        return WithdrawResult::Insufficient;
+    }
+    Result found = db.Run(kFindWithdrawal, {Int(accountId), requestId}, "finding a withdrawal");
+    if (!found.Ok()) {
+        return WithdrawResult::Failed;
+    }
+    if (found.Rows() == 1) {
+        entry = ReadWithdrawal(found, 0);
+        return entry.amountMilli == amountMilli ? WithdrawResult::Repeated
+                                                : WithdrawResult::RequestIdReused;
+    }
+    // The balance check and the deduction are one statement: it never goes below 0.
+    Result take =
+        db.Run(kTakeBalance, {Int(amountMilli), Int(accountId)}, "taking a withdrawal off");
+    if (!take.Ok()) {
+        return WithdrawResult::Failed;
+    }
+    if (take.Rows() != 1) {
+        return WithdrawResult::Insufficient;
+    }
+    const int64_t balance = take.Int(0, 0);
+    const int64_t now = Now();
+    if (!db.Run(kInsertLedger,
+                {Int(accountId), Int(-amountMilli), Int(balance), std::string("withdrawal"),
+                 Param(), Param(), transId, Int(now)},
+                "writing the ledger")
+             .Ok() ||
+        !db.Run(kInsertWithdrawal,
+                {Int(accountId), requestId, Int(amountMilli), Int(balance), transId, Int(now)},
+                "recording a withdrawal")
+             .Ok() ||
+        !db.Commit()) {
+        return WithdrawResult::Failed;
+    }
+    entry = {requestId, amountMilli, balance, "pending", now};
+    return WithdrawResult::Done;
+}
+
+GrantResult PostgresStorage::GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
+                                                const std::string& transId, int64_t& balanceMilli) {
+    Lease db(*this);
+    if (!db || !db.Begin()) {
+        return GrantResult::Failed;
+    }
+    OnExit rollback{[&db] { db.Rollback(); }};
+    if (!db.Run(kLockAccount, {Int(accountId)}, "locking an account").Ok()) {
+        return GrantResult::Failed;
+    }
+    Result granted = db.Run(kSidebarGranted, {Int(accountId)}, "reading the sidebar reward");
+    if (!granted.Ok()) {
+        return GrantResult::Failed;
+    }
+    if (granted.Int(0, 0) != 0) {
+        return GrantResult::AlreadyRewarded;
+    }
+    Result balance = db.Run(kAddBalance, {Int(incomeMilli), Int(accountId)}, "adding to a balance");
+    if (!balance.Ok() || balance.Rows() != 1) {
+        return GrantResult::Failed;
+    }
+    const int64_t after = balance.Int(0, 0);
+    if (!db.Run(kInsertLedger,
+                {Int(accountId), Int(incomeMilli), Int(after), std::string("sidebar"), Param(),
+                 Param(), transId, Int(Now())},
+                "writing the ledger")
+             .Ok() ||
+        !db.Commit()) {
+        return GrantResult::Failed;
+    }
+    balanceMilli = after;
+    return GrantResult::Granted;
+}
+
+std::vector<WithdrawalEntry> PostgresStorage::Withdrawals(int64_t accountId, int limit) {
+    std::vector<WithdrawalEntry> entries;
+    Lease db(*this);
+    if (!db) {
+        return entries;
+    }
+    Result r = db.Run(kWithdrawals, {Int(accountId), Int(limit)}, "reading withdrawals");
+    for (int i = 0; r.Ok() && i < r.Rows(); ++i) {
+        entries.push_back(ReadWithdrawal(r, i));
+    }
+    return entries;
+}
+
+AccountStats PostgresStorage::Stats(int64_t accountId) {
+    Lease db(*this);
+    if (!db) {
+        return {};
+    }
+    Result r = db.Run(kStats, {Int(accountId)}, "reading an account's counts");
+    if (!r.Ok() || r.Rows() != 1) {
+        return {};
+    }
+    return {r.Int(0, 0), r.Int(0, 1), r.Int(0, 2)};
+}
+
+}  // namespace TorvikServer

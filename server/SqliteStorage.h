@@ -1,0 +1,102 @@
+#pragma once
+// The embedded backend: one SQLite file in WAL mode, one connection; every call is serialised by a
+// mutex and is its own transaction. Registrations and grants are synced to the disk before they
+// are answered; checkpoints run on a thread of their own, so other requests do not wait for the
+// disk.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "server/Storage.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace TorvikServer {
+
+class SqliteStorage : public Storage {
+public:
+    SqliteStorage() = default;
+    ~SqliteStorage() override;
+    SqliteStorage(const SqliteStorage&) = delete;
+    SqliteStorage& operator=(const SqliteStorage&) = delete;
+
+    bool Open(const std::string& path, std::string& error) override;
+    void Close() override;
+    int SchemaVersion() override;
+    bool Healthy() override;
+    int ParallelCalls() const override { return 1; }
+
+    std::optional<AccountRecord> GuestLogin(const std::string& unionid) override;
+    std::optional<AccountRecord> WeChatDevLogin() override;
+    CreateResult CreateNamedAccount(const std::string& loginName, const std::string& passwordHash,
+                                    int64_t parentId, AccountRecord& created) override;
+    std::optional<AccountRecord> FindByLoginName(const std::string& loginName) override;
+    std::optional<AccountRecord> FindById(int64_t id) override;
+    std::optional<AccountRecord> FindByInvitationCode(const std::string& code) override;
+    bool CountLogin(int64_t accountId) override;
+
+    int64_t IssuePlacement(int32_t position, int64_t accountId, const std::string& device,
+                           int64_t maxOpen = 0) override;
+    GrantResult GrantReward(int64_t placementId, int64_t accountId, int32_t rewardType,
+                            int64_t incomeMilli, const std::string& transId,
+                            const GrantLimits& limits, int64_t& balanceMilli) override;
+
+    std::string CreateSession(int64_t accountId, int64_t maxIdleSeconds) override;
+    std::optional<AccountRecord> ResumeSession(const std::string& token,
+                                               int64_t maxIdleSeconds) override;
+
+    int64_t AddressWait(const std::string& address, const char* kind) override;
+    void AddressCount(const std::string& address, const char* kind,
+                      const AttemptLimit& limit) override;
+    void AddressClear(const std::string& address, const char* kind) override;
+    bool DeviceKnown(int32_t loginType, const std::string& unionid) override;
+
+    WithdrawResult Withdraw(int64_t accountId, const std::string& requestId, int64_t amountMilli,
+                            const std::string& transId, WithdrawalEntry& entry) override;
+    std::vector<WithdrawalEntry> Withdrawals(int64_t accountId, int limit) override;
+    GrantResult GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
+                                   const std::string& transId, int64_t& balanceMilli) override;
+
+    std::vector<LedgerEntry> Ledger(int64_t accountId) override;
+    AccountStats Stats(int64_t accountId) override;
+
+    // Checkpoints the background thread has run since Open.
+    uint64_t CheckpointsRun();
+
+private:
+    struct Statement;
+    sqlite3_stmt* Prepare(const char* sql);
+    bool Exec(const char* sql);
+    bool Migrate(std::string& error);
+    std::optional<AccountRecord> FindAccount(const char* sql, const std::string* text, int64_t id);
+    std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
+                                             const std::string& nickname);
+    std::optional<AccountRecord> FindByIdLocked(int64_t id);
+    bool InsertAccount(int32_t loginType, const std::string& unionid, const char* loginName,
+                       const char* passwordHash, int64_t parentId, int64_t& id);
+    void LogError(const char* what);
+    int64_t CountSince(const char* sql, const std::string* text, int64_t id, int64_t since);
+    // Inside a transaction, the lock held.
+    bool ReadBalance(int64_t accountId, int64_t& balanceMilli);
+    bool AddToBalance(int64_t accountId, int64_t deltaMilli, int64_t& balanceMilli);
+    void StartCheckpointer(const std::string& path);
+    void StopCheckpointer();
+    static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
+
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+    std::map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal's address
+
+    std::thread checkpointer;
+    std::mutex checkpointMutex;
+    std::condition_variable checkpointWake;
+    std::condition_variable checkpointDone;
+    bool checkpointWanted = false;
+    bool checkpointStop = false;
+    uint64_t checkpoints = 0;
+    int walPages = 0;  // the log's length at the last commit that asked for a checkpoint
+};
+
+}  // namespace TorvikServer
