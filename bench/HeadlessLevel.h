@@ -34,13 +34,13 @@ inline HeadlessLevel OpenHeadlessLevel(const char* bench, const std::string& lev
     options.headless = true;
     options.width = 1080;
     options.height = 1920;
-    std::string error;
     HeadlessLevel open;
-    open.window = Window::Open(options, error);
-    if (!open.window) {
-        std::fprintf(stderr, "%s: %s\n", bench, error.c_str());
+    auto made = Window::Open(options);
+    if (!made) {
+        std::fprintf(stderr, "%s: %s\n", bench, made.error.c_str());
         return open;
     }
+    open.window = std::move(*made.value);
     World::Get().Reset("Bench");
     SceneObject::Create("Main Camera")->AddComponent<Camera>()->orthographicSize =
         Torvik::LevelFrame::viewHalfHeight;

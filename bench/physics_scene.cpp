@@ -171,7 +171,7 @@ int main() {
     }
     const int frames = kBlocks * kFramesPerBlock;
     fmt::print("physics_scene: {} bodies, {} joints in each world; {} frames\n",
-               Physics2D::World().BodyCount(), Physics2D::World().JointCount(), frames);
+               Physics2D::Simulation().BodyCount(), Physics2D::Simulation().JointCount(), frames);
     fmt::print("  engine frame (logic and physics) {:8.1f} us\n", 1e3 * engineMs / frames);
     fmt::print("  raw Box2D step and poses         {:8.1f} us\n", 1e3 * twinMs / frames);
     fmt::print("  ratio {:.2f} (target 1.5 or less){}\n", engineMs / twinMs, sink == 0 ? " " : "");

@@ -209,10 +209,10 @@ int main(int argc, char** argv) {
     ProjectSettings::Load(ContentLoader::ContentRoot() + "/" + ProjectSettings::FileName);
     WindowOptions options;
     options.headless = true;
-    std::string error;
-    auto window = Window::Open(options, error);
+    auto opened = Window::Open(options);
+    auto window = std::move(opened.value).value_or(nullptr);
     if (!window) {
-        std::fprintf(stderr, "bench_render_frame: %s\n", error.c_str());
+        std::fprintf(stderr, "bench_render_frame: %s\n", opened.error.c_str());
         return 1;
     }
     World& world = World::Get();

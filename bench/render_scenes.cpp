@@ -78,16 +78,17 @@ int RunSize(int width, int height, const std::string& shots) {
     options.headless = true;
     options.width = width;
     options.height = height;
-    std::string error;
-    auto window = Window::Open(options, error);
+    auto opened = Window::Open(options);
+    auto window = std::move(opened.value).value_or(nullptr);
     RenderDeviceOptions sdlOptions;
     sdlOptions.headless = true;
     sdlOptions.width = width;
     sdlOptions.height = height;
     sdlOptions.fastRasterizer = false;
-    auto sdlDevice = RenderDevice::Create(sdlOptions, error);
+    auto sdlOpened = RenderDevice::Create(sdlOptions);
+    auto sdlDevice = std::move(sdlOpened.value).value_or(nullptr);
     if (!window || !sdlDevice) {
-        fmt::print(stderr, "bench_render_scenes: {}\n", error);
+        fmt::print(stderr, "bench_render_scenes: {}\n", window ? sdlOpened.error : opened.error);
         return 1;
     }
     Renderer2D sdlRenderer(*sdlDevice);

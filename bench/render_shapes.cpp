@@ -169,10 +169,10 @@ int main(int argc, char** argv) {
     options.headless = true;
     options.width = 540;
     options.height = 960;
-    std::string error;
-    auto device = RenderDevice::Create(options, error);
+    auto opened = RenderDevice::Create(options);
+    auto device = std::move(opened.value).value_or(nullptr);
     if (!device) {
-        std::fprintf(stderr, "no render device: %s\n", error.c_str());
+        std::fprintf(stderr, "no render device: %s\n", opened.error.c_str());
         return 1;
     }
     Renderer2D renderer(*device);
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
 
     // The same frame through SDL's own software geometry path, for comparison.
     options.fastRasterizer = false;
-    if (auto sdlDevice = RenderDevice::Create(options, error)) {
+    if (auto sdlDevice = RenderDevice::Create(options).value.value_or(nullptr)) {
         Renderer2D sdlRenderer(*sdlDevice);
         double sdlMs = MillisPerFrame(sdlRenderer, std::max(1, frames / 10),
                                       [&](int f) { DrawLevel(sdlRenderer, camera, plates, f); });

@@ -22,10 +22,10 @@ namespace Torvik {
 int GameLoop::Run(const CommandLine& cl) {
     Engine::WindowOptions options;
     options.headless = cl.headless;
-    std::string error;
-    std::unique_ptr<Engine::Window> window = Engine::Window::Open(options, error);
+    auto opened = Engine::Window::Open(options);
+    std::unique_ptr<Engine::Window> window = std::move(opened.value).value_or(nullptr);
     if (!window) {
-        Engine::Log::Error("The window cannot be opened: {0}", error);
+        Engine::Log::Error("The window cannot be opened: {0}", opened.error);
         return 1;
     }
     // The host's recorder takes the drawn frames, read back before they are presented.

@@ -32,10 +32,9 @@ template <class T>
 bool LoadStored(const char* key, T& out) {
     std::string text = Store().GetString(key, DataManager::ToJson(out));
     T parsed;
-    std::string error;
-    if (!Engine::Json::Read(text, parsed, &error)) {
+    if (const Engine::Result<> read = Engine::Json::Read(text, parsed); !read) {
         Engine::Log::Error("Saved \"{0}\" cannot be read ({1}); using the built-in default", key,
-                           error);
+                           read.error);
         return false;
     }
     out = std::move(parsed);

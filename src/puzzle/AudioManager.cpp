@@ -132,7 +132,7 @@ void AudioManager::PlayMusic(Audio audio, bool loop) {
     Engine::AudioSource& music = MusicChannel();
     music.SetVolume(kMusicVolume);
     const Engine::AudioClipRef* clip = ClipOf(audio);
-    if (!clip || (music.Clip() == *clip && music.Loop() == loop && music.IsPlaying())) {
+    if (!clip || (music.clip() == *clip && music.loop() == loop && music.isPlaying())) {
         return;
     }
     music.SetClip(*clip);

@@ -236,11 +236,14 @@ std::optional<LevelDef> TemplateLevelDef::Load(const std::string& resourcePath,
     }
     std::stringstream text;
     text << in.rdbuf();
-    const std::optional<Json> root = Engine::ContentLoader::ParseContent(text.str(), file, error);
+    const Engine::Result<Json> root = Engine::ContentLoader::ParseContent(text.str(), file);
     if (!root) {
+        if (error) {
+            *error = root.error;
+        }
         return std::nullopt;
     }
-    return Read(*root, error);
+    return Read(*root.value, error);
 }
 
 }  // namespace Torvik

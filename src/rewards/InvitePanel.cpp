@@ -63,8 +63,7 @@ void InvitePanel::StartDown(const QRURL& qr) {
 Engine::Routine InvitePanel::GetRequest(std::string url) {
     return PictureDownload::Fetch(
         http, url,
-        [this, url](const Engine::HttpResult& reply,
-                    Engine::LoadResult<Engine::PixelImage> picture) {
+        [this, url](const Engine::HttpResult& reply, Engine::Result<Engine::PixelImage> picture) {
             if (!reply.ok) {
                 Engine::Log::Error("QR code download from {0} failed: {1}", url, reply.error);
             } else if (!picture) {

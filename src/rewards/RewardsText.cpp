@@ -40,7 +40,7 @@ std::optional<Wire::Json> ParseReply(const std::string& json, std::string_view w
 }
 
 Engine::Transform* FindDescendant(const Engine::Transform& root, std::string_view name) {
-    for (Engine::Transform* child : root.Children()) {
+    for (Engine::Transform* child : root.children()) {
         if (child->sceneObject().name() == name) {
             return child;
         }

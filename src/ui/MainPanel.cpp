@@ -116,8 +116,7 @@ void MainPanel::StartDown(const std::string& url) {
 Engine::Routine MainPanel::GetRequest(std::string url) {
     return PictureDownload::Fetch(
         http, url,
-        [this, url](const Engine::HttpResult& reply,
-                    Engine::LoadResult<Engine::PixelImage> picture) {
+        [this, url](const Engine::HttpResult& reply, Engine::Result<Engine::PixelImage> picture) {
             Engine::Log::Info("downloadHandlerTexture.isDone");
             if (!reply.ok) {
                 return;

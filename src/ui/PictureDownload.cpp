@@ -16,7 +16,7 @@ Engine::Routine PictureDownload::Fetch(Engine::HttpClient& http, std::string url
         Engine::Log::Error(result.error);
         co_return;
     }
-    auto picture = Engine::LoadResult<Engine::PixelImage>::Fail(result.error);
+    auto picture = Engine::Result<Engine::PixelImage>::Fail(result.error);
     if (result.ok) {
         picture = Engine::DecodeImage(
             std::span(reinterpret_cast<const uint8_t*>(result.body.data()), result.body.size()));

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/LoadResult.h"
+#include "platform/engine/Result.h"
 #include "platform/engine/Routine.h"
 #include "platform/network/HttpClient.h"
 #include "platform/render/PixelImage.h"
@@ -18,7 +18,7 @@ class PictureDownload {
 public:
     static constexpr std::size_t kLoggedBodyLimit = 1024;
     using Done = std::function<void(const Engine::HttpResult& reply,
-                                    Engine::LoadResult<Engine::PixelImage> picture)>;
+                                    Engine::Result<Engine::PixelImage> picture)>;
 
     static Engine::Routine Fetch(Engine::HttpClient& http, std::string url, Done done);
 };

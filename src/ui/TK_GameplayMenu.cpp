@@ -151,7 +151,7 @@ void TK_GameplayMenu::OnSetting() {
     }
     if (Engine::SceneObject* controller = objLevelController.Get()) {
         // A copy: destruction takes effect at the end of the frame, but the list may change.
-        const std::vector<Engine::Transform*> children = controller->transform().Children();
+        const std::vector<Engine::Transform*> children = controller->transform().children();
         for (Engine::Transform* child : children) {
             Engine::Log::Info("Destroy" + child->sceneObject().name());
             Engine::World::Destroy(&child->sceneObject());

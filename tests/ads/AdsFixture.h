@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/RealTime.h"
+#include "support/ScreenCentre.h"
 // The ad layer on a fresh data directory, driven frame by frame: the ad manager from its
 // template, the test ad provider quick to load and to play, and (when a test asks) the real game
 // server on a loopback port with a guest logged in.
@@ -156,12 +157,7 @@ protected:
     // A real tap on the middle of a UI element: down in one frame, up in the next.
     static void Tap(Engine::SceneObject* object) {
         ASSERT_NE(object, nullptr);
-        auto* rect = object->GetComponent<Engine::UIRect>();
-        ASSERT_NE(rect, nullptr);
-        Engine::Canvas* canvas = Engine::Canvas::RootOf(*object);
-        ASSERT_NE(canvas, nullptr);
-        const Engine::RectF r = rect->CanvasRect();
-        Engine::Input::Tap(canvas->CanvasToScreen({r.x + r.w / 2, r.y + r.h / 2}));
+        Engine::Input::Tap(TestSupport::ScreenCentre(*object));
         Frame(2);
     }
 

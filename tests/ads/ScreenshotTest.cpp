@@ -7,6 +7,7 @@
 #include "platform/render/PixelImage.h"
 #include "platform/ui/Image.h"
 #include "platform/window/Window.h"
+#include "support/HeadlessWindow.h"
 
 namespace AdsTest {
 namespace {
@@ -18,11 +19,7 @@ class ScreenshotTest : public AdsFixture {
 protected:
     void SetUp() override {
         AdsFixture::SetUp();
-        Engine::WindowOptions options;
-        options.headless = true;
-        std::string error;
-        window = Engine::Window::Open(options, error);
-        ASSERT_TRUE(window) << error;
+        ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window));
         const char* keep = std::getenv("TORVIK_SCREENSHOT_DIR");
         shotDir = keep && *keep ? fs::path(keep) : dataDir;
         fs::create_directories(shotDir);
@@ -43,7 +40,7 @@ protected:
         return image;
     }
     static Engine::Transform* FindBadge(Engine::Transform& t) {
-        for (Engine::Transform* child : t.Children()) {
+        for (Engine::Transform* child : t.children()) {
             if (child->sceneObject().name() == "Badge") {
                 return child;
             }

@@ -55,24 +55,24 @@ TEST_F(AudioDeviceTest, ClipsSoundOnTheDeviceAndEnd) {
 
     channel.PlayOneShot(pin);
     channel.PlayOneShot(pin, 0.5f);
-    EXPECT_EQ(channel.OneShotsPlaying(), 2);
-    EXPECT_TRUE(WaitFor([&] { return channel.OneShotsPlaying() == 0; }));
+    EXPECT_EQ(channel.oneShotsPlaying(), 2);
+    EXPECT_TRUE(WaitFor([&] { return channel.oneShotsPlaying() == 0; }));
 
     channel.SetClip(audio->LoadClip("Audio/Screw/Sawing"));
     channel.SetLoop(true);
     channel.Play();
     SDL_Delay(200);  // several times the clip's length at the driver's pace
-    EXPECT_TRUE(channel.IsPlaying());
+    EXPECT_TRUE(channel.isPlaying());
 
     audio->Pause();
     channel.PlayOneShot(pin);
     SDL_Delay(100);
-    EXPECT_EQ(channel.OneShotsPlaying(), 1);  // held, not finished
+    EXPECT_EQ(channel.oneShotsPlaying(), 1);  // held, not finished
     audio->Resume();
-    EXPECT_TRUE(WaitFor([&] { return channel.OneShotsPlaying() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return channel.oneShotsPlaying() == 0; }));
 
     channel.Stop();
-    EXPECT_FALSE(channel.IsPlaying());
+    EXPECT_FALSE(channel.isPlaying());
 
     // The mixer is process-wide: a second system while this one holds it plays silently.
     EXPECT_TRUE(AudioSystem().IsSilent());
@@ -88,9 +88,9 @@ TEST_F(AudioDeviceTest, ClipsSoundOnTheDeviceAndEnd) {
     }
     channel.PlayOneShot(pin);
     for (const auto& c : many) {
-        EXPECT_TRUE(c->IsPlaying());
+        EXPECT_TRUE(c->isPlaying());
     }
-    EXPECT_EQ(channel.OneShotsPlaying(), 1);
+    EXPECT_EQ(channel.oneShotsPlaying(), 1);
     many.clear();
     audio.reset();
 

@@ -127,8 +127,8 @@ TEST_F(AudioSystemTest, UnloadableClipsAreLoggedOnceAndPlayAsSilence) {
         channel.SetLoop(true);
         channel.Play();
         channel.PlayOneShot(clip);
-        EXPECT_FALSE(channel.IsPlaying());
-        EXPECT_EQ(channel.OneShotsPlaying(), 0);
+        EXPECT_FALSE(channel.isPlaying());
+        EXPECT_EQ(channel.oneShotsPlaying(), 0);
     }
     LogCapture log;
     EXPECT_FALSE(audio.LoadClip("Audio/Test/Broken")->IsLoaded());
@@ -140,48 +140,48 @@ TEST_F(AudioSystemTest, UnloadableClipsAreLoggedOnceAndPlayAsSilence) {
 TEST_F(AudioSystemTest, ChannelKeepsItsStateAndPlaysForTheClipsLength) {
     AudioSystem audio(Silent());
     AudioChannel channel(audio);
-    EXPECT_FALSE(channel.Clip());
-    EXPECT_FALSE(channel.Loop());
-    EXPECT_EQ(channel.Volume(), 1.0f);
-    EXPECT_FALSE(channel.IsPlaying());
+    EXPECT_FALSE(channel.clip());
+    EXPECT_FALSE(channel.loop());
+    EXPECT_EQ(channel.volume(), 1.0f);
+    EXPECT_FALSE(channel.isPlaying());
 
     const AudioClipRef clip = audio.LoadClip("Audio/Test/Short");
     channel.SetClip(clip);
     channel.SetVolume(0.5f);
-    EXPECT_EQ(channel.Clip(), clip);
-    EXPECT_EQ(channel.Volume(), 0.5f);
+    EXPECT_EQ(channel.clip(), clip);
+    EXPECT_EQ(channel.volume(), 0.5f);
     channel.SetVolume(3.0f);
-    EXPECT_EQ(channel.Volume(), 1.0f);
+    EXPECT_EQ(channel.volume(), 1.0f);
     channel.SetVolume(-1.0f);
-    EXPECT_EQ(channel.Volume(), 0.0f);
-    EXPECT_FALSE(channel.IsPlaying());  // nothing starts until Play
+    EXPECT_EQ(channel.volume(), 0.0f);
+    EXPECT_FALSE(channel.isPlaying());  // nothing starts until Play
 
     channel.Play();
     audio.Update(0.49);
-    EXPECT_TRUE(channel.IsPlaying());
+    EXPECT_TRUE(channel.isPlaying());
     audio.Update(0.02);
-    EXPECT_FALSE(channel.IsPlaying());
+    EXPECT_FALSE(channel.isPlaying());
 
     channel.Play();  // from the beginning again
     audio.Update(0.3);
     channel.Play();
     audio.Update(0.3);
-    EXPECT_TRUE(channel.IsPlaying());
+    EXPECT_TRUE(channel.isPlaying());
 
     channel.SetLoop(true);
     channel.Play();
     audio.Update(10.0);
-    EXPECT_TRUE(channel.IsPlaying());
-    EXPECT_TRUE(channel.Loop());
+    EXPECT_TRUE(channel.isPlaying());
+    EXPECT_TRUE(channel.loop());
     channel.Stop();
-    EXPECT_FALSE(channel.IsPlaying());
+    EXPECT_FALSE(channel.isPlaying());
 
     channel.Play();
     channel.SetClip(audio.LoadClip("Audio/Test/Long"));  // a new clip ends the old one
-    EXPECT_FALSE(channel.IsPlaying());
+    EXPECT_FALSE(channel.isPlaying());
     channel.Play();
     audio.Update(1.9);
-    EXPECT_TRUE(channel.IsPlaying());
+    EXPECT_TRUE(channel.isPlaying());
 }
 
 TEST_F(AudioSystemTest, OneShotsOverlapEachOtherAndTheChannelsClip) {
@@ -194,25 +194,25 @@ TEST_F(AudioSystemTest, OneShotsOverlapEachOtherAndTheChannelsClip) {
 
     channel.PlayOneShot(shortClip);
     channel.PlayOneShot(shortClip, 0.3f);
-    EXPECT_EQ(channel.OneShotsStarted(), 2);
-    EXPECT_EQ(channel.OneShotsPlaying(), 2);
-    EXPECT_TRUE(channel.IsPlaying());
-    EXPECT_EQ(channel.Clip()->Path(), "Audio/Test/Long");  // one-shots leave the clip alone
+    EXPECT_EQ(channel.oneShotsStarted(), 2);
+    EXPECT_EQ(channel.oneShotsPlaying(), 2);
+    EXPECT_TRUE(channel.isPlaying());
+    EXPECT_EQ(channel.clip()->Path(), "Audio/Test/Long");  // one-shots leave the clip alone
 
     audio.Update(0.3);
     channel.PlayOneShot(shortClip);
     audio.Update(0.3);
-    EXPECT_EQ(channel.OneShotsPlaying(), 1);
+    EXPECT_EQ(channel.oneShotsPlaying(), 1);
     audio.Update(0.3);
-    EXPECT_EQ(channel.OneShotsPlaying(), 0);
-    EXPECT_EQ(channel.OneShotsStarted(), 3);
-    EXPECT_TRUE(channel.IsPlaying());
+    EXPECT_EQ(channel.oneShotsPlaying(), 0);
+    EXPECT_EQ(channel.oneShotsStarted(), 3);
+    EXPECT_TRUE(channel.isPlaying());
 
     channel.PlayOneShot(shortClip);
     channel.Stop();  // ends everything the channel sounds
-    EXPECT_EQ(channel.OneShotsPlaying(), 0);
-    EXPECT_FALSE(channel.IsPlaying());
-    EXPECT_EQ(channel.OneShotsStarted(), 4);
+    EXPECT_EQ(channel.oneShotsPlaying(), 0);
+    EXPECT_FALSE(channel.isPlaying());
+    EXPECT_EQ(channel.oneShotsStarted(), 4);
 }
 
 TEST_F(AudioSystemTest, PausedTimeDoesNotCount) {
@@ -224,13 +224,13 @@ TEST_F(AudioSystemTest, PausedTimeDoesNotCount) {
     EXPECT_TRUE(audio.IsPaused());
     channel.PlayOneShot(audio.LoadClip("Audio/Test/Short"));  // waits for Resume
     audio.Update(5.0);
-    EXPECT_TRUE(channel.IsPlaying());
-    EXPECT_EQ(channel.OneShotsPlaying(), 1);
+    EXPECT_TRUE(channel.isPlaying());
+    EXPECT_EQ(channel.oneShotsPlaying(), 1);
     audio.Resume();
     EXPECT_FALSE(audio.IsPaused());
     audio.Update(0.6);
-    EXPECT_FALSE(channel.IsPlaying());
-    EXPECT_EQ(channel.OneShotsPlaying(), 0);
+    EXPECT_FALSE(channel.isPlaying());
+    EXPECT_EQ(channel.oneShotsPlaying(), 0);
 }
 
 TEST_F(AudioSystemTest, ChannelsOutlivingTheSystemTurnInert) {
@@ -241,11 +241,11 @@ TEST_F(AudioSystemTest, ChannelsOutlivingTheSystemTurnInert) {
     channel.SetLoop(true);
     channel.Play();
     audio.reset();
-    EXPECT_FALSE(channel.IsPlaying());
+    EXPECT_FALSE(channel.isPlaying());
     channel.Play();
     channel.PlayOneShot(clip);
-    EXPECT_FALSE(channel.IsPlaying());
-    EXPECT_EQ(channel.Clip(), clip);
+    EXPECT_FALSE(channel.isPlaying());
+    EXPECT_EQ(channel.clip(), clip);
     EXPECT_TRUE(clip->IsLoaded());
 }
 

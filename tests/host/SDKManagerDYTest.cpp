@@ -16,6 +16,7 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
+#include "support/HeadlessWindow.h"
 
 namespace HostTest {
 namespace {
@@ -289,11 +290,8 @@ TEST_F(SDKManagerDYTest, TheGuidePanelGoesToTheSidebarAndHidesAgain) {
 // The real drawing stack, headless: what the window draws is what the recording holds.
 TEST_F(SDKManagerDYTest, TheRecordingHoldsTheDrawnFrames) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    std::string error;
-    Engine::WindowOptions options;
-    options.headless = true;
-    auto window = Engine::Window::Open(options, error);
-    ASSERT_NE(window, nullptr) << error;
+    std::unique_ptr<Engine::Window> window;
+    ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window));
     HostSDK::SetFrameSource(
         [&window](Engine::PixelImage& image) { return window->Device().ReadPixels(image); });
 
@@ -335,11 +333,8 @@ namespace {
 // folder to keep the pictures.
 TEST_F(SDKManagerDYTest, TheScreensDrawAsDesigned) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    std::string error;
-    Engine::WindowOptions options;
-    options.headless = true;
-    auto window = Engine::Window::Open(options, error);
-    ASSERT_NE(window, nullptr) << error;
+    std::unique_ptr<Engine::Window> window;
+    ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window));
     const char* shots = std::getenv("TORVIK_SHOTS");
     auto pixelAt = [&](Engine::Vec2 canvasPoint) {
         Engine::PixelImage image;

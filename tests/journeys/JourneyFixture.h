@@ -36,6 +36,8 @@
 #include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
 #include "server/ServerConfig.h"
+#include "support/HeadlessProcess.h"
+#include "support/HeadlessWindow.h"
 #include "support/RealTime.h"
 
 namespace Journeys {
@@ -48,11 +50,7 @@ protected:
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 960;
 
-    static void SetUpTestSuite() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        Engine::Log::SetQuiet(getenv("TORVIK_TEST_LOG") == nullptr);
-    }
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
 
     void SetUp() override {
         char pattern[] = "/tmp/torvik-journey-XXXXXX";
@@ -84,13 +82,7 @@ protected:
         cl.headless = true;
         cl.dataDir = dataDir.string();
         ASSERT_TRUE(Torvik::App::Boot(cl));
-        Engine::WindowOptions options;
-        options.headless = true;
-        options.width = kWidth;
-        options.height = kHeight;
-        std::string error;
-        window = Engine::Window::Open(options, error);
-        ASSERT_TRUE(window) << error;
+        ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window, kWidth, kHeight));
         // As the run loop does: the host's recorder takes the drawn frames.
         Engine::HostSDK::SetFrameSource(
             [w = window.get()](Engine::PixelImage& img) { return w->Device().ReadPixels(img); });

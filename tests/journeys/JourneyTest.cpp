@@ -89,7 +89,7 @@ TEST_F(Journey, GuestPlaysLevelOneEarnsARedPacketAndCashesOutForGood) {
     Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
     ASSERT_NE(audio, nullptr);
     EXPECT_NE(audio->musicSource.Get(), audio->soundSource.Get());
-    EXPECT_TRUE(audio->musicSource->IsPlaying());
+    EXPECT_TRUE(audio->musicSource->isPlaying());
 
     Tap("Canvas/MainPanel/Btns/Btn_GameStart");
     ASSERT_TRUE(Active(kMenu));
@@ -281,7 +281,7 @@ TEST_F(Journey, MusicPlaysOnAfterLevelEightsSaw) {
     Tap("Canvas/MainPanel/Btns/Btn_GameStart");
     EXPECT_EQ(TextOf("Canvas/TK_GameplayMenu/SafeRoot/Title/LevelText"), "第 8关");
     Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
-    auto sawSounds = [&] { return audio->soundSource->Loop() && audio->soundSource->IsPlaying(); };
+    auto sawSounds = [&] { return audio->soundSource->loop() && audio->soundSource->isPlaying(); };
     // Plays the level's moves; with `restartMidCut` the level is restarted as soon as the saw
     // sounds. True when the saw sounded.
     auto play = [&](bool restartMidCut) {
@@ -305,13 +305,13 @@ TEST_F(Journey, MusicPlaysOnAfterLevelEightsSaw) {
     };
     ASSERT_TRUE(play(true));
     EXPECT_FALSE(sawSounds()) << "the saw's loop ends with its level";
-    EXPECT_TRUE(audio->musicSource->IsPlaying());
+    EXPECT_TRUE(audio->musicSource->isPlaying());
     const bool sawed = play(false);
     ASSERT_TRUE(Won());
     EXPECT_TRUE(sawed) << "the saw never sounded";
-    EXPECT_FALSE(audio->soundSource->IsPlaying() && audio->soundSource->Loop());
-    EXPECT_TRUE(audio->musicSource->IsPlaying());
-    EXPECT_EQ(audio->musicSource->Clip(), audio->dicAudio.at(Torvik::Audio::Music));
+    EXPECT_FALSE(audio->soundSource->isPlaying() && audio->soundSource->loop());
+    EXPECT_TRUE(audio->musicSource->isPlaying());
+    EXPECT_EQ(audio->musicSource->clip(), audio->dicAudio.at(Torvik::Audio::Music));
 }
 
 TEST_F(Journey, TheSkipButtonShowsARewardedVideoAndSkipsOnTheServersGrant) {
@@ -601,7 +601,7 @@ TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
     Launch();
     GuestLogin();
     Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
-    ASSERT_TRUE(audio->musicSource->IsPlaying());
+    ASSERT_TRUE(audio->musicSource->isPlaying());
     Tap("Canvas/MainPanel/SafeRoot/Btn_Options");
     ASSERT_TRUE(Active("Canvas/SettingsPanel"));
     auto* panel = Get<Torvik::SettingsPanel>("Canvas/SettingsPanel");
@@ -612,7 +612,7 @@ TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
     Tap("Canvas/SettingsPanel/Card/Rows/Music/Switch");
     EXPECT_FALSE(panel->SwitchOf("Music")->isOn);
     Frame(2);
-    EXPECT_FALSE(audio->musicSource->IsPlaying());
+    EXPECT_FALSE(audio->musicSource->isPlaying());
     EXPECT_FALSE(audio->MusicEnable());
     EXPECT_TRUE(audio->SoundEnable());
     // The panel as drawn: its title, the music switch off (grey), the sound switch on (orange).
@@ -633,7 +633,7 @@ TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
     GuestLogin();
     audio = Torvik::AudioManager::Instance();
     Frame(2);
-    EXPECT_FALSE(audio->musicSource->IsPlaying()) << "music off is kept";
+    EXPECT_FALSE(audio->musicSource->isPlaying()) << "music off is kept";
     Tap("Canvas/MainPanel/Btns/Btn_GameStart");
     Tap("Canvas/TK_GameplayMenu/SafeRoot/Btn_Options");
     panel = Get<Torvik::SettingsPanel>("Canvas/SettingsPanel");
@@ -641,19 +641,19 @@ TEST_F(Journey, MusicAndSoundSwitchesFromBothMenusAreKeptAcrossRuns) {
     Tap("Canvas/SettingsPanel/Card/Rows/Sound/Switch");
     Tap("Canvas/SettingsPanel/Card/Rows/Music/Switch");
     Frame(2);
-    EXPECT_TRUE(audio->musicSource->IsPlaying());
+    EXPECT_TRUE(audio->musicSource->isPlaying());
     EXPECT_FALSE(audio->SoundEnable());
     // Effects stay silent while sound is off.
-    const int before = audio->soundSource->OneShotsStarted();
+    const int before = audio->soundSource->oneShotsStarted();
     audio->PlaySound(Torvik::Audio::Pin);
-    EXPECT_EQ(audio->soundSource->OneShotsStarted(), before);
+    EXPECT_EQ(audio->soundSource->oneShotsStarted(), before);
 }
 
 TEST_F(Journey, SoundRestsWhileTheGameIsInTheBackground) {
     Launch();
     GuestLogin();
     Torvik::AudioManager* audio = Torvik::AudioManager::Instance();
-    ASSERT_TRUE(audio->musicSource->IsPlaying());
+    ASSERT_TRUE(audio->musicSource->isPlaying());
     SDL_Event away{};
     away.type = SDL_APP_WILLENTERBACKGROUND;
     SDL_PushEvent(&away);
@@ -666,7 +666,7 @@ TEST_F(Journey, SoundRestsWhileTheGameIsInTheBackground) {
     SDL_PushEvent(&back);
     Frame();
     EXPECT_FALSE(Engine::AudioSystem::Main().IsPaused());
-    EXPECT_TRUE(audio->musicSource->IsPlaying());
+    EXPECT_TRUE(audio->musicSource->isPlaying());
 }
 
 TEST_F(Journey, PlayStandsStillWhileTheWindowHasLostTheFocus) {

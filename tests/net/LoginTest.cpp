@@ -190,9 +190,9 @@ TEST_F(LoginTest, AgreementLinksOpenInTheBrowser) {
     options.headless = true;
     options.width = 1080;
     options.height = 1920;
-    std::string error;
-    auto device = Engine::RenderDevice::Create(options, error);
-    ASSERT_TRUE(device) << error;
+    auto made = Engine::RenderDevice::Create(options);
+    auto device = std::move(made.value).value_or(nullptr);
+    ASSERT_TRUE(device) << made.error;
     auto renderer = std::make_unique<Engine::Renderer2D>(*device);
     Engine::UISystem::Get().AttachRenderer(renderer.get());
 

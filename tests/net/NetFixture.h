@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/RealTime.h"
+#include "support/ScreenCentre.h"
 // The client on a fresh data directory against the real game server on a loopback port, driven
 // frame by frame. Scene loads are recorded; a gameplay scene the content does not have yet is
 // built empty, so a login can be followed to its end.
@@ -110,12 +111,7 @@ protected:
     // A real tap on the middle of a UI element: down in one frame, up in the next.
     static void Tap(Engine::SceneObject* object) {
         ASSERT_NE(object, nullptr);
-        auto* rect = object->GetComponent<Engine::UIRect>();
-        ASSERT_NE(rect, nullptr);
-        Engine::Canvas* canvas = Engine::Canvas::RootOf(*object);
-        ASSERT_NE(canvas, nullptr);
-        const Engine::RectF r = rect->CanvasRect();
-        TapAt(canvas->CanvasToScreen({r.x + r.w / 2, r.y + r.h / 2}));
+        TapAt(TestSupport::ScreenCentre(*object));
     }
     static void TapAt(Engine::Vec2 screen) {
         Engine::Input::Tap(screen);

@@ -15,6 +15,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
+#include "support/HeadlessWindow.h"
 #include "ui/CannotSaveNotice.h"
 
 namespace NetTest {
@@ -126,13 +127,8 @@ TEST_F(StartupTest, WithoutServerOffersRetryWhichConnectsOnceTheServerIsUp) {
     Torvik::NoServerOffer* offer = WaitOutTheLink();
     ASSERT_NE(offer, nullptr);
     // Drawn only now: ten seconds of frames drawn would make the test slow.
-    Engine::WindowOptions options;
-    options.headless = true;
-    options.width = 540;
-    options.height = 960;
-    std::string error;
-    auto window = Engine::Window::Open(options, error);
-    ASSERT_TRUE(window) << error;
+    std::unique_ptr<Engine::Window> window;
+    ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window, 540, 960));
     EXPECT_TRUE(AnyLineContains("No server link after 10 s: offering retry and offline play"));
     Frame();
     const std::filesystem::path shots =

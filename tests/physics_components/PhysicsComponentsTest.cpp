@@ -80,7 +80,7 @@ TEST_F(PhysicsComponents, KinematicBodyFollowsItsTransformExactly) {
     screw->transform().SetPosition({3, 2, 0});
     World::Get().RunFrames(60);
     EXPECT_EQ(screw->transform().position().xy(), Vec2(3, 2));
-    EXPECT_EQ(Physics2D::World().GetPosition(screw->Body()), Vec2(3, 2));
+    EXPECT_EQ(Physics2D::Simulation().GetPosition(screw->Body()), Vec2(3, 2));
 }
 
 TEST_F(PhysicsComponents, QueriesAnswerWithComponentsInCreationOrder) {

@@ -83,7 +83,7 @@ TEST_F(Items, BombItemBlastsThePlateUnderTheHeldPointerAndSpendsOne) {
     EXPECT_TRUE(bomb->active);
     EXPECT_FALSE(p1->collider->isTrigger());
 
-    const int sounds = audio->soundSource->OneShotsStarted();
+    const int sounds = audio->soundSource->oneShotsStarted();
     Engine::Input::PointerDown(camera->WorldToScreenPoint({0, 0.3f, 0}));
     Frame();
     EXPECT_TRUE(p1->collider->isTrigger());
@@ -91,14 +91,14 @@ TEST_F(Items, BombItemBlastsThePlateUnderTheHeldPointerAndSpendsOne) {
     EXPECT_EQ(ItemManager::ItemCount(Item::ItemType::Bomb), 2);
     EXPECT_FALSE(bomb->active);
     EXPECT_FALSE(items->isActiveItem);
-    EXPECT_EQ(audio->soundSource->OneShotsStarted(), sounds + 3);  // two screws and the blast
+    EXPECT_EQ(audio->soundSource->oneShotsStarted(), sounds + 3);  // two screws and the blast
     ASSERT_EQ(storage->activeBombs.size(), 1u);
     Engine::SceneObject* effect = storage->activeBombs[0].Get();
     EXPECT_TRUE(effect->activeSelf());
     // At the spot tapped: the item moved there.
     EXPECT_NEAR(effect->transform().position().x, 0, 1e-4);
     EXPECT_NEAR(effect->transform().position().y, 0.3f, 1e-4);
-    EXPECT_TRUE(effect->GetComponent<Engine::ParticleBurst>()->IsPlaying());
+    EXPECT_TRUE(effect->GetComponent<Engine::ParticleBurst>()->isPlaying());
     Frame(10);  // the loop has ended: holding on blasts nothing more
     EXPECT_EQ(ItemManager::ItemCount(Item::ItemType::Bomb), 2);
     Engine::Input::PointerUp({0, 0});

@@ -122,11 +122,11 @@ TEST_F(MoveRule, TapOnAnOccupiedHolePicksItsScrewWithTwoBoltSounds) {
     WriteLevel("1", MoveLevel());
     StartScene();
     TapAt({-2, 0});
-    const int before = audio->soundSource->OneShotsStarted();
+    const int before = audio->soundSource->oneShotsStarted();
     TapAt({2, 0});
     EXPECT_EQ(input->currentScrew.Get(), ScrewAt("S2"));
     // The picked screw's unpin sound, then the first screw's pin sound.
-    EXPECT_EQ(audio->soundSource->OneShotsStarted(), before + 2);
+    EXPECT_EQ(audio->soundSource->oneShotsStarted(), before + 2);
     Frame(60);
     EXPECT_NEAR(Find("ScrewHolder/S1/Bolt")->transform().localPosition().y, 0, 1e-4);
     EXPECT_NEAR(Find("ScrewHolder/S2/Bolt")->transform().localPosition().y, 0.1f, 1e-4);

@@ -85,9 +85,9 @@ TEST_F(Pieces, ClearScrewFreesHolesAtOnceAndRemovesTheScrewAtTheEndOfTheFrame) {
 TEST_F(Pieces, BombedPlateLetsGoOfItsScrewsHidesThemAndFallsThroughEverything) {
     Torvik::Plate* p2 = PlateAt(layout, "P2");
     Torvik::Screw* s4 = ScrewAt("S4");
-    const int sounds = audio->soundSource->OneShotsStarted();
+    const int sounds = audio->soundSource->oneShotsStarted();
     p2->GetBomb();
-    EXPECT_EQ(audio->soundSource->OneShotsStarted(), sounds + 2);  // two unpin sounds
+    EXPECT_EQ(audio->soundSource->oneShotsStarted(), sounds + 2);  // two unpin sounds
     // Freed from every hole, the other plate's too.
     EXPECT_FALSE(HoleAt("H4")->hasCrew);
     EXPECT_FALSE(PlateHoleAt(layout, "P3/F")->hasCrew);
@@ -116,11 +116,11 @@ TEST_F(Pieces, CollisionSoundsOnlyAboveTheThreshold) {
         int sounds;
     };
     for (Case c : {Case{2.0f, 0}, Case{2.01f, 1}, Case{-3.0f, 1}}) {
-        const int before = audio->soundSource->OneShotsStarted();
+        const int before = audio->soundSource->oneShotsStarted();
         Engine::Collision2D hit;
         hit.relativeVelocity = {0, c.speed};
         p1->OnCollisionEnter(hit);
-        EXPECT_EQ(audio->soundSource->OneShotsStarted() - before, c.sounds) << c.speed;
+        EXPECT_EQ(audio->soundSource->oneShotsStarted() - before, c.sounds) << c.speed;
     }
 }
 

@@ -36,6 +36,7 @@
 #include "puzzle/TorvikManager.h"
 #include "support/ContentRoot.h"
 #include "support/DataDir.h"
+#include "support/HeadlessProcess.h"
 
 namespace PuzzleTest {
 
@@ -242,11 +243,7 @@ struct LevelSpec {
 
 class PuzzleFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        Engine::Log::SetQuiet(getenv("TORVIK_TEST_LOG") == nullptr);
-    }
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
 
     void SetUp() override {
         Engine::Start(Torvik::kGameModules);

@@ -106,11 +106,11 @@ TEST_F(Saw, UncoveredSawRunsItsRopeAndCutsTheJoint) {
     // The approach to the start point takes 0.5 s, then sawing begins there.
     EXPECT_NEAR(framesUntil([&] { return saw->canRotate; }), 30, 3);
     EXPECT_NEAR(blade->position().x, -2, 1e-4);
-    const Engine::AudioClipRef sawing = audio->soundSource->Clip();
+    const Engine::AudioClipRef sawing = audio->soundSource->clip();
     ASSERT_TRUE(sawing);
     EXPECT_EQ(sawing->Path(), "Audio/Screw/Sawing");
-    EXPECT_TRUE(audio->soundSource->Loop());
-    EXPECT_EQ(audio->soundSource->IsPlaying(), sawing->IsLoaded());  // a missing clip is silent
+    EXPECT_TRUE(audio->soundSource->loop());
+    EXPECT_EQ(audio->soundSource->isPlaying(), sawing->IsLoaded());  // a missing clip is silent
     Frame(30);
     EXPECT_NEAR(std::cos(blade->worldAngleZ() * Engine::kDeg2Rad), -1, 1e-4);  // 180 degrees
     EXPECT_GT(blade->position().x, -2);
@@ -122,8 +122,8 @@ TEST_F(Saw, UncoveredSawRunsItsRopeAndCutsTheJoint) {
     EXPECT_NEAR(framesUntil([&] { return !joint->enabled(); }), 60, 3);
     EXPECT_NEAR(blade->position().x, 2, 1e-4);
     EXPECT_FALSE(saw->canRotate);
-    EXPECT_FALSE(audio->soundSource->IsPlaying());
-    EXPECT_EQ(audio->soundSource->Clip(), sawing);
+    EXPECT_FALSE(audio->soundSource->isPlaying());
+    EXPECT_EQ(audio->soundSource->clip(), sawing);
     EXPECT_FALSE(Find("Saw/Rope")->activeSelf());
     EXPECT_FALSE(Find("Saw/Blade")->activeSelf());
     Frame(30);
@@ -163,7 +163,7 @@ TEST_F(Saw, ItsSawingAnimationPlaysWhileItSawsAndStopsAtTheCut) {
         Frame();
     }
     EXPECT_FALSE(joint->enabled());
-    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_FALSE(anim->isPlaying());
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(AudioManagerTest, ContentWiresTheChannelsAndTheObjectSurvivesLoads) {
     World::Get().SetSceneBuilder(
         [](const std::string&) -> World::Builder { return [](Engine::Scene&) { return true; }; });
     Frames();
-    const double before = m->musicSource->Time();
+    const double before = m->musicSource->time();
     const Engine::Ref<AudioManager> survivor = m;
     World::Get().LoadScene("Next");
     Frames(3);
@@ -109,7 +109,7 @@ TEST_F(AudioManagerTest, ContentWiresTheChannelsAndTheObjectSurvivesLoads) {
     EXPECT_FALSE(level);
     ASSERT_TRUE(survivor);
     EXPECT_EQ(AudioManager::Instance(), m);
-    EXPECT_NEAR(m->musicSource->Time(), before + 3 / 60.0, 1e-5);  // the music went on
+    EXPECT_NEAR(m->musicSource->time(), before + 3 / 60.0, 1e-5);  // the music went on
 }
 
 TEST_F(AudioManagerTest, MusicStartsOnceAndKeepsLoopingUntilTheLoopFlagChanges) {
@@ -117,28 +117,28 @@ TEST_F(AudioManagerTest, MusicStartsOnceAndKeepsLoopingUntilTheLoopFlagChanges) 
     ASSERT_NE(m, nullptr);
     AudioSource& music = *m->musicSource;
     Frames();
-    EXPECT_TRUE(music.IsPlaying());
-    EXPECT_TRUE(music.Loop());
-    EXPECT_EQ(music.Clip(), m->dicAudio.at(Audio::Music));
-    EXPECT_FLOAT_EQ(music.Volume(), 0.5f);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_TRUE(music.loop());
+    EXPECT_EQ(music.clip(), m->dicAudio.at(Audio::Music));
+    EXPECT_FLOAT_EQ(music.volume(), 0.5f);
 
     Frames(30);  // every frame asks for the music again: it must not restart
-    EXPECT_NEAR(music.Time(), 0.5, 1e-5);
+    EXPECT_NEAR(music.time(), 0.5, 1e-5);
     m->PlayMusic(Audio::Music, true);
-    EXPECT_NEAR(music.Time(), 0.5, 1e-5);
+    EXPECT_NEAR(music.time(), 0.5, 1e-5);
 
     m->PlayMusic(Audio::Music, false);
-    EXPECT_TRUE(music.IsPlaying());
-    EXPECT_FALSE(music.Loop());
-    EXPECT_EQ(music.Time(), 0.0);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_FALSE(music.loop());
+    EXPECT_EQ(music.time(), 0.0);
 
     Frames();  // the frame's own call brings the loop back, from the beginning
-    EXPECT_TRUE(music.Loop());
-    EXPECT_NEAR(music.Time(), 0.0, 1e-9);
+    EXPECT_TRUE(music.loop());
+    EXPECT_NEAR(music.time(), 0.0, 1e-9);
 
     Frames(1500);  // 25 s: past the end of the 21.3 s clip
-    EXPECT_TRUE(music.IsPlaying());
-    EXPECT_NEAR(music.Time(), 1500 / 60.0 - music.Clip()->Length(), 1e-3);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_NEAR(music.time(), 1500 / 60.0 - music.clip()->Length(), 1e-3);
 }
 
 TEST_F(AudioManagerTest, EnableMusicLastsUntilTheNextFrame) {
@@ -146,9 +146,9 @@ TEST_F(AudioManagerTest, EnableMusicLastsUntilTheNextFrame) {
     ASSERT_NE(m, nullptr);
     Frames();
     m->EnableMusic();
-    EXPECT_FLOAT_EQ(m->musicSource->Volume(), 1.0f);
+    EXPECT_FLOAT_EQ(m->musicSource->volume(), 1.0f);
     Frames();
-    EXPECT_FLOAT_EQ(m->musicSource->Volume(), 0.5f);
+    EXPECT_FLOAT_EQ(m->musicSource->volume(), 0.5f);
 }
 
 TEST_F(AudioManagerTest, OneShotsOverlapOnTheEffectsChannel) {
@@ -158,15 +158,15 @@ TEST_F(AudioManagerTest, OneShotsOverlapOnTheEffectsChannel) {
     Frames();
     m->PlaySound(Audio::Bomb);
     m->PlaySound(Audio::Bomb);
-    EXPECT_EQ(sound.OneShotsStarted(), 2);
-    EXPECT_EQ(sound.OneShotsPlaying(), 2);
+    EXPECT_EQ(sound.oneShotsStarted(), 2);
+    EXPECT_EQ(sound.oneShotsPlaying(), 2);
     m->PlaySound(Audio::Pin, 0.25f);
     m->PlaySound(Audio::Pin, 1);
-    EXPECT_EQ(sound.OneShotsPlaying(), 4);
-    EXPECT_FALSE(sound.IsPlaying());  // one-shots leave the channel's own clip alone
+    EXPECT_EQ(sound.oneShotsPlaying(), 4);
+    EXPECT_FALSE(sound.isPlaying());  // one-shots leave the channel's own clip alone
     Frames(120);                      // 2 s: longer than both clips
-    EXPECT_EQ(sound.OneShotsPlaying(), 0);
-    EXPECT_EQ(m->musicSource->OneShotsStarted(), 0);
+    EXPECT_EQ(sound.oneShotsPlaying(), 0);
+    EXPECT_EQ(m->musicSource->oneShotsStarted(), 0);
 }
 
 TEST_F(AudioManagerTest, LoopingEffectRunsUntilStopSound) {
@@ -176,37 +176,37 @@ TEST_F(AudioManagerTest, LoopingEffectRunsUntilStopSound) {
     Frames();
     m->PlaySound(Audio::Sawing, AudioManager::Loop::On);
     m->PlaySound(Audio::Pin);
-    EXPECT_EQ(sound.Clip(), m->dicAudio.at(Audio::Sawing));
-    EXPECT_TRUE(sound.Loop());
+    EXPECT_EQ(sound.clip(), m->dicAudio.at(Audio::Sawing));
+    EXPECT_TRUE(sound.loop());
     Frames(150);  // 2.5 s of a 1 s clip
-    EXPECT_TRUE(sound.IsPlaying());
+    EXPECT_TRUE(sound.isPlaying());
     m->PlaySound(Audio::Bomb);
 
     m->StopSound();
-    EXPECT_FALSE(sound.IsPlaying());
-    EXPECT_EQ(sound.OneShotsPlaying(), 0);
+    EXPECT_FALSE(sound.isPlaying());
+    EXPECT_EQ(sound.oneShotsPlaying(), 0);
     Frames();
-    EXPECT_FALSE(sound.IsPlaying());
-    EXPECT_TRUE(m->musicSource->IsPlaying());  // the music is another channel
+    EXPECT_FALSE(sound.isPlaying());
+    EXPECT_TRUE(m->musicSource->isPlaying());  // the music is another channel
 
     m->PlaySound(Audio::Sawing, AudioManager::Loop::Off);  // once: ends by itself
-    EXPECT_TRUE(sound.IsPlaying());
+    EXPECT_TRUE(sound.isPlaying());
     Frames(70);
-    EXPECT_FALSE(sound.IsPlaying());
+    EXPECT_FALSE(sound.isPlaying());
 }
 
 TEST_F(AudioManagerTest, PauseHoldsAllOutputUntilResume) {
     AudioManager* m = Wired();
     ASSERT_NE(m, nullptr);
     Frames(10);
-    const double at = m->musicSource->Time();
+    const double at = m->musicSource->time();
     m->PauseAudio();
     Frames(10);
     EXPECT_TRUE(Engine::AudioSystem::Main().IsPaused());
-    EXPECT_NEAR(m->musicSource->Time(), at, 1e-9);
+    EXPECT_NEAR(m->musicSource->time(), at, 1e-9);
     m->ResumeAudio();
     Frames(10);
-    EXPECT_NEAR(m->musicSource->Time(), at + 10 / 60.0, 1e-5);
+    EXPECT_NEAR(m->musicSource->time(), at + 10 / 60.0, 1e-5);
 }
 
 TEST_F(AudioManagerTest, RandomHitPlateAudioIsUniformOverTheThreeHits) {
@@ -237,8 +237,8 @@ TEST_F(AudioManagerTest, SecondManagerLoadsItsTableThenGoesAtTheEndOfTheFrame) {
     ASSERT_TRUE(other);                                        // only the component goes
     EXPECT_TRUE(other->GetComponents<AudioSource>().empty());  // it never played
     first->PlaySound(Audio::Pin);
-    EXPECT_EQ(first->soundSource->OneShotsStarted(), 1);
-    EXPECT_NEAR(first->musicSource->Time(), 1 / 60.0, 1e-5);
+    EXPECT_EQ(first->soundSource->oneShotsStarted(), 1);
+    EXPECT_NEAR(first->musicSource->time(), 1 / 60.0, 1e-5);
     EXPECT_EQ(AudioManager::Instance(), first);
 }
 
@@ -253,12 +253,12 @@ TEST_F(AudioManagerTest, ManagerMadeOnDemandPlaysThroughChannelsOfItsOwn) {
     m->PlaySound(Audio::Pin);
     ASSERT_TRUE(m->soundSource);
     EXPECT_EQ(&m->soundSource->sceneObject(), &m->sceneObject());
-    EXPECT_EQ(m->soundSource->OneShotsStarted(), 1);
+    EXPECT_EQ(m->soundSource->oneShotsStarted(), 1);
     EXPECT_TRUE(log.Contains("AudioManager: no sound channel set; using one of its own"));
 
     Frames();
     ASSERT_TRUE(m->musicSource);
-    EXPECT_TRUE(m->musicSource->IsPlaying());
+    EXPECT_TRUE(m->musicSource->isPlaying());
     EXPECT_NE(m->musicSource.Get(), m->soundSource.Get());
     Frames(5);
     EXPECT_EQ(m->sceneObject().GetComponents<AudioSource>().size(), 2u);  // made once each
@@ -278,10 +278,10 @@ TEST_F(AudioManagerTest, Button2FindsNoClip) {
                   line.text == "AudioManager: no clip for sound 16";
     }
     EXPECT_EQ(errors, 3);
-    EXPECT_EQ(m->soundSource->OneShotsStarted(), 0);
-    EXPECT_FALSE(m->soundSource->IsPlaying());
-    EXPECT_EQ(m->musicSource->Clip(), m->dicAudio.at(Audio::Music));
-    EXPECT_TRUE(m->musicSource->IsPlaying());
+    EXPECT_EQ(m->soundSource->oneShotsStarted(), 0);
+    EXPECT_FALSE(m->soundSource->isPlaying());
+    EXPECT_EQ(m->musicSource->clip(), m->dicAudio.at(Audio::Music));
+    EXPECT_TRUE(m->musicSource->isPlaying());
 }
 
 }  // namespace

@@ -17,14 +17,14 @@ TEST_F(AudioSourceTest, ContentFieldsSetTheChannel) {
     ASSERT_NE(o, nullptr);
     AudioSource* source = o->GetComponent<AudioSource>();
     ASSERT_NE(source, nullptr);
-    EXPECT_FLOAT_EQ(source->Volume(), 1.0f);
-    EXPECT_TRUE(source->Loop());
+    EXPECT_FLOAT_EQ(source->volume(), 1.0f);
+    EXPECT_TRUE(source->loop());
 
     source->SetClip(AudioSystem::Main().LoadClip("Audio/Screw/Sawing"));  // 1 s long
     source->Play();
     Frames(90);
-    EXPECT_TRUE(source->IsPlaying());
-    EXPECT_NEAR(source->Time(), 0.5, 1e-4);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_NEAR(source->time(), 0.5, 1e-4);
 }
 
 TEST_F(AudioSourceTest, PlaysOnlyWhileActiveAndStopsWhenTurnedOff) {
@@ -34,24 +34,24 @@ TEST_F(AudioSourceTest, PlaysOnlyWhileActiveAndStopsWhenTurnedOff) {
     source->SetClip(bomb);
     source->Play();
     source->PlayOneShot(bomb);
-    ASSERT_TRUE(source->IsPlaying());
-    ASSERT_EQ(source->OneShotsPlaying(), 1);
+    ASSERT_TRUE(source->isPlaying());
+    ASSERT_EQ(source->oneShotsPlaying(), 1);
 
     o->SetActive(false);
-    EXPECT_FALSE(source->IsPlaying());
-    EXPECT_EQ(source->OneShotsPlaying(), 0);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(source->oneShotsPlaying(), 0);
     source->Play();
     source->PlayOneShot(bomb);
-    EXPECT_FALSE(source->IsPlaying());
-    EXPECT_EQ(source->OneShotsStarted(), 1);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(source->oneShotsStarted(), 1);
 
     o->SetActive(true);
     source->Play();
-    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_TRUE(source->isPlaying());
     Engine::World::DestroyImmediate(o);
-    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_FALSE(source->isPlaying());
     source->Play();  // through a stale pointer within the frame: does nothing
-    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_FALSE(source->isPlaying());
 }
 
 TEST_F(AudioSourceTest, FrameLoopAdvancesTheClockAndPauseHoldsIt) {

@@ -93,7 +93,7 @@ TEST_F(RenderDeviceTest, ImagesDecodeFromBytesAndBadBytesGiveErrors) {
     original.Set(0, 0, {255, 0, 0, 255});
     original.Set(2, 1, {0, 0, 255, 100});
     fs::path file = dir / "small.png";
-    ASSERT_EQ(SavePNG(original, file.string()), "");
+    ASSERT_TRUE(SavePNG(original, file.string()));
     std::vector<uint8_t> bytes = ReadAll(file);
 
     auto decoded = DecodeImage(bytes);
@@ -122,7 +122,7 @@ TEST_F(RenderDeviceTest, ImagesDecodeFromBytesAndBadBytesGiveErrors) {
 TEST_F(RenderDeviceTest, OversizedImagesAreRefusedBeforeDecoding) {
     PixelImage wide(64, 2);
     fs::path file = dir / "wide.png";
-    ASSERT_EQ(SavePNG(wide, file.string()), "");
+    ASSERT_TRUE(SavePNG(wide, file.string()));
     std::vector<uint8_t> bytes = ReadAll(file);
     EXPECT_TRUE(DecodeImage(bytes, 64));
     auto refused = DecodeImage(bytes, 63);

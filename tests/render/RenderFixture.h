@@ -7,6 +7,7 @@
 
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Renderer2D.h"
+#include "support/HeadlessDevice.h"
 
 namespace Engine::Testing {
 
@@ -18,24 +19,12 @@ inline bool Near(SDL_Color a, Color b, int tolerance = 3) {
            std::abs(a.b - c.b) <= tolerance;
 }
 
-class RenderFixture : public ::testing::Test {
+class RenderFixture : public ::testing::Test, protected TestSupport::HeadlessDevice {
 protected:
     void SetUp() override { Open(540, 960); }
 
-    // `sdlGeometry` draws through SDL_RenderGeometry, as a window does, instead of the
-    // engine's own rasteriser.
     void Open(int width, int height, bool sdlGeometry = false) {
-        renderer.reset();
-        device.reset();
-        RenderDeviceOptions options;
-        options.headless = true;
-        options.width = width;
-        options.height = height;
-        options.fastRasterizer = !sdlGeometry;
-        std::string error;
-        device = RenderDevice::Create(options, error);
-        ASSERT_TRUE(device) << error;
-        renderer = std::make_unique<Renderer2D>(*device);
+        OpenDevice(width, height, sdlGeometry);
     }
 
     // Ends the frame and reads it back.
@@ -54,9 +43,6 @@ protected:
     SDL_Color AtWorld(const PixelImage& image, const Camera2D& camera, Vec2 world) const {
         return AtCanvas(image, camera.WorldToScreen(world));
     }
-
-    std::unique_ptr<RenderDevice> device;
-    std::unique_ptr<Renderer2D> renderer;
 };
 
 }  // namespace Engine::Testing

@@ -158,9 +158,9 @@ TEST_F(TextRendererTest, TextInAWorldPassReadsUpright) {
 TEST(TextRendererFontTest, MissingFontLogsOnceAndDrawsNothing) {
     RenderDeviceOptions options;
     options.headless = true;
-    std::string error;
-    auto device = RenderDevice::Create(options, error);
-    ASSERT_TRUE(device) << error;
+    auto opened = RenderDevice::Create(options);
+    auto device = std::move(opened.value).value_or(nullptr);
+    ASSERT_TRUE(device) << opened.error;
     Renderer2D renderer(*device);
     LogCapture log;
     renderer.Text().SetFontPath("no/such/font.ttf");

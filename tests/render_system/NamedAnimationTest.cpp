@@ -75,7 +75,7 @@ TEST_F(NamedAnimationTest, OneShotClipInterpolatesThenHoldsItsLastKeys) {
     EXPECT_NEAR(bladeSprite->color.a, 0.5f, 1e-3);
     EXPECT_NEAR(bladeSprite->color.g, 0.5f, 1e-3);
     World::Get().RunFrames(60, 1.0 / 60.0);
-    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_FALSE(anim->isPlaying());
     EXPECT_NEAR(saw->transform().localScale().x, 2, 1e-4);
     EXPECT_NEAR(bladeSprite->color.a, 0, 1e-4);
 }
@@ -91,7 +91,7 @@ TEST_F(NamedAnimationTest, PlayReplacesTheCurrentClipAndStopHoldsTheState) {
     anim->Stop();
     const float scale = saw->transform().localScale().x;
     World::Get().RunFrames(10, 1.0 / 60.0);
-    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_FALSE(anim->isPlaying());
     EXPECT_FLOAT_EQ(saw->transform().localScale().x, scale);
 }
 
@@ -108,13 +108,13 @@ TEST_F(NamedAnimationTest, UnknownClipOrPathIsAnErrorLineNotACrash) {
     ASSERT_TRUE(anim->Play("Sawing"));
     World::DestroyImmediate(blade);
     World::Get().RunFrames(5, 1.0 / 60.0);
-    EXPECT_TRUE(anim->IsPlaying());
+    EXPECT_TRUE(anim->isPlaying());
 }
 
 TEST_F(NamedAnimationTest, PlayOnActivateStartsEachActivationAndDeactivationStops) {
     anim->playOnActivate = "Sawing";
     saw->SetActive(false);
-    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_FALSE(anim->isPlaying());
     saw->SetActive(true);
     EXPECT_TRUE(anim->IsPlaying("Sawing"));
     World::Get().RunFrames(15, 1.0 / 60.0);

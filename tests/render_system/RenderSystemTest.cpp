@@ -11,6 +11,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UIRect.h"
+#include "platform/ui/UISystem.h"
 
 namespace Engine::Testing {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(RenderSystemTest, TextureSpriteShowsUprightAtItsSize) {
         }
     }
     std::filesystem::create_directories(TempDir() / "resources" / "Art");
-    ASSERT_EQ(SavePNG(art, (TempDir() / "resources" / "Art" / "Quads.png").string()), "");
+    ASSERT_TRUE(SavePNG(art, (TempDir() / "resources" / "Art" / "Quads.png").string()));
     ContentLoader::SetContentRoot(TempDir().string());
     SpriteRenderer* s = AddShape("pic", Box({2, 2}), kWhite);
     s->sprite.path = "Art/Quads";
@@ -158,6 +159,35 @@ TEST_F(RenderSystemTest, TextureSpriteShowsUprightAtItsSize) {
     EXPECT_GT(Distance(At(image, {1.2f, 0.5f}), kGreen), 40);
     EXPECT_EQ(log.Count("Sprite texture \"Art/Nothing\" not found"), 1);
     EXPECT_GT(Distance(At(image, {0, -3}), kWhite), 40) << "a missing texture draws nothing";
+}
+
+TEST_F(RenderSystemTest, AResourcePictureIsReadOnceForWorldAndUIAndAfreshAfterAReset) {
+    const std::filesystem::path file = TempDir() / "resources" / "Art" / "Pic.png";
+    std::filesystem::create_directories(file.parent_path());
+    auto save = [&](Color c) {
+        PixelImage pic(4, 4);
+        for (int i = 0; i < 16; ++i) {
+            pic.Set(i % 4, i / 4, ToSDL(c));
+        }
+        ASSERT_TRUE(SavePNG(pic, file.string()));
+    };
+    save(kRed);
+    ContentLoader::SetContentRoot(TempDir().string());
+    SpriteRenderer* s = AddShape("pic", Box({2, 2}), kWhite);
+    s->sprite.path = "Art/Pic";
+    EXPECT_LE(Distance(At(Frame(), {0, 0}), kRed), 3);
+
+    save(kGreen);  // read already: neither the world nor the UI reads it again
+    Sprite::Ptr ui = UISystem::Get().SpriteFromResource("Art/Pic");
+    ASSERT_TRUE(ui);
+    EXPECT_EQ(Distance(ui->image()->At(1, 1), kRed), 0);
+    EXPECT_LE(Distance(At(Frame(), {0, 0}), kRed), 3);
+
+    UISystem::Get().Reset();
+    EXPECT_LE(Distance(At(Frame(), {0, 0}), kGreen), 3) << "the world keeps no stale texture";
+    EXPECT_EQ(Distance(UISystem::Get().SpriteFromResource("Art/Pic")->image()->At(1, 1), kGreen),
+              0);
+    EXPECT_EQ(Distance(ui->image()->At(1, 1), kRed), 0) << "a sprite in use keeps its picture";
 }
 
 TEST_F(RenderSystemTest, LineAndParticlesDrawInTheWorld) {

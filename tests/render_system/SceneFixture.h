@@ -20,6 +20,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/window/Window.h"
 #include "support/ContentRoot.h"
+#include "support/HeadlessWindow.h"
 #include "support/TempDir.h"
 
 namespace Engine::Testing {
@@ -49,13 +50,7 @@ protected:
         window.reset();
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
-        WindowOptions options;
-        options.headless = true;
-        options.width = width;
-        options.height = height;
-        std::string error;
-        window = Window::Open(options, error);
-        ASSERT_TRUE(window) << error;
+        ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window, width, height));
         SceneObject* cam = SceneObject::Create("Main Camera");
         camera = cam->AddComponent<Camera>();
         camera->orthographicSize = 5;

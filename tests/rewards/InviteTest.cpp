@@ -26,7 +26,7 @@ protected:
         payload["userId"] = Torvik::UserData::id.Value();
         Torvik::WebSocketHelper::Instance()->SendStringMessageToWebSocket(1500, payload, "");
     }
-    bool HasPicture() const { return panel->image->GetSprite() != nullptr; }
+    bool HasPicture() const { return panel->image->sprite() != nullptr; }
     // A screen point inside the first line of the link.
     Engine::Vec2 LinkPoint() const {
         const auto rects = panel->downloadUrl->LinkRects();
@@ -51,7 +51,7 @@ TEST_F(InviteTest, ShowsTheQrPictureAndOpensTheDownloadLink) {
     EXPECT_EQ(panel->downloadUrl->text, "<link=\"" + link + "\">" + link + "</link>");
     ASSERT_EQ(panel->downloadUrl->Parsed().links.size(), 1u);
     EXPECT_EQ(panel->downloadUrl->Parsed().links[0].id, link);
-    EXPECT_GT(panel->image->GetSprite()->sourceWidth(), 20);
+    EXPECT_GT(panel->image->sprite()->sourceWidth(), 20);
 
     const Engine::PixelImage shot = Screenshot("InvitePanel");
     // The QR code is drawn: dark modules and light ones inside the picture's rectangle.

@@ -68,7 +68,7 @@ TEST_F(MainMenuTest, TheInviteAndCashOutObjectsCarryTheirPanels) {
     }
     Tap(&menu->Btn_Invit->sceneObject());
     auto* invite = menu->erweima->GetComponent<Torvik::InvitePanel>();
-    ASSERT_TRUE(RunUntil([&] { return invite->image->GetSprite() != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return invite->image->sprite() != nullptr; }));
     EXPECT_FALSE(invite->downloadStr.empty());
     Tap(&invite->Back->sceneObject());
     EXPECT_FALSE(menu->erweima->activeSelf());

@@ -36,7 +36,9 @@
 #include "platform/window/Window.h"
 #include "server/Server.h"
 #include "support/DataDir.h"
+#include "support/HeadlessWindow.h"
 #include "support/SceneBuilder.h"
+#include "support/ScreenCentre.h"
 
 namespace RewardsTest {
 
@@ -53,13 +55,7 @@ protected:
 
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
-        Engine::WindowOptions options;
-        options.headless = true;
-        options.width = kWidth;
-        options.height = kHeight;
-        std::string error;
-        window = Engine::Window::Open(options, error);
-        ASSERT_TRUE(window) << error;
+        ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window, kWidth, kHeight));
         // The gameplay scene starts empty unless a test asks for the game's own: each test
         // places only the panel it looks at.
         TestSupport::LoadScenesOrEmpty(
@@ -180,16 +176,11 @@ protected:
 
     // Screen point of the middle of a UI element.
     static Engine::Vec2 CentreOf(Engine::SceneObject* object) {
-        auto* rect = object->GetComponent<Engine::UIRect>();
-        Engine::Canvas* canvas = Engine::Canvas::RootOf(*object);
-        const Engine::RectF r = rect->CanvasRect();
-        return canvas->CanvasToScreen({r.x + r.w / 2, r.y + r.h / 2});
+        return TestSupport::ScreenCentre(*object);
     }
     // A real tap on the middle of a UI element: down in one frame, up in the next.
     static void Tap(Engine::SceneObject* object) {
         ASSERT_NE(object, nullptr);
-        ASSERT_NE(object->GetComponent<Engine::UIRect>(), nullptr);
-        ASSERT_NE(Engine::Canvas::RootOf(*object), nullptr);
         TapAt(CentreOf(object));
     }
     static void TapAt(Engine::Vec2 screen) {
@@ -222,7 +213,7 @@ protected:
     // The notice the start-up manager shows, "" while none is up.
     static std::string NoticeText() {
         Engine::SceneObject* notice = nullptr;
-        for (const auto& o : Engine::World::Get().PersistentScene().Roots()) {
+        for (const auto& o : Engine::World::Get().PersistentScene().roots()) {
             if (o->name() == "GameManager") {
                 if (Engine::Transform* t = o->transform().Find("Canvas/Notice")) {
                     notice = &t->sceneObject();

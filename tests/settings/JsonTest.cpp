@@ -166,8 +166,8 @@ TEST(JsonRead, RoundTripAndRobustness) {
     for (const Case& c : cases) {
         Sample got;
         got.note = "preset";
-        std::string error;
-        EXPECT_TRUE(Json::Read(c.text, got, &error)) << c.name << ": " << error;
+        const Engine::Result<> read = Json::Read(c.text, got);
+        EXPECT_TRUE(read) << c.name << ": " << read.error;
         Sample want;
         want.note = std::string(c.text).find("\"note\": null") != std::string::npos
                         ? std::nullopt
@@ -184,9 +184,9 @@ TEST(JsonRead, TextThatIsNotARecordGivesFalseAndAReason) {
                              "{\"i\": 01}", deep.c_str()}) {
         Sample s;
         s.i = 99;
-        std::string error;
-        EXPECT_FALSE(Json::Read(text, s, &error)) << text.substr(0, 20);
-        EXPECT_FALSE(error.empty()) << text.substr(0, 20);
+        const Engine::Result<> read = Json::Read(text, s);
+        EXPECT_FALSE(read) << text.substr(0, 20);
+        EXPECT_FALSE(read.error.empty()) << text.substr(0, 20);
         EXPECT_EQ(s.i, 99);
     }
 }

@@ -18,10 +18,9 @@ inline void LoadScenesOrEmpty(std::function<bool(const std::string& name)> build
             if ((buildEmpty && buildEmpty(name)) || !Engine::ContentLoader::SceneExists(name)) {
                 return [](Engine::Scene&) { return true; };
             }
-            std::string error;
-            auto build = Engine::ContentLoader::PrepareScene(name, &error);
-            EXPECT_TRUE(build) << error;
-            return build;
+            auto build = Engine::ContentLoader::PrepareScene(name);
+            EXPECT_TRUE(build) << build.error;
+            return build ? std::move(*build.value) : nullptr;
         });
 }
 

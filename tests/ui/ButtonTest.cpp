@@ -8,6 +8,7 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Renderer2D.h"
 #include "platform/ui/Text.h"
+#include "support/HeadlessDevice.h"
 
 namespace Engine::Testing {
 namespace {
@@ -92,23 +93,15 @@ TEST_F(ButtonTest, AButtonDestroyingItselfInItsClickIsSafe) {
     EXPECT_EQ(clicks, 1);
 }
 
-class DrawTest : public UIFixture {
+class DrawTest : public UIFixture, protected TestSupport::HeadlessDevice {
 protected:
     void SetUp() override {
         UIFixture::SetUp();
-        RenderDeviceOptions options;
-        options.headless = true;
-        options.width = 540;
-        options.height = 960;
-        std::string error;
-        device = RenderDevice::Create(options, error);
-        ASSERT_TRUE(device) << error;
-        renderer = std::make_unique<Renderer2D>(*device);
+        OpenDevice(540, 960);
     }
     void TearDown() override {
         UIFixture::TearDown();
-        renderer.reset();
-        device.reset();
+        CloseDevice();
     }
     PixelImage DrawFrame() {
         renderer->BeginFrame(Color::Black());
@@ -122,8 +115,6 @@ protected:
         const Vec2 p = device->CanvasToPixels().Apply(canvasPoint);
         return image.At(int(p.x), int(p.y));
     }
-    std::unique_ptr<RenderDevice> device;
-    std::unique_ptr<Renderer2D> renderer;
 };
 
 TEST_F(DrawTest, AButtonShowsItsColourAtItsCentreAndDarkensWhileHeld) {

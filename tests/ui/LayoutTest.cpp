@@ -95,7 +95,7 @@ TEST_F(LayoutTest, LetterboxedScreenMapsToTheCanvasThroughTheSmallerScale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         Engine::Screen::SetSize(c.w, c.h);
-        EXPECT_FLOAT_EQ(canvas->ScaleFactor(), c.scale);
+        EXPECT_FLOAT_EQ(canvas->scaleFactor(), c.scale);
         ExpectRect(canvas->ScreenRect(), c.screenRect);
         const Vec2 centre = canvas->ScreenToCanvas({c.w * 0.5f, c.h * 0.5f});
         EXPECT_NEAR(centre.x, 540, 1e-3f);

@@ -94,7 +94,7 @@ TEST_F(PanelTest, APanelOpensFromItsTemplateAndItsCloseButtonClosesIt) {
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->PanelName(), "RecordingPanel");
     EXPECT_EQ(PanelManager::Find("RecordingPanel"), panel);
-    EXPECT_EQ(panel->Data(), data);
+    EXPECT_EQ(panel->data(), data);
     PanelManager::Show(*panel);
     EXPECT_EQ(data->shown, 1);
     PanelManager::Hide(*panel);
@@ -114,7 +114,7 @@ TEST_F(PanelTest, APanelOpensFromItsTemplateAndItsCloseButtonClosesIt) {
 TEST_F(PanelTest, DataIsMadeWhenNoneIsHeldAndTemplatesWithoutAPanelFail) {
     UIPanel* panel = PanelManager::Open("Prefabs/PopPanel", &canvasObject->transform());
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->Data(), nullptr);
+    EXPECT_EQ(panel->data(), nullptr);
     auto made = panel->GetData<PopData>();
     ASSERT_TRUE(made);
     EXPECT_EQ(panel->GetData<PopData>(), made) << "kept once made";
@@ -140,7 +140,7 @@ TEST_F(PanelTest, ClosingAScenePanelHidesItAndClosingTwiceDoesNothing) {
     EXPECT_FALSE(o->activeSelf());
     EXPECT_EQ(panel->steps,
               (std::vector<std::string>{"init(active)", "open", "hide", "close", "clear"}));
-    EXPECT_EQ(panel->Data(), nullptr);
+    EXPECT_EQ(panel->data(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
+#include "support/HeadlessDevice.h"
 
 namespace Engine::Testing {
 namespace {
@@ -55,25 +56,13 @@ TEST(RichTextTest, OddMarkupIsReadLeniently) {
     EXPECT_EQ(red.colors[0].color, Color::Rgba8(255, 0, 0));
 }
 
-class TextAndInputTest : public UIFixture {
+class TextAndInputTest : public UIFixture, protected TestSupport::HeadlessDevice {
 protected:
-    void OpenRenderer() {
-        RenderDeviceOptions options;
-        options.headless = true;
-        options.width = 540;
-        options.height = 960;
-        std::string error;
-        device = RenderDevice::Create(options, error);
-        ASSERT_TRUE(device) << error;
-        renderer = std::make_unique<Renderer2D>(*device);
-    }
+    void OpenRenderer() { OpenDevice(540, 960); }
     void TearDown() override {
         UIFixture::TearDown();
-        renderer.reset();
-        device.reset();
+        CloseDevice();
     }
-    std::unique_ptr<RenderDevice> device;
-    std::unique_ptr<Renderer2D> renderer;
 };
 
 TEST_F(TextAndInputTest, LinkAtFindsTheLinkUnderAPointAndNothingElsewhere) {

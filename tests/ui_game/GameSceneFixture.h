@@ -34,6 +34,7 @@
 #include "puzzle/TorvikManager.h"
 #include "support/ContentRoot.h"
 #include "support/DataDir.h"
+#include "support/HeadlessProcess.h"
 
 namespace UIGameTest {
 
@@ -41,11 +42,7 @@ using Engine::Vec2;
 
 class GameSceneFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        Engine::Log::SetQuiet(getenv("TORVIK_TEST_LOG") == nullptr);
-    }
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
 
     void SetUp() override {
         Engine::Start(Torvik::kGameModules);

@@ -29,6 +29,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
 #include "platform/window/Screen.h"
+#include "support/HeadlessProcess.h"
 #include "support/RealTime.h"
 #include "ui/ButtonAnimation.h"
 #include "ui/LoadingPanel.h"
@@ -45,10 +46,7 @@ using Engine::Vec3;
 
 class UIHelpers : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        Engine::Log::SetQuiet(getenv("TORVIK_TEST_LOG") == nullptr);
-    }
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
     void SetUp() override {
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
@@ -200,7 +198,7 @@ TEST_F(UIHelpers, HomePanelLogsItsLifecycleAndItsStartButton) {
     EXPECT_EQ(panel->PanelName(), "UIHmoePanel");
 
     Engine::PanelManager::Open(*panel, std::make_shared<Engine::PanelData>());
-    EXPECT_TRUE(std::dynamic_pointer_cast<Vexa::UIHmoePanelData>(panel->Data()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Vexa::UIHmoePanelData>(panel->data()));
     auto given = std::make_shared<Vexa::UIHmoePanelData>();
     panel->Init(given);
     EXPECT_EQ(panel->PanelData(), given);
@@ -216,7 +214,7 @@ TEST_F(UIHelpers, HomePanelLogsItsLifecycleAndItsStartButton) {
     EXPECT_LT(log.IndexOf("OnHide"), log.IndexOf("OnClose"));
     EXPECT_FALSE(panel->BtnStart);
     EXPECT_FALSE(panel->BtnSetting);
-    EXPECT_FALSE(panel->Data());
+    EXPECT_FALSE(panel->data());
     // Reading the data after it was cleared makes an empty record and keeps it.
     auto made = panel->PanelData();
     EXPECT_TRUE(made);
@@ -235,14 +233,14 @@ TEST_F(UIHelpers, PopRootPanelHidesOnOpenAndClosesFromItsButton) {
 
     Engine::PanelManager::Open(*panel);
     EXPECT_FALSE(o->activeSelf());
-    EXPECT_TRUE(std::dynamic_pointer_cast<Vexa::UIPopRootPanelData>(panel->Data()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Vexa::UIPopRootPanelData>(panel->data()));
     Engine::PanelManager::Show(*panel);
     EXPECT_TRUE(log.Contains("OnShow:PopRoot"));
     close->Press();
     EXPECT_TRUE(log.Contains("OnHide:PopRoot"));
     EXPECT_TRUE(log.Contains("OnClose:PopRoot"));
     EXPECT_FALSE(panel->Btn_Close);
-    EXPECT_FALSE(panel->Data());
+    EXPECT_FALSE(panel->data());
 }
 
 // ---- the ad request of the victory popup -----------------------------------------------------
@@ -329,7 +327,7 @@ TEST_F(Avatar, DownloadedPictureBecomesTheAvatar) {
     Engine::PixelImage picture(8, 6);
     picture.Set(1, 1, SDL_Color{200, 30, 40, 255});
     const auto file = std::filesystem::temp_directory_path() / "torvik-ui-avatar.png";
-    ASSERT_EQ(Engine::SavePNG(picture, file.string()), "");
+    ASSERT_TRUE(Engine::SavePNG(picture, file.string()));
     std::ifstream in(file, std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(file);
@@ -340,7 +338,7 @@ TEST_F(Avatar, DownloadedPictureBecomesTheAvatar) {
     Engine::World::Get().Frame(1.0 / 60);  // the panel's first frame fills it and starts the fetch
     EXPECT_TRUE(log.Contains("start to download:" + server.Url()));
     ASSERT_TRUE(WaitFor(log, "downloadHandlerTexture.isDone"));
-    const Engine::Sprite::Ptr& sprite = panel->mIcon->GetSprite();
+    const Engine::Sprite::Ptr& sprite = panel->mIcon->sprite();
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->sourceWidth(), 8);
     EXPECT_EQ(sprite->sourceHeight(), 6);
@@ -365,7 +363,7 @@ TEST_F(Avatar, ConnectionErrorIsLoggedAndKeepsTheIcon) {
     });
     EXPECT_TRUE(error);
     EXPECT_FALSE(log.Contains("downloadHandlerTexture.isDone"));
-    EXPECT_FALSE(panel->mIcon->GetSprite());
+    EXPECT_FALSE(panel->mIcon->sprite());
 }
 
 TEST_F(Avatar, ABodyThatIsNoPictureLeavesTheIcon) {
@@ -375,7 +373,7 @@ TEST_F(Avatar, ABodyThatIsNoPictureLeavesTheIcon) {
     Engine::World::Get().Frame(1.0 / 60);
     ASSERT_TRUE(WaitFor(log, "<html>not found</html>"));
     EXPECT_TRUE(log.Contains("downloadHandlerTexture.isDone"));
-    EXPECT_FALSE(panel->mIcon->GetSprite());
+    EXPECT_FALSE(panel->mIcon->sprite());
 }
 
 }  // namespace

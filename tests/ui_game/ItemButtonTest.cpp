@@ -104,7 +104,7 @@ TEST_F(ItemButtons, BombAndScrewdriverWorkByTapsFromThreeFreeUsesKeptOnTheDevice
     EXPECT_LT(std::abs(effect->transform().position().y - 0.4f), 0.01f);
     int playing = 0;
     for (auto* burst : effect->GetComponentsInChildren<Engine::ParticleBurst>()) {
-        playing += burst->IsPlaying() ? 1 : 0;
+        playing += burst->isPlaying() ? 1 : 0;
     }
     EXPECT_GE(playing, 2);
     ASSERT_TRUE(RunUntil([] { return Active(kPopup); })) << "the blasted plate did not fall";

@@ -20,6 +20,7 @@
 #include "puzzle/Plate.h"
 #include "puzzle/Screw.h"
 #include "puzzle/ScrewBoard.h"
+#include "support/HeadlessWindow.h"
 #include "ui/CoinFlight.h"
 #include "ui/HintButton.h"
 #include "ui/StuckOffer.h"
@@ -60,13 +61,7 @@ protected:
 
     void OpenWindow(int width, int height) {
         window.reset();
-        Engine::WindowOptions options;
-        options.headless = true;
-        options.width = width;
-        options.height = height;
-        std::string error;
-        window = Engine::Window::Open(options, error);
-        ASSERT_TRUE(window) << error;
+        ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window, width, height));
     }
 
     // Saves the frame drawn last and returns its pixels.
@@ -380,7 +375,7 @@ TEST_F(Screenshots, ColourBlindAidTellsTheEightLayersApartInGreyscale) {
                                   0.114 * shot.rgba[i + 2] + 0.5);
         shot.rgba[i] = shot.rgba[i + 1] = shot.rgba[i + 2] = grey;
     }
-    EXPECT_EQ(Engine::SavePNG(shot, (outDir / "layers_greyscale.png").string()), "");
+    EXPECT_TRUE(Engine::SavePNG(shot, (outDir / "layers_greyscale.png").string()));
 
     // Each badge as a 16 x 16 grid of dark and light, read from the grey picture.
     constexpr int kGrid = 16;

@@ -140,14 +140,14 @@ int WriteReport(const std::string& folder) {
         Fill(img, x, yOf(means[b]) - 1, x + 10 * kBar, yOf(means[b]) + 2, 0x222222);
     }
     Fill(img, kPad, kPad + kHeight, img.width - kPad, kPad + kHeight + 2, 0x000000);
-    const std::string error =
+    const Engine::Result<> chart =
         Engine::SavePNG(img, (std::filesystem::path(folder) / "curve.png").string());
     fmt::print("{} levels; {} rule(s) broken{}\n", rows.size(), broken.size(),
-               error.empty() ? "" : "; the chart: " + error);
+               chart ? "" : "; the chart: " + chart.error);
     for (const std::string& b : broken) {
         fmt::print("  {}\n", b);
     }
-    return broken.empty() && error.empty() ? 0 : 1;
+    return broken.empty() && chart ? 0 : 1;
 }
 
 }  // namespace LevelTool

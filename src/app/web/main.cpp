@@ -140,10 +140,10 @@ int main(int argc, char** argv) {
     }
     Engine::WindowOptions options;
     options.pacedByHost = true;
-    std::string error;
-    window = Engine::Window::Open(options, error);
+    auto opened = Engine::Window::Open(options);
+    window = std::move(opened.value).value_or(nullptr);
     if (!window) {
-        Engine::Log::Error("The window cannot be opened: {0}", error);
+        Engine::Log::Error("The window cannot be opened: {0}", opened.error);
         return 1;
     }
     Engine::HostSDK::SetFrameSource(

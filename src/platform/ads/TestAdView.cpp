@@ -37,7 +37,7 @@ std::string TestAdView::SizeLabel(const std::string& kindLabel) const {
         return kindLabel;
     }
     const RectF r = rect->CanvasRect();
-    const float scale = canvas->ScaleFactor();
+    const float scale = canvas->scaleFactor();
     return fmt::format("{0} · {1} × {2} px", kindLabel, static_cast<int>(std::lround(r.w * scale)),
                        static_cast<int>(std::lround(r.h * scale)));
 }

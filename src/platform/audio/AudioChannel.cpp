@@ -27,20 +27,20 @@ void AudioChannel::DetachFromSystem() {
 }
 
 void AudioChannel::SetClip(AudioClipRef value) {
-    if (value == clip) {
+    if (value == ownClip) {
         return;
     }
     if (hasMain && system) {
         system->Stop(main);
     }
     hasMain = false;
-    clip = std::move(value);
+    ownClip = std::move(value);
 }
 
 void AudioChannel::SetVolume(float value) {
-    volume = std::clamp(value, 0.0f, 1.0f);
+    ownVolume = std::clamp(value, 0.0f, 1.0f);
     if (hasMain && system) {
-        system->SetVolume(main, volume);
+        system->SetVolume(main, ownVolume);
     }
 }
 
@@ -51,9 +51,9 @@ void AudioChannel::Play() {
     if (hasMain) {
         system->Stop(main);
     }
-    hasMain = clip != nullptr;
+    hasMain = ownClip != nullptr;
     if (hasMain) {
-        main = system->Start(clip, loop, volume, mixerChannel);
+        main = system->Start(ownClip, ownLoop, ownVolume, mixerChannel);
     }
 }
 
@@ -70,16 +70,16 @@ void AudioChannel::Stop() {
     oneShots.clear();
 }
 
-bool AudioChannel::IsPlaying() const {
+bool AudioChannel::isPlaying() const {
     return system && hasMain && system->IsSounding(main);
 }
 
-double AudioChannel::Time() const {
-    if (!IsPlaying()) {
+double AudioChannel::time() const {
+    if (!isPlaying()) {
         return 0.0;
     }
     const double elapsed = system->Clock() - main.start;
-    const double length = clip->Length();
+    const double length = ownClip->Length();
     return main.loop && length > 0.0 ? std::fmod(elapsed, length) : elapsed;
 }
 
@@ -88,11 +88,11 @@ void AudioChannel::PlayOneShot(const AudioClipRef& shot, float volumeScale) {
         return;
     }
     PruneOneShots();
-    oneShots.push_back(system->Start(shot, false, volume * std::max(volumeScale, 0.0f), -1));
-    ++oneShotsStarted;
+    oneShots.push_back(system->Start(shot, false, ownVolume * std::max(volumeScale, 0.0f), -1));
+    ++oneShotCount;
 }
 
-int AudioChannel::OneShotsPlaying() const {
+int AudioChannel::oneShotsPlaying() const {
     PruneOneShots();
     return static_cast<int>(oneShots.size());
 }

@@ -16,13 +16,13 @@ public:
 
     // Changing the clip stops the channel's own clip; the next Play starts the new one.
     void SetClip(AudioClipRef clip);
-    const AudioClipRef& Clip() const { return clip; }
+    const AudioClipRef& clip() const { return ownClip; }
     // Takes effect at the next Play.
-    void SetLoop(bool value) { loop = value; }
-    bool Loop() const { return loop; }
+    void SetLoop(bool value) { ownLoop = value; }
+    bool loop() const { return ownLoop; }
     // 0 to 1; applies at once to the channel's own clip, and to one-shots started afterwards.
     void SetVolume(float value);
-    float Volume() const { return volume; }
+    float volume() const { return ownVolume; }
 
     // Starts the channel's own clip from the beginning.
     void Play();
@@ -30,16 +30,16 @@ public:
     void Stop();
     // Whether the channel's own clip is sounding (also while output is paused). A clip that did
     // not load never sounds.
-    bool IsPlaying() const;
+    bool isPlaying() const;
     // Seconds into the channel's own clip (within the current pass when looping); 0 when it is
     // not sounding.
-    double Time() const;
+    double time() const;
 
-    // Plays `clip` once at Volume() * volumeScale (capped at 1), alongside everything else.
+    // Plays `clip` once at volume() * volumeScale (capped at 1), alongside everything else.
     void PlayOneShot(const AudioClipRef& clip, float volumeScale = 1.0f);
     // One-shots started since the channel was made, and those still sounding.
-    int OneShotsStarted() const { return oneShotsStarted; }
-    int OneShotsPlaying() const;
+    int oneShotsStarted() const { return oneShotCount; }
+    int oneShotsPlaying() const;
 
 private:
     friend class AudioSystem;
@@ -48,13 +48,13 @@ private:
 
     AudioSystem* system;
     int mixerChannel = -1;
-    AudioClipRef clip;
-    bool loop = false;
-    float volume = 1.0f;
+    AudioClipRef ownClip;
+    bool ownLoop = false;
+    float ownVolume = 1.0f;
     bool hasMain = false;
     AudioSystem::Voice main;
     mutable std::vector<AudioSystem::Voice> oneShots;
-    int oneShotsStarted = 0;
+    int oneShotCount = 0;
 };
 
 }  // namespace Engine

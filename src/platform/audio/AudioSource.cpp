@@ -9,10 +9,10 @@ AudioSource::~AudioSource() = default;
 
 AudioChannel* AudioSource::Channel() {
     if (!channel && !released) {
-        volume = std::clamp(volume, 0.0f, 1.0f);
+        volumeSetting = std::clamp(volumeSetting, 0.0f, 1.0f);
         channel = std::make_unique<AudioChannel>(AudioSystem::Main());
-        channel->SetVolume(volume);
-        channel->SetLoop(loop);
+        channel->SetVolume(volumeSetting);
+        channel->SetLoop(loopSetting);
     }
     return channel.get();
 }
@@ -38,30 +38,30 @@ void AudioSource::SetClip(AudioClipRef clip) {
     }
 }
 
-AudioClipRef AudioSource::Clip() const {
-    return channel ? channel->Clip() : nullptr;
+AudioClipRef AudioSource::clip() const {
+    return channel ? channel->clip() : nullptr;
 }
 
 void AudioSource::SetLoop(bool value) {
-    loop = value;
+    loopSetting = value;
     if (AudioChannel* c = Channel()) {
         c->SetLoop(value);
     }
 }
 
-bool AudioSource::Loop() const {
-    return loop;
+bool AudioSource::loop() const {
+    return loopSetting;
 }
 
 void AudioSource::SetVolume(float value) {
-    volume = std::clamp(value, 0.0f, 1.0f);
+    volumeSetting = std::clamp(value, 0.0f, 1.0f);
     if (AudioChannel* c = Channel()) {
-        c->SetVolume(volume);
+        c->SetVolume(volumeSetting);
     }
 }
 
-float AudioSource::Volume() const {
-    return volume;
+float AudioSource::volume() const {
+    return volumeSetting;
 }
 
 void AudioSource::Play() {
@@ -79,12 +79,12 @@ void AudioSource::Stop() {
     }
 }
 
-bool AudioSource::IsPlaying() const {
-    return channel && channel->IsPlaying();
+bool AudioSource::isPlaying() const {
+    return channel && channel->isPlaying();
 }
 
-double AudioSource::Time() const {
-    return channel ? channel->Time() : 0.0;
+double AudioSource::time() const {
+    return channel ? channel->time() : 0.0;
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& clip, float volumeScale) {
@@ -96,12 +96,12 @@ void AudioSource::PlayOneShot(const AudioClipRef& clip, float volumeScale) {
     }
 }
 
-int AudioSource::OneShotsStarted() const {
-    return channel ? channel->OneShotsStarted() : 0;
+int AudioSource::oneShotsStarted() const {
+    return channel ? channel->oneShotsStarted() : 0;
 }
 
-int AudioSource::OneShotsPlaying() const {
-    return channel ? channel->OneShotsPlaying() : 0;
+int AudioSource::oneShotsPlaying() const {
+    return channel ? channel->oneShotsPlaying() : 0;
 }
 
 }  // namespace Engine

@@ -15,23 +15,23 @@ public:
     ~AudioSource() override;
 
     void SetClip(AudioClipRef clip);
-    AudioClipRef Clip() const;
+    AudioClipRef clip() const;
     void SetLoop(bool value);
-    bool Loop() const;
+    bool loop() const;
     void SetVolume(float value);  // clamped to 0..1
-    float Volume() const;
+    float volume() const;
 
     void Play();
     void Stop();
-    bool IsPlaying() const;
-    double Time() const;
+    bool isPlaying() const;
+    double time() const;
     void PlayOneShot(const AudioClipRef& clip, float volumeScale = 1.0f);
-    int OneShotsStarted() const;
-    int OneShotsPlaying() const;
+    int oneShotsStarted() const;
+    int oneShotsPlaying() const;
 
     template <class F>
     static void DescribeFields(F& f) {
-        f("volume", &AudioSource::volume)("loop", &AudioSource::loop);
+        f("volume", &AudioSource::volumeSetting)("loop", &AudioSource::loopSetting);
     }
 
     void OnCreate() override;
@@ -44,8 +44,8 @@ private:
     AudioChannel* Channel();
     const AudioChannel* Channel() const { return channel.get(); }
 
-    float volume = 1.0f;
-    bool loop = false;
+    float volumeSetting = 1.0f;
+    bool loopSetting = false;
     bool released = false;
     std::unique_ptr<AudioChannel> channel;
 };

@@ -97,24 +97,25 @@ AudioSystem::AudioSystem(AudioOptions opts) : options(std::move(opts)) {
     } else if (deviceTaken) {
         reason = "the device is held by another audio system";
     } else {
-        silent = !OpenDevice(reason);
+        const Result<> opened = OpenDevice();
+        silent = !opened;
+        reason = opened.error;
     }
     if (silent) {
         Log::Info("Audio: no sound device ({0}); sounds play silently", reason);
     }
 }
 
-bool AudioSystem::OpenDevice(std::string& reason) {
+Result<> AudioSystem::OpenDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        reason = SDL_GetError();
-        return false;
+        return Result<>::Fail(SDL_GetError());
     }
     if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 2, kChunkSize, nullptr,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
         0) {
-        reason = Mix_GetError();
+        std::string reason = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return Result<>::Fail(std::move(reason));
     }
     Mix_Init(MIX_INIT_OGG);  // without it .ogg clips fail to load, and say so
     Mix_AllocateChannels(options.mixerChannels);
@@ -127,7 +128,7 @@ bool AudioSystem::OpenDevice(std::string& reason) {
     Mix_QuerySpec(&freq, &format, &outChannels);
     Log::Info("Audio: {0} Hz, {1} output channels, {2} mixer channels, driver {3}", freq,
               outChannels, options.mixerChannels, SDL_GetCurrentAudioDriver());
-    return true;
+    return Result<>::Ok();
 }
 
 AudioSystem::~AudioSystem() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/engine/Result.h"
 
 namespace Engine {
 
@@ -86,7 +87,7 @@ private:
     void Attach(AudioChannel* channel) { channels.insert(channel); }
     void Detach(AudioChannel* channel) { channels.erase(channel); }
 
-    bool OpenDevice(std::string& reason);
+    Result<> OpenDevice();
     void LoadInto(AudioClip& clip, const std::string& file);
 
     AudioOptions options;

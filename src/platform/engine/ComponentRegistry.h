@@ -150,7 +150,7 @@ private:
 // Registration is explicit (a static initialiser in a static library may never run): the old
 // macro now says where a class goes.
 #define ENGINE_REGISTER_COMPONENT(T) \
-    static_assert(false, #T ": list it in its module's Register...Components() instead");
+    static_assert(false, #T ": list it in its module's Register...components() instead");
 
 }  // namespace Engine
 

@@ -229,42 +229,37 @@ void ContentLoader::ClearCache() {
     Cache().clear();
 }
 
-std::shared_ptr<const json> ContentLoader::ReadJsonFile(const std::string& file,
-                                                        std::string* error) {
+Result<ContentLoader::Document> ContentLoader::ReadJsonFile(const std::string& file) {
     auto& cache = Cache();
     if (auto it = cache.find(file); it != cache.end()) {
-        return it->second;
+        return Result<Document>::Ok(it->second);
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        *error = file + ": cannot be read";
-        return nullptr;
+        return Result<Document>::Fail(file + ": cannot be read");
     }
     std::stringstream text;
     text << in.rdbuf();
-    std::optional<json> parsed = ParseContent(text.str(), file, error);
+    Result<json> parsed = ParseContent(text.str(), file);
     if (!parsed) {
-        return nullptr;
+        return Result<Document>::Fail(std::move(parsed.error));
     }
-    auto shared = std::make_shared<const json>(std::move(*parsed));
+    auto shared = std::make_shared<const json>(std::move(*parsed.value));
     cache.emplace(file, shared);
-    return shared;
+    return Result<Document>::Ok(std::move(shared));
 }
 
-std::optional<nlohmann::json> ContentLoader::ParseContent(std::string_view text,
-                                                          const std::string& label,
-                                                          std::string* error) {
+Result<nlohmann::json> ContentLoader::ParseContent(std::string_view text,
+                                                   const std::string& label) {
     // Building objects recurses into children: nesting is bounded before anything is built.
     if (!Json::WithinShape(text, Json::MaxDepth, Json::MaxMembers)) {
-        *error = label + ": nested too deep or an object too large";
-        return std::nullopt;
+        return Result<json>::Fail(label + ": nested too deep or an object too large");
     }
     json parsed = json::parse(text, nullptr, false);
     if (parsed.is_discarded()) {
-        *error = label + ": not valid JSON";
-        return std::nullopt;
+        return Result<json>::Fail(label + ": not valid JSON");
     }
-    return parsed;
+    return Result<json>::Ok(std::move(parsed));
 }
 
 bool ContentLoader::TemplateExists(std::string_view resourcePath) {
@@ -318,7 +313,7 @@ SceneObject* ContentLoader::NewBatchObject(const std::string& name, Transform* p
 
 void ContentLoader::SettleActive(SceneObject* o, bool parentActive) {
     o->hierarchyActive = parentActive && o->selfActive;
-    for (Transform* c : o->transform().Children()) {
+    for (Transform* c : o->transform().children()) {
         SettleActive(&c->sceneObject(), o->hierarchyActive);
     }
 }
@@ -412,13 +407,14 @@ SceneObject* ContentLoader::BuildObject(const json& entry, Transform* parent,
             return nullptr;
         }
         const std::string tpl = it->get<std::string>();
-        std::string error;
-        auto doc = SafeRelativePath(tpl) ? ReadJsonFile(TemplateFile(tpl), &error) : nullptr;
-        if (!doc) {
+        const Result<Document> read =
+            SafeRelativePath(tpl) ? ReadJsonFile(TemplateFile(tpl)) : Result<Document>::Fail("");
+        if (!read) {
             ctx.Error("missing template \"" + tpl + "\"" +
-                      (error.empty() ? "" : " (" + error + ")"));
+                      (read.error.empty() ? "" : " (" + read.error + ")"));
             return nullptr;
         }
+        const Document& doc = *read.value;
         // The template's own references are relative to its own root.
         SceneObject* nestedRoot = nullptr;
         LoadContext nested(TemplateFile(tpl), [&nestedRoot](std::string_view p) -> SceneObject* {
@@ -571,33 +567,32 @@ SceneObject* ContentLoader::Instantiate(std::string_view resourcePath, Transform
         Log::Error("Template path \"{0}\" is not a resource path", resourcePath);
         return nullptr;
     }
-    std::string error;
     const std::string file = TemplateFile(resourcePath);
-    auto doc = ReadJsonFile(file, &error);
+    const Result<Document> doc = ReadJsonFile(file);
     if (!doc) {
-        Log::Error("Template \"{0}\" cannot be loaded: {1}", resourcePath, error);
+        Log::Error("Template \"{0}\" cannot be loaded: {1}", resourcePath, doc.error);
         return nullptr;
     }
-    return InstantiateJson(*doc, file, parent, nullptr, true);
+    return InstantiateJson(**doc.value, file, parent, nullptr, true);
 }
 
 // ---- scenes ----------------------------------------------------------------------------------
 
-World::Builder ContentLoader::PrepareScene(const std::string& name, std::string* error) {
+Result<World::Builder> ContentLoader::PrepareScene(const std::string& name) {
+    using R = Result<World::Builder>;
     if (!SafeRelativePath(name)) {
-        *error = "\"" + name + "\" is not a scene name";
-        return nullptr;
+        return R::Fail("\"" + name + "\" is not a scene name");
     }
     const std::string file = SceneFile(name);
-    auto doc = ReadJsonFile(file, error);
-    if (!doc) {
-        return nullptr;
+    Result<Document> read = ReadJsonFile(file);
+    if (!read) {
+        return R::Fail(std::move(read.error));
     }
+    Document doc = std::move(*read.value);
     if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array()) {
-        *error = file + ": a scene file is {\"objects\": [...]}";
-        return nullptr;
+        return R::Fail(file + ": a scene file is {\"objects\": [...]}");
     }
-    return [doc, file](Scene& scene) {
+    return R::Ok([doc, file](Scene& scene) {
         std::vector<SceneObject*> roots;
         LoadContext ctx(file, [&scene](std::string_view p) { return scene.Find(p); });
         for (const json& entry : (*doc)["objects"]) {
@@ -626,17 +621,17 @@ World::Builder ContentLoader::PrepareScene(const std::string& name, std::string*
         }
         World::Get().FinishBatch(roots);
         return true;
-    };
+    });
 }
 
 void ContentLoader::InstallSceneLoader() {
     World::Get().SetSceneBuilder([](const std::string& name) -> World::Builder {
-        std::string error;
-        auto b = PrepareScene(name, &error);
+        Result<World::Builder> b = PrepareScene(name);
         if (!b) {
-            Log::Error("Scene \"{0}\" cannot be loaded: {1}", name, error);
+            Log::Error("Scene \"{0}\" cannot be loaded: {1}", name, b.error);
+            return nullptr;
         }
-        return b;
+        return std::move(*b.value);
     });
 }
 
@@ -670,12 +665,12 @@ std::vector<std::string> ContentLoader::ValidateAll() {
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {
-        std::string error;
-        auto doc = ReadJsonFile(f.string(), &error);
-        if (!doc) {
-            errors.push_back(error);
+        const Result<Document> read = ReadJsonFile(f.string());
+        if (!read) {
+            errors.push_back(read.error);
             continue;
         }
+        const Document& doc = *read.value;
         const bool isScene = f.parent_path().filename() == "scenes";
         std::vector<json> entries;
         if (isScene) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Result.h"
 #include "platform/engine/SceneObject.h"
 
 namespace Engine {
@@ -44,10 +45,9 @@ public:
     static SceneObject* InstantiateJson(const nlohmann::json& entry, const std::string& fileLabel,
                                         Transform* parent, std::vector<std::string>* errors,
                                         bool runLifecycle = true);
-    // Content text as JSON; nullopt (with the reason in *error) for text that is not JSON or
-    // nests deeper than the loader may build.
-    static std::optional<nlohmann::json> ParseContent(std::string_view text,
-                                                      const std::string& label, std::string* error);
+    // Content text as JSON; fails for text that is not JSON or nests deeper than the loader may
+    // build.
+    static Result<nlohmann::json> ParseContent(std::string_view text, const std::string& label);
     static bool TemplateExists(std::string_view resourcePath);
     // The file of a resource path with any of the given extensions ("" when missing).
     static std::string ResourceFile(std::string_view resourcePath,
@@ -68,12 +68,12 @@ public:
         std::function<std::vector<std::string>(const SceneObject& root, const std::string& path)>;
     static void AddTemplateCheck(std::string prefix, TemplateCheck check);
 
-    // A builder for the scene, or none with `error` set when its file cannot be read.
-    static std::function<bool(Scene&)> PrepareScene(const std::string& name, std::string* error);
+    // A builder for the scene; fails when its file cannot be read.
+    static Result<std::function<bool(Scene&)>> PrepareScene(const std::string& name);
 
 private:
-    static std::shared_ptr<const nlohmann::json> ReadJsonFile(const std::string& file,
-                                                              std::string* error);
+    using Document = std::shared_ptr<const nlohmann::json>;
+    static Result<Document> ReadJsonFile(const std::string& file);
     static SceneObject* NewBatchObject(const std::string& name, Transform* parent);
     static void SettleActive(SceneObject* o, bool parentActive);
     static SceneObject* BuildObject(const nlohmann::json& entry, Transform* parent,

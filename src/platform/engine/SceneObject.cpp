@@ -13,13 +13,13 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     raw->trans = t.get();
     t->owner = raw;
     t->created = true;
-    raw->components.push_back(std::move(t));
+    raw->componentList.push_back(std::move(t));
     world.ObjectCreated();
 
     if (parent && parent->IsAlive()) {
         SceneObject& p = parent->sceneObject();
         raw->trans->parentTransform = parent;
-        parent->children.push_back(raw->trans);
+        parent->childList.push_back(raw->trans);
         p.ownedChildren.push_back(std::move(obj));
         raw->ownerScene = p.ownerScene;
         raw->inLoadBatch = p.inLoadBatch;
@@ -27,7 +27,7 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
     } else {
         Scene& scene = world.ActiveScene();
         raw->ownerScene = &scene;
-        scene.roots.push_back(std::move(obj));
+        scene.rootList.push_back(std::move(obj));
         raw->hierarchyActive = true;
     }
     return raw;
@@ -36,7 +36,7 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
 SceneObject::~SceneObject() {
     // Children first, so that no component outlives the object it points back to.
     ownedChildren.clear();
-    components.clear();
+    componentList.clear();
 }
 
 void SceneObject::SetLayer(int layer) {
@@ -61,8 +61,8 @@ void SceneObject::ComputeHierarchyActive(bool parentActive, bool notify) {
     hierarchyActive = now;
     if (notify && !inLoadBatch) {
         World& world = World::Get();
-        for (size_t i = 0; i < components.size(); ++i) {
-            Component* c = components[i].get();
+        for (size_t i = 0; i < componentList.size(); ++i) {
+            Component* c = componentList[i].get();
             if (!c->IsAlive()) {
                 continue;
             }
@@ -76,7 +76,7 @@ void SceneObject::ComputeHierarchyActive(bool parentActive, bool notify) {
             }
         }
     }
-    const std::vector<Transform*> kids = trans->Children();
+    const std::vector<Transform*> kids = trans->children();
     for (Transform* child : kids) {
         if (child->IsAlive() && child->parent() == trans) {
             child->sceneObject().ComputeHierarchyActive(hierarchyActive, notify);
@@ -102,7 +102,7 @@ std::string SceneObject::Path() const {
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->owner = this;
-    components.push_back(std::move(component));
+    componentList.push_back(std::move(component));
     World& world = World::Get();
     world.RegisterComponent(c);
     if (inLoadBatch) {

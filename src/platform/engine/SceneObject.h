@@ -45,7 +45,7 @@ public:
 
     template <class T>
     T* GetComponent() const {
-        for (auto& c : components) {
+        for (auto& c : componentList) {
             if (c->IsAlive()) {
                 if (auto* t = dynamic_cast<T*>(c.get())) {
                     return t;
@@ -57,7 +57,7 @@ public:
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
-        for (auto& c : components) {
+        for (auto& c : componentList) {
             if (c->IsAlive()) {
                 if (auto* t = dynamic_cast<T*>(c.get())) {
                     out.push_back(t);
@@ -74,7 +74,7 @@ public:
     template <class T>
     T* GetComponentInParent() const;
 
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+    const std::vector<std::unique_ptr<Component>>& components() const { return componentList; }
 
 private:
     friend class World;
@@ -92,8 +92,8 @@ private:
     bool inLoadBatch = false;  // being built by the content loader: hooks wait for the batch
     Transform* trans = nullptr;
     Scene* ownerScene = nullptr;
-    std::vector<std::unique_ptr<Component>> components;
-    std::vector<std::unique_ptr<SceneObject>> ownedChildren;  // in the order of trans->children
+    std::vector<std::unique_ptr<Component>> componentList;
+    std::vector<std::unique_ptr<SceneObject>> ownedChildren;  // in the order of trans->childList
 };
 
 template <class T>
@@ -109,7 +109,7 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const {
     if (T* t = GetComponent<T>()) {
         return t;
     }
-    for (Transform* child : trans->Children()) {
+    for (Transform* child : trans->children()) {
         if (T* t = child->sceneObject().GetComponentInChildren<T>(includeInactive)) {
             return t;
         }
@@ -126,7 +126,7 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
     for (T* t : GetComponents<T>()) {
         out.push_back(t);
     }
-    for (Transform* child : trans->Children()) {
+    for (Transform* child : trans->children()) {
         for (T* t : child->sceneObject().GetComponentsInChildren<T>(includeInactive)) {
             out.push_back(t);
         }

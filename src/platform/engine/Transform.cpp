@@ -20,7 +20,7 @@ void Transform::Moved() {
         return;
     }
     worldKept = false;
-    for (Transform* c : children) {
+    for (Transform* c : childList) {
         c->Moved();
     }
 }
@@ -46,14 +46,14 @@ Vec3 Transform::lossyScale() const {
 }
 
 int Transform::GetSiblingIndex() const {
-    const auto& list = parentTransform ? parentTransform->children : std::vector<Transform*>{};
+    const auto& list = parentTransform ? parentTransform->childList : std::vector<Transform*>{};
     if (!parentTransform) {
         const Scene* scene = sceneObject().scene();
         if (!scene) {
             return 0;
         }
-        for (size_t i = 0; i < scene->Roots().size(); ++i) {
-            if (scene->Roots()[i].get() == &sceneObject()) {
+        for (size_t i = 0; i < scene->roots().size(); ++i) {
+            if (scene->roots()[i].get() == &sceneObject()) {
                 return static_cast<int>(i);
             }
         }
@@ -67,7 +67,7 @@ void Transform::SetSiblingIndex(int index) {
     if (!parentTransform) {
         return;  // root order follows creation; nothing depends on it
     }
-    auto& kids = parentTransform->children;
+    auto& kids = parentTransform->childList;
     auto& owned = parentTransform->sceneObject().ownedChildren;
     const int from = GetSiblingIndex();
     index = std::clamp(index, 0, static_cast<int>(kids.size()) - 1);
@@ -101,7 +101,7 @@ Transform* Transform::Find(std::string_view path) const {
             continue;
         }
         const Transform* next = nullptr;
-        for (Transform* c : at->children) {
+        for (Transform* c : at->childList) {
             if (c->IsAlive() && c->sceneObject().name() == step) {
                 next = c;
                 break;
@@ -124,14 +124,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     // Take ownership out of the old place.
     std::unique_ptr<SceneObject> owned;
     if (parentTransform) {
-        auto& kids = parentTransform->children;
+        auto& kids = parentTransform->childList;
         auto& ownedKids = parentTransform->sceneObject().ownedChildren;
         const auto i = std::find(kids.begin(), kids.end(), this) - kids.begin();
         owned = std::move(ownedKids[i]);
         ownedKids.erase(ownedKids.begin() + i);
         kids.erase(kids.begin() + i);
     } else if (Scene* scene = self.scene()) {
-        auto& roots = scene->roots;
+        auto& roots = scene->rootList;
         for (auto it = roots.begin(); it != roots.end(); ++it) {
             if (it->get() == &self) {
                 owned = std::move(*it);
@@ -149,13 +149,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Scene* targetScene;
     bool parentActive = true;
     if (newParent) {
-        newParent->children.push_back(this);
+        newParent->childList.push_back(this);
         newParent->sceneObject().ownedChildren.push_back(std::move(owned));
         targetScene = newParent->sceneObject().scene();
         parentActive = newParent->sceneObject().activeInHierarchy();
     } else {
         targetScene = &World::Get().ActiveScene();
-        targetScene->roots.push_back(std::move(owned));
+        targetScene->rootList.push_back(std::move(owned));
     }
     self.SetSceneRecursive(targetScene);
 

@@ -42,9 +42,9 @@ public:
     Vec3 InverseTransformPoint(Vec3 world) const { return LocalToWorld().Inverse().Apply(world); }
 
     Transform* parent() const { return parentTransform; }
-    int childCount() const { return static_cast<int>(children.size()); }
-    Transform* GetChild(int i) const { return children.at(i); }
-    const std::vector<Transform*>& Children() const { return children; }
+    int childCount() const { return static_cast<int>(childList.size()); }
+    Transform* GetChild(int i) const { return childList.at(i); }
+    const std::vector<Transform*>& children() const { return childList; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     // Keeps the world position when asked, else the local values stay as they are.
@@ -63,7 +63,7 @@ private:
     Vec3 localEuler;
     Vec3 localScl = Vec3::One();
     Transform* parentTransform = nullptr;
-    std::vector<Transform*> children;
+    std::vector<Transform*> childList;
     mutable Affine world;
     mutable bool worldKept = false;
 };

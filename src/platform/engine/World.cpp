@@ -53,15 +53,15 @@ void World::Reset(std::string sceneName) {
 }
 
 void World::ClearScene(Scene& scene) {
-    while (!scene.roots.empty()) {
-        DestroyObjectNow(scene.roots.back().get());
+    while (!scene.rootList.empty()) {
+        DestroyObjectNow(scene.rootList.back().get());
     }
 }
 
 SceneObject* Scene::Find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
-    for (const auto& r : roots) {
+    for (const auto& r : rootList) {
         if (r->IsAlive() && r->name() == first) {
             if (slash == std::string_view::npos) {
                 return r.get();
@@ -238,22 +238,22 @@ void World::FinishBatch(const std::vector<SceneObject*>& roots) {
         stack.pop_back();
         objects.push_back(o);
         o->inLoadBatch = false;
-        const auto& kids = o->trans->Children();
+        const auto& kids = o->trans->children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
             stack.push_back(&(*it)->sceneObject());
         }
     }
     for (SceneObject* o : objects) {
-        for (size_t i = 0; i < o->components.size(); ++i) {
-            RunCreate(o->components[i].get());
+        for (size_t i = 0; i < o->componentList.size(); ++i) {
+            RunCreate(o->componentList[i].get());
         }
     }
     for (SceneObject* o : objects) {
         if (!o->IsAlive() || !o->hierarchyActive) {
             continue;
         }
-        for (size_t i = 0; i < o->components.size(); ++i) {
-            Component* c = o->components[i].get();
+        for (size_t i = 0; i < o->componentList.size(); ++i) {
+            Component* c = o->componentList[i].get();
             if (c->IsAlive()) {
                 NotifyActivated(c);
             }
@@ -311,13 +311,13 @@ void World::DestroyObjectNow(SceneObject* object) {
     }
     for (SceneObject* o : tree) {
         o->hierarchyActive = false;
-        for (size_t i = 0; i < o->components.size(); ++i) {
-            NotifyDeactivated(o->components[i].get());
+        for (size_t i = 0; i < o->componentList.size(); ++i) {
+            NotifyDeactivated(o->componentList[i].get());
         }
     }
     for (SceneObject* o : tree) {
-        for (size_t i = 0; i < o->components.size(); ++i) {
-            Component* c = o->components[i].get();
+        for (size_t i = 0; i < o->componentList.size(); ++i) {
+            Component* c = o->componentList[i].get();
             if (c->IsAlive() && c->created && !c->destroyedCalled) {
                 c->destroyedCalled = true;
                 c->OnDestroyed();
@@ -325,7 +325,7 @@ void World::DestroyObjectNow(SceneObject* object) {
         }
     }
     for (SceneObject* o : tree) {
-        for (auto& c : o->components) {
+        for (auto& c : o->componentList) {
             StopAllRoutines(c.get());
             c->MarkDead();
         }
@@ -336,7 +336,7 @@ void World::DestroyObjectNow(SceneObject* object) {
     Transform* t = object->trans;
     std::unique_ptr<SceneObject> owned;
     if (Transform* p = t->parentTransform) {
-        auto& kids = p->children;
+        auto& kids = p->childList;
         auto& ownedKids = p->sceneObject().ownedChildren;
         const auto i = std::find(kids.begin(), kids.end(), t) - kids.begin();
         if (i < static_cast<long>(kids.size())) {
@@ -347,10 +347,10 @@ void World::DestroyObjectNow(SceneObject* object) {
         t->parentTransform = nullptr;
         t->Moved();
     } else if (Scene* scene = object->ownerScene) {
-        for (auto it = scene->roots.begin(); it != scene->roots.end(); ++it) {
+        for (auto it = scene->rootList.begin(); it != scene->rootList.end(); ++it) {
             if (it->get() == object) {
                 owned = std::move(*it);
-                scene->roots.erase(it);
+                scene->rootList.erase(it);
                 break;
             }
         }
@@ -375,7 +375,7 @@ void World::DestroyComponentNow(Component* c) {
     }
     StopAllRoutines(c);
     c->MarkDead();
-    auto& list = c->owner->components;
+    auto& list = c->owner->componentList;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == c) {
             graveyard.push_back(std::move(*it));
@@ -403,10 +403,10 @@ void World::DontDestroyOnLoad(SceneObject* object) {
     if (!from || from == w.persistentScene.get()) {
         return;
     }
-    for (auto it = from->roots.begin(); it != from->roots.end(); ++it) {
+    for (auto it = from->rootList.begin(); it != from->rootList.end(); ++it) {
         if (it->get() == object) {
-            w.persistentScene->roots.push_back(std::move(*it));
-            from->roots.erase(it);
+            w.persistentScene->rootList.push_back(std::move(*it));
+            from->rootList.erase(it);
             break;
         }
     }
@@ -424,7 +424,7 @@ bool VisitTree(SceneObject* o, F& f) {
     if (!f(o)) {
         return false;
     }
-    for (Transform* child : o->transform().Children()) {
+    for (Transform* child : o->transform().children()) {
         if (!VisitTree(&child->sceneObject(), f)) {
             return false;
         }
@@ -444,12 +444,12 @@ SceneObject* World::FindByName(std::string_view name) {
     };
     World& w = Get();
     for (auto& s : w.scenes) {
-        for (size_t i = 0; i < s->roots.size() && !found; ++i) {
-            VisitTree(s->roots[i].get(), f);
+        for (size_t i = 0; i < s->rootList.size() && !found; ++i) {
+            VisitTree(s->rootList[i].get(), f);
         }
     }
-    for (size_t i = 0; i < w.persistentScene->roots.size() && !found; ++i) {
-        VisitTree(w.persistentScene->roots[i].get(), f);
+    for (size_t i = 0; i < w.persistentScene->rootList.size() && !found; ++i) {
+        VisitTree(w.persistentScene->rootList[i].get(), f);
     }
     return found;
 }
@@ -457,8 +457,8 @@ SceneObject* World::FindByName(std::string_view name) {
 void World::VisitActiveComponents(const std::function<bool(Component*)>& visit) const {
     bool go = true;
     auto f = [&](SceneObject* o) {
-        for (size_t i = 0; i < o->Components().size() && go; ++i) {
-            Component* c = o->Components()[i].get();
+        for (size_t i = 0; i < o->components().size() && go; ++i) {
+            Component* c = o->components()[i].get();
             if (c->IsActiveAndEnabled()) {
                 go = visit(c);
             }
@@ -466,12 +466,12 @@ void World::VisitActiveComponents(const std::function<bool(Component*)>& visit) 
         return go;
     };
     for (auto& s : scenes) {
-        for (size_t i = 0; i < s->roots.size() && go; ++i) {
-            VisitTree(s->roots[i].get(), f);
+        for (size_t i = 0; i < s->rootList.size() && go; ++i) {
+            VisitTree(s->rootList[i].get(), f);
         }
     }
-    for (size_t i = 0; i < persistentScene->roots.size() && go; ++i) {
-        VisitTree(persistentScene->roots[i].get(), f);
+    for (size_t i = 0; i < persistentScene->rootList.size() && go; ++i) {
+        VisitTree(persistentScene->rootList[i].get(), f);
     }
 }
 

@@ -17,7 +17,7 @@ namespace Engine {
 class Scene {
 public:
     const std::string& name() const { return sceneName; }
-    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots; }
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return rootList; }
     bool IsPersistent() const { return persistent; }
     // An object by path from one of the roots ("Canvas/LoginPanel"), active or not; null when a
     // step is missing.
@@ -29,7 +29,7 @@ private:
     friend class Transform;
     std::string sceneName;
     bool persistent = false;  // holds the objects kept across scene loads
-    std::vector<std::unique_ptr<SceneObject>> roots;
+    std::vector<std::unique_ptr<SceneObject>> rootList;
 };
 
 // Engine systems hook into the frame by phase.

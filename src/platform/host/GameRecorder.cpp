@@ -99,14 +99,13 @@ void GameRecorder::Start(bool sound, int maxSecs, Started started, Failed error,
         refuse(kErrorNoScreen, "there is no screen to record");
         return;
     }
-    std::string problem;
-    const std::filesystem::path next = NextHostFile("record-", ".gif", problem);
-    if (next.empty()) {
+    const Result<std::filesystem::path> next = NextHostFile("record-", ".gif");
+    if (!next) {
         state = RecorderState::Error;
-        refuse(kErrorFile, problem);
+        refuse(kErrorFile, next.error);
         return;
     }
-    path = next.string();
+    path = next.value->string();
     recordAudio = sound;
     maxSeconds = maxSecs;
     onStarted = std::move(started);

@@ -8,14 +8,13 @@
 
 namespace Engine {
 
-std::filesystem::path NextHostFile(std::string_view prefix, std::string_view suffix,
-                                   std::string& error) {
+Result<std::filesystem::path> NextHostFile(std::string_view prefix, std::string_view suffix) {
     const std::filesystem::path dir = Device::DataDirectory() / "host";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        error = "cannot make " + dir.string() + ": " + ec.message();
-        return {};
+        return Result<std::filesystem::path>::Fail("cannot make " + dir.string() + ": " +
+                                                   ec.message());
     }
     int highest = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -32,7 +31,8 @@ std::filesystem::path NextHostFile(std::string_view prefix, std::string_view suf
             highest = std::max(highest, n);
         }
     }
-    return dir / (std::string(prefix) + std::to_string(highest + 1) + std::string(suffix));
+    return Result<std::filesystem::path>::Ok(
+        dir / (std::string(prefix) + std::to_string(highest + 1) + std::string(suffix)));
 }
 
 }  // namespace Engine

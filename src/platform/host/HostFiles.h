@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/Result.h"
+
 namespace Engine {
 
 // "host/<prefix><n><suffix>" with n one past the highest number already there, so nothing an
-// earlier run made is replaced. Empty (with `error` set) when the folder cannot be made.
-std::filesystem::path NextHostFile(std::string_view prefix, std::string_view suffix,
-                                   std::string& error);
+// earlier run made is replaced; fails when the folder cannot be made.
+Result<std::filesystem::path> NextHostFile(std::string_view prefix, std::string_view suffix);
 
 }  // namespace Engine

@@ -122,22 +122,22 @@ void HostOverlay::Tick(double realDeltaSeconds) {
     }
 }
 
-bool HostOverlay::ShowSidebar(const std::string& productName, std::string& error) {
+Result<> HostOverlay::ShowSidebar(const std::string& productName) {
     if (sidebar) {
-        return true;
+        return Result<>::Ok();
     }
     SceneObject* screen = ContentLoader::Instantiate(kSidebarTemplate, &Root().transform());
     if (!screen) {
-        error = std::string("the sidebar screen \"") + kSidebarTemplate + "\" cannot be made";
-        return false;
+        return Result<>::Fail(std::string("the sidebar screen \"") + kSidebarTemplate +
+                              "\" cannot be made");
     }
     Transform* backT = screen->transform().Find(kSidebarBackPath);
     Button* back = backT ? backT->sceneObject().GetComponent<Button>() : nullptr;
     if (!back) {
         // A screen without a way back would hold the player there.
         World::DestroyImmediate(screen);
-        error = std::string("the sidebar screen has no button at \"") + kSidebarBackPath + "\"";
-        return false;
+        return Result<>::Fail(std::string("the sidebar screen has no button at \"") +
+                              kSidebarBackPath + "\"");
     }
     if (Transform* nameT = screen->transform().Find(kSidebarProductPath)) {
         if (auto* name = nameT->sceneObject().GetComponent<Text>()) {
@@ -153,7 +153,7 @@ bool HostOverlay::ShowSidebar(const std::string& productName, std::string& error
         t->transform().SetSiblingIndex(Root().transform().childCount() - 1);
     }
     sidebar = screen;
-    return true;
+    return Result<>::Ok();
 }
 
 bool HostOverlay::SidebarShown() const {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/Object.h"
+#include "platform/engine/Result.h"
 
 namespace Engine {
 
@@ -28,7 +29,7 @@ public:
 
     // Opens the sidebar screen (one at most). False with `error` set when its template cannot
     // be made or has no way back.
-    bool ShowSidebar(const std::string& productName, std::string& error);
+    Result<> ShowSidebar(const std::string& productName);
     bool SidebarShown() const;
     void CloseSidebar();
 

@@ -177,10 +177,10 @@ void HostSDK::NavigateToScene(HostScene, std::function<void()> success,
     Post([=] {
         HostError result = fault;
         if (result.code == 0) {
-            std::string why;
-            if (!State().overlay.ShowSidebar(Device::ProductName(), why)) {
-                Log::Error("Simulated host: {0}", why);
-                result = {kErrorScreen, why};
+            const Result<> shown = State().overlay.ShowSidebar(Device::ProductName());
+            if (!shown) {
+                Log::Error("Simulated host: {0}", shown.error);
+                result = {kErrorScreen, shown.error};
             }
         }
         if (result.code != 0) {
@@ -236,17 +236,19 @@ void HostSDK::ShareAppMessage(const nlohmann::ordered_json& description,
         answer(outcome, "the share failed (simulated)", {});
         return;
     }
-    std::string problem;
-    const std::filesystem::path file = NextHostFile("share-", ".json", problem);
-    if (!file.empty()) {
+    const Result<std::filesystem::path> next = NextHostFile("share-", ".json");
+    Result<> written = next ? Result<>::Ok() : Result<>::Fail(next.error);
+    const std::filesystem::path file = next ? *next.value : std::filesystem::path();
+    if (next) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << description.dump(2) << '\n';
         out.close();
         if (!out) {
-            problem = "cannot write " + file.string();
+            written = Result<>::Fail("cannot write " + file.string());
         }
     }
-    if (!problem.empty()) {
+    if (!written) {
+        const std::string& problem = written.error;
         Log::Error("Simulated host: {0}", problem);
         answer(ShareOutcome::Failed, problem, {});
         return;

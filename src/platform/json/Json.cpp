@@ -223,23 +223,17 @@ bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers) {
     return true;
 }
 
-bool Parse(std::string_view text, Value& out, std::string* error) {
+Result<> Parse(std::string_view text, Value& out) {
     if (!WithinShape(text, MaxDepth, MaxMembers)) {
-        if (error) {
-            *error = "nested deeper than " + std::to_string(MaxDepth) +
-                     " levels or an object of over " + std::to_string(MaxMembers) + " members";
-        }
-        return false;
+        return Result<>::Fail(fmt::format(
+            "nested deeper than {} levels or an object of over {} members", MaxDepth, MaxMembers));
     }
     try {
         out = Value::parse(text.begin(), text.end());
-        return true;
+        return Result<>::Ok();
     } catch (const nlohmann::json::exception& e) {
-        if (error) {
-            *error = e.what();
-        }
+        return Result<>::Fail(e.what());
     }
-    return false;
 }
 
 }  // namespace Engine::Json

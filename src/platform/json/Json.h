@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/Result.h"
+
 namespace Engine::Json {
 
 using Value = nlohmann::ordered_json;
@@ -82,8 +84,8 @@ inline constexpr size_t MaxMembers = 4096;
 // a parser spends time on it. Text that is not JSON may pass: the parser refuses it.
 bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers);
 
-// Parses text; on failure returns false and describes the problem in *error.
-bool Parse(std::string_view text, Value& out, std::string* error = nullptr);
+// Parses text into `out`; fails with the problem described.
+Result<> Parse(std::string_view text, Value& out);
 
 // ---- writing
 
@@ -285,21 +287,18 @@ constexpr const char* KindName() {
     }
 }
 
-// Parses text into `out`. False with *error set when the text is not JSON or its top level has
-// the wrong kind; then `out` is unchanged.
+// Parses text into `out`. Fails when the text is not JSON or its top level has the wrong kind;
+// then `out` is unchanged.
 template <class T>
-bool Read(std::string_view text, T& out, std::string* error = nullptr) {
+Result<> Read(std::string_view text, T& out) {
     Value j;
-    if (!Parse(text, j, error)) {
-        return false;
+    if (Result<> parsed = Parse(text, j); !parsed) {
+        return parsed;
     }
     if (!FromValue(j, out)) {
-        if (error) {
-            *error = std::string("expected ") + KindName<T>() + " at the top level";
-        }
-        return false;
+        return Result<>::Fail(std::string("expected ") + KindName<T>() + " at the top level");
     }
-    return true;
+    return Result<>::Ok();
 }
 
 }  // namespace Engine::Json

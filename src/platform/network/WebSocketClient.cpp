@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/engine/Result.h"
 #include "platform/network/IoThread.h"
 #include "platform/network/NetworkPump.h"
 #include "platform/network/WebSocketEvents.h"
@@ -87,7 +88,9 @@ public:
 
 namespace {
 
-std::shared_ptr<ssl::context> MakeTlsContext(const WebSocketOptions& options, std::string& error) {
+using TlsContext = Result<std::shared_ptr<ssl::context>>;
+
+TlsContext MakeTlsContext(const WebSocketOptions& options) {
     auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
     context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
@@ -95,29 +98,33 @@ std::shared_ptr<ssl::context> MakeTlsContext(const WebSocketOptions& options, st
     boost::system::error_code ec;
     context->set_default_verify_paths(ec);
     if (ec) {
-        error = fmt::format("Cannot load the system certificates: {}", ec.message());
-        return nullptr;
+        return TlsContext::Fail(
+            fmt::format("Cannot load the system certificates: {}", ec.message()));
     }
     if (!options.extraCaCertificatesPem.empty()) {
         context->add_certificate_authority(asio::buffer(options.extraCaCertificatesPem), ec);
         if (ec) {
-            error = fmt::format("Cannot use the extra CA certificates: {}", ec.message());
-            return nullptr;
+            return TlsContext::Fail(
+                fmt::format("Cannot use the extra CA certificates: {}", ec.message()));
         }
     }
     context->set_verify_mode(options.verifyPeer ? ssl::verify_peer : ssl::verify_none);
-    return context;
+    return TlsContext::Ok(std::move(context));
 }
 
-// The shared context for the default (verifying, system store) case.
-std::shared_ptr<ssl::context> DefaultTlsContext(std::string& error) {
+// The shared context for the default (verifying, system store) case; made again after a failure.
+TlsContext DefaultTlsContext() {
     static std::mutex mutex;
     static std::shared_ptr<ssl::context> context;
     std::lock_guard lock(mutex);
     if (!context) {
-        context = MakeTlsContext(WebSocketOptions{}, error);
+        TlsContext made = MakeTlsContext(WebSocketOptions{});
+        if (!made) {
+            return made;
+        }
+        context = *made.value;
     }
-    return context;
+    return TlsContext::Ok(context);
 }
 
 template <bool Secure>
@@ -450,17 +457,15 @@ void WebSocketClient::Connect() {
     asio::io_context& io = detail::IoThread::Context();
     std::shared_ptr<detail::WebSocketSession> session;
     if (parsed->secure) {
-        std::string error;
         bool customised = !options.verifyPeer || !options.extraCaCertificatesPem.empty();
-        std::shared_ptr<ssl::context> tls =
-            customised ? MakeTlsContext(options, error) : DefaultTlsContext(error);
+        TlsContext tls = customised ? MakeTlsContext(options) : DefaultTlsContext();
         if (!tls) {
-            emit(ErrorEvent{error});
+            emit(ErrorEvent{tls.error});
             emit(CloseEvent{static_cast<std::uint16_t>(websocket::close_code::abnormal), ""});
             return;
         }
         session =
-            std::make_shared<Session<true>>(io, std::move(tls), std::move(*parsed), options, emit);
+            std::make_shared<Session<true>>(io, *tls.value, std::move(*parsed), options, emit);
     } else {
         session = std::make_shared<Session<false>>(io, nullptr, std::move(*parsed), options, emit);
     }

@@ -56,7 +56,7 @@ Vec2 Physics2D::gravity() {
 void Physics2D::SetGravity(Vec2 g) {
     PhysicsSystem::Get().world().SetGravity(g);
 }
-PhysicsWorld& Physics2D::World() {
+PhysicsWorld& Physics2D::Simulation() {
     return PhysicsSystem::Get().world();
 }
 

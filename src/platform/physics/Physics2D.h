@@ -27,8 +27,9 @@ public:
     static Vec2 gravity();
     static void SetGravity(Vec2 g);
 
-    // The world of the running engine world (made on first use, replaced after World::Reset).
-    static PhysicsWorld& World();
+    // The Box2D simulation of the running engine world (made on first use, replaced after
+    // World::Reset).
+    static PhysicsWorld& Simulation();
 };
 
 }  // namespace Engine

@@ -109,7 +109,7 @@ void Deliver(Collider2D* self, F&& call) {
             continue;
         }
         std::vector<Ref<Component>> targets;
-        for (auto& c : o->Components()) {
+        for (auto& c : o->components()) {
             targets.emplace_back(c.get());
         }
         for (auto& r : targets) {

@@ -69,12 +69,12 @@ public:
     bool Play(std::string_view name);
     // Stops where it stands (the animated values keep their current state).
     void Stop();
-    bool IsPlaying() const { return current >= 0; }
+    bool isPlaying() const { return current >= 0; }
     bool IsPlaying(std::string_view name) const;
     // The playing clip's name, or "" when none plays.
     std::string_view CurrentClip() const;
     // Seconds into the playing clip.
-    float Time() const { return clipTime; }
+    float time() const { return clipTime; }
     const AnimationClip* FindClip(std::string_view name) const;
     // Sets every curve of the clip to its value at `time` (clamped, or wrapped when looping).
     void Sample(const AnimationClip& clip, float time);

@@ -29,7 +29,7 @@ public:
         float age = 0;
     };
     const std::vector<Particle>& Particles() const { return particles; }
-    bool IsPlaying() const { return !particles.empty(); }
+    bool isPlaying() const { return !particles.empty(); }
     void Play();
     // Size and colour of a particle now.
     float SizeOf(const Particle& p) const;

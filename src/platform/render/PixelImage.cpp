@@ -88,8 +88,8 @@ void PixelImage::Set(int x, int y, SDL_Color c) {
     p[3] = c.a;
 }
 
-LoadResult<PixelImage> DecodeImage(std::span<const uint8_t> bytes, int maxDimension) {
-    using R = LoadResult<PixelImage>;
+Result<PixelImage> DecodeImage(std::span<const uint8_t> bytes, int maxDimension) {
+    using R = Result<PixelImage>;
     if (bytes.empty())
         return R::Fail("no image data");
     if (bytes.size() > static_cast<size_t>(INT32_MAX))
@@ -123,10 +123,10 @@ LoadResult<PixelImage> DecodeImage(std::span<const uint8_t> bytes, int maxDimens
     return R::Ok(std::move(out));
 }
 
-LoadResult<PixelImage> LoadImageFile(const std::string& path, int maxDimension) {
+Result<PixelImage> LoadImageFile(const std::string& path, int maxDimension) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return LoadResult<PixelImage>::Fail(fmt::format("cannot open {}", path));
+        return Result<PixelImage>::Fail(fmt::format("cannot open {}", path));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     auto result = DecodeImage(bytes, maxDimension);
@@ -135,19 +135,19 @@ LoadResult<PixelImage> LoadImageFile(const std::string& path, int maxDimension) 
     return result;
 }
 
-std::string SavePNG(const PixelImage& image, const std::string& path) {
+Result<> SavePNG(const PixelImage& image, const std::string& path) {
     if (image.Empty())
-        return "empty image";
+        return Result<>::Fail("empty image");
     EnsureImageInit();
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()),
                                                           image.width, image.height, 32,
                                                           image.width * 4, SDL_PIXELFORMAT_RGBA32));
     if (!surface)
-        return SDL_GetError();
+        return Result<>::Fail(SDL_GetError());
     if (IMG_SavePNG(surface.get(), path.c_str()) != 0) {
-        return fmt::format("cannot write {}: {}", path, IMG_GetError());
+        return Result<>::Fail(fmt::format("cannot write {}: {}", path, IMG_GetError()));
     }
-    return {};
+    return Result<>::Ok();
 }
 
 }  // namespace Engine

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/LoadResult.h"
+#include "platform/engine/Result.h"
 #include "platform/render/Color.h"
 
 namespace Engine {
@@ -29,11 +29,9 @@ struct PixelImage {
 // Larger images are refused before they are decoded (a hostile header could ask for gigabytes).
 inline constexpr int kMaxImageDimension = 4096;
 
-LoadResult<PixelImage> DecodeImage(std::span<const uint8_t> bytes,
-                                   int maxDimension = kMaxImageDimension);
-LoadResult<PixelImage> LoadImageFile(const std::string& path,
-                                     int maxDimension = kMaxImageDimension);
-// Returns an empty string on success, else the reason.
-std::string SavePNG(const PixelImage& image, const std::string& path);
+Result<PixelImage> DecodeImage(std::span<const uint8_t> bytes,
+                               int maxDimension = kMaxImageDimension);
+Result<PixelImage> LoadImageFile(const std::string& path, int maxDimension = kMaxImageDimension);
+Result<> SavePNG(const PixelImage& image, const std::string& path);
 
 }  // namespace Engine

@@ -11,18 +11,16 @@ namespace Engine {
 
 RenderDevice::RenderDevice(const RenderDeviceOptions& options) : options(options) {}
 
-std::unique_ptr<RenderDevice> RenderDevice::Create(const RenderDeviceOptions& options,
-                                                   std::string& error) {
+Result<std::unique_ptr<RenderDevice>> RenderDevice::Create(const RenderDeviceOptions& options) {
+    using R = Result<std::unique_ptr<RenderDevice>>;
     if (options.width <= 0 || options.height <= 0 || options.canvasWidth <= 0 ||
         options.canvasHeight <= 0) {
-        error = "render device sizes must be positive";
-        return nullptr;
+        return R::Fail("render device sizes must be positive");
     }
     if (options.headless)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start video: ") + SDL_GetError();
-        return nullptr;
+        return R::Fail(std::string("cannot start video: ") + SDL_GetError());
     }
     std::unique_ptr<RenderDevice> device(new RenderDevice(options));
     if (options.headless) {
@@ -53,12 +51,12 @@ std::unique_ptr<RenderDevice> RenderDevice::Create(const RenderDeviceOptions& op
         }
     }
     if (!device->renderer) {
-        error = std::string("cannot create renderer: ") + SDL_GetError();
-        return nullptr;  // the destructor releases what was made
+        return R::Fail(std::string("cannot create renderer: ") +
+                       SDL_GetError());  // the destructor releases what was made
     }
     SDL_SetRenderDrawBlendMode(device->renderer, SDL_BLENDMODE_BLEND);
     device->UpdateOutputSize();
-    return device;
+    return R::Ok(std::move(device));
 }
 
 RenderDevice::~RenderDevice() {
@@ -160,9 +158,9 @@ bool RenderDevice::SaveScreenshotPNG(const std::string& path) const {
     // The canvas is opaque; a headless surface may carry alpha the viewer would show as holes.
     for (size_t i = 3; i < image.rgba.size(); i += 4)
         image.rgba[i] = 255;
-    std::string error = SavePNG(image, path);
-    if (!error.empty()) {
-        Log::Error("Cannot save screenshot: {0}", error);
+    const Result<> saved = SavePNG(image, path);
+    if (!saved) {
+        Log::Error("Cannot save screenshot: {0}", saved.error);
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/Result.h"
 #include "platform/render/Color.h"
 #include "platform/render/Geometry2D.h"
 #include "platform/render/PixelImage.h"
@@ -38,9 +39,8 @@ class SoftwareRasterizer;
 
 class RenderDevice {
 public:
-    // Null with `error` set when no window or renderer can be made.
-    static std::unique_ptr<RenderDevice> Create(const RenderDeviceOptions& options,
-                                                std::string& error);
+    // Fails when no window or renderer can be made.
+    static Result<std::unique_ptr<RenderDevice>> Create(const RenderDeviceOptions& options);
     ~RenderDevice();
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;

@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/ParticleBurst.h"
+#include "platform/render/ResourceImages.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/settings/ProjectSettings.h"
 #include "platform/ui/Canvas.h"
@@ -91,19 +92,7 @@ Camera2D RenderSystem::ViewOf(const Camera& camera) const {
 }
 
 const Texture* RenderSystem::TextureFor(const std::string& path) {
-    if (auto it = textures.find(path); it != textures.end()) {
-        return it->second.get();
-    }
-    std::shared_ptr<Texture> texture;
-    const std::string file = ContentLoader::ResourceFile(path, {".png", ".jpg", ".jpeg"});
-    if (file.empty()) {
-        Log::Error("Sprite texture \"{0}\" not found", path);
-    } else if (auto loaded = Texture::FromFile(renderer.Device(), file)) {
-        texture = std::move(*loaded.value);
-    } else {
-        Log::Error("Sprite texture \"{0}\" cannot be read: {1}", path, loaded.error);
-    }
-    return textures.emplace(path, std::move(texture)).first->second.get();
+    return textures.Get(renderer.Device(), ResourceImages::Get(path, "Sprite texture"));
 }
 
 int RenderSystem::LayerIndex(const std::string& name) {
@@ -129,7 +118,7 @@ void RenderSystem::Collect() {
             items.push_back(
                 {LayerIndex(l->sortingLayerName), l->sortingOrder, sequence++, Kind::Line, c});
         } else if (auto* p = dynamic_cast<ParticleBurst*>(c)) {
-            if (p->IsPlaying()) {
+            if (p->isPlaying()) {
                 items.push_back({LayerIndex(p->sortingLayerName), p->sortingOrder, sequence++,
                                  Kind::Particles, c});
             }

@@ -18,6 +18,7 @@
 
 #include "platform/engine/Object.h"
 #include "platform/render/Camera2D.h"
+#include "platform/render/ImageTextures.h"
 #include "platform/render/Renderer2D.h"
 #include "platform/render/ShapeGeometry.h"
 
@@ -108,7 +109,7 @@ private:
     std::vector<Item> items;
     std::vector<Camera*> cameras;
     std::unordered_map<const SpriteRenderer*, ShapeEntry> shapes;
-    std::unordered_map<std::string, std::shared_ptr<Texture>> textures;  // null: missing
+    ImageTextures textures;
     std::unordered_set<std::string> unknownLayers;
     Stats stats;
 };

@@ -16,9 +16,9 @@ Texture::~Texture() {
         SDL_DestroyTexture(texture);
 }
 
-LoadResult<Texture::Ptr> Texture::FromRGBA(RenderDevice& device, int width, int height,
-                                           std::span<const uint8_t> rgba) {
-    using R = LoadResult<Ptr>;
+Result<Texture::Ptr> Texture::FromRGBA(RenderDevice& device, int width, int height,
+                                       std::span<const uint8_t> rgba) {
+    using R = Result<Ptr>;
     if (width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension) {
         return R::Fail(
             fmt::format("texture size {}x{} outside 1..{}", width, height, kMaxImageDimension));
@@ -46,23 +46,23 @@ LoadResult<Texture::Ptr> Texture::FromRGBA(RenderDevice& device, int width, int 
     return R::Ok(std::move(result));
 }
 
-LoadResult<Texture::Ptr> Texture::FromImage(RenderDevice& device, const PixelImage& image) {
+Result<Texture::Ptr> Texture::FromImage(RenderDevice& device, const PixelImage& image) {
     return FromRGBA(device, image.width, image.height, image.rgba);
 }
 
-LoadResult<Texture::Ptr> Texture::FromBytes(RenderDevice& device, std::span<const uint8_t> bytes,
-                                            int maxDimension) {
+Result<Texture::Ptr> Texture::FromBytes(RenderDevice& device, std::span<const uint8_t> bytes,
+                                        int maxDimension) {
     auto image = DecodeImage(bytes, maxDimension);
     if (!image)
-        return LoadResult<Ptr>::Fail(image.error);
+        return Result<Ptr>::Fail(image.error);
     return FromImage(device, *image.value);
 }
 
-LoadResult<Texture::Ptr> Texture::FromFile(RenderDevice& device, const std::string& path,
-                                           int maxDimension) {
+Result<Texture::Ptr> Texture::FromFile(RenderDevice& device, const std::string& path,
+                                       int maxDimension) {
     auto image = LoadImageFile(path, maxDimension);
     if (!image)
-        return LoadResult<Ptr>::Fail(image.error);
+        return Result<Ptr>::Fail(image.error);
     return FromImage(device, *image.value);
 }
 

@@ -17,15 +17,15 @@ class Texture {
 public:
     using Ptr = std::shared_ptr<Texture>;
 
-    static LoadResult<Ptr> FromImage(RenderDevice& device, const PixelImage& image);
+    static Result<Ptr> FromImage(RenderDevice& device, const PixelImage& image);
     // Straight (not premultiplied) RGBA, rows top to bottom.
-    static LoadResult<Ptr> FromRGBA(RenderDevice& device, int width, int height,
-                                    std::span<const uint8_t> rgba);
+    static Result<Ptr> FromRGBA(RenderDevice& device, int width, int height,
+                                std::span<const uint8_t> rgba);
     // PNG or JPEG bytes (a download, a resource); corrupt or oversized data is an error value.
-    static LoadResult<Ptr> FromBytes(RenderDevice& device, std::span<const uint8_t> bytes,
-                                     int maxDimension = kMaxImageDimension);
-    static LoadResult<Ptr> FromFile(RenderDevice& device, const std::string& path,
-                                    int maxDimension = kMaxImageDimension);
+    static Result<Ptr> FromBytes(RenderDevice& device, std::span<const uint8_t> bytes,
+                                 int maxDimension = kMaxImageDimension);
+    static Result<Ptr> FromFile(RenderDevice& device, const std::string& path,
+                                int maxDimension = kMaxImageDimension);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

@@ -57,7 +57,7 @@ static Affine2D CanvasToScreenMatrix(const Canvas& c) {
                                           static_cast<float>(Screen::height())});
 }
 
-float Canvas::ScaleFactor() const {
+float Canvas::scaleFactor() const {
     return CanvasToScreenMatrix(*this).a;
 }
 

@@ -27,7 +27,7 @@ public:
     // when it expands.
     Vec2 ReferenceSize() const;
     // Screen pixels per canvas unit, and the canvas's rectangle on the screen (pixels).
-    float ScaleFactor() const;
+    float scaleFactor() const;
     RectF ScreenRect() const;
     Vec2 ScreenToCanvas(Vec2 screen) const;
     Vec2 CanvasToScreen(Vec2 canvas) const;

@@ -25,7 +25,7 @@ void GridLayoutGroup::ArrangeChildren(const RectF& own) {
     const float x0 =
         paddingLeft + (centerColumns ? std::max(0.0f, (inner - blockWidth) * 0.5f) : 0);
     int index = 0;
-    for (Transform* child : transform().Children()) {
+    for (Transform* child : transform().children()) {
         SceneObject& o = child->sceneObject();
         UIRect* r = o.GetComponent<UIRect>();
         if (!o.activeSelf() || !r) {

@@ -33,7 +33,7 @@ bool Image::HitLocal(Vec2 p, const RectF& r) const {
 }
 
 bool Image::CoversOpaque(const Affine2D& toPass, const RectF& rect, const RectF& area) const {
-    if (sprite || !spritePath.empty() || shape != ImageShape::Rectangle || cornerRadius > 0 ||
+    if (shownSprite || !spritePath.empty() || shape != ImageShape::Rectangle || cornerRadius > 0 ||
         DrawColor().a < 1 || (gradient && gradientColor.a * Tint().a < 1)) {
         return false;
     }
@@ -52,10 +52,10 @@ void Image::Draw(UIDrawContext& ctx) {
     if (tint.a <= 0 && outlineColor.a <= 0) {
         return;
     }
-    if (!sprite && !spritePath.empty()) {
-        sprite = ctx.ui.SpriteFromResource(spritePath.path);
+    if (!shownSprite && !spritePath.empty()) {
+        shownSprite = ctx.ui.SpriteFromResource(spritePath.path);
     }
-    if (sprite) {
+    if (shownSprite) {
         DrawSprite(ctx, ctx.rect, tint);
     } else {
         DrawShape(ctx, ctx.rect, tint);
@@ -106,11 +106,11 @@ void Image::DrawShape(UIDrawContext& ctx, const RectF& r, Color tint) {
 }
 
 void Image::DrawSprite(UIDrawContext& ctx, RectF r, Color tint) {
-    const Texture* texture = ctx.ui.TextureOf(*sprite);
+    const Texture* texture = ctx.ui.TextureOf(*shownSprite);
     if (!texture || r.w <= 0 || r.h <= 0) {
         return;
     }
-    const RectF src = sprite->rect();
+    const RectF src = shownSprite->rect();
     if (preserveAspect && src.w > 0 && src.h > 0) {
         const float s = std::min(r.w / src.w, r.h / src.h);
         const Vec2 size{src.w * s, src.h * s};

@@ -27,8 +27,8 @@ public:
     bool preserveAspect = false;  // fits the sprite inside the rectangle, centred
 
     // A sprite set in code replaces the one named by path.
-    void SetSprite(Sprite::Ptr s) { sprite = std::move(s); }
-    const Sprite::Ptr& GetSprite() const { return sprite; }
+    void SetSprite(Sprite::Ptr s) { shownSprite = std::move(s); }
+    const Sprite::Ptr& sprite() const { return shownSprite; }
 
     void Draw(UIDrawContext& context) override;
     bool HitLocal(Vec2 local, const RectF& rect) const override;
@@ -49,7 +49,7 @@ public:
 private:
     void DrawShape(UIDrawContext& context, const RectF& r, Color tint);
     void DrawSprite(UIDrawContext& context, RectF r, Color tint);
-    Sprite::Ptr sprite;
+    Sprite::Ptr shownSprite;
 };
 
 }  // namespace Engine

@@ -70,7 +70,7 @@ void ScrollRect::OnBeginDrag(const PointerEventData&) {
 
 void ScrollRect::OnDrag(const PointerEventData& event) {
     const Canvas* canvas = Canvas::RootOf(sceneObject());
-    const float scale = canvas ? canvas->ScaleFactor() : 1;
+    const float scale = canvas ? canvas->scaleFactor() : 1;
     const Vec2 step = event.delta / (scale > 0 ? scale : 1);
     MoveBy(step);
     const float dt = Time::unscaledDeltaTime();

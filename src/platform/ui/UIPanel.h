@@ -45,7 +45,7 @@ public:
         }
         return typed;
     }
-    const std::shared_ptr<PanelData>& Data() const { return panelData; }
+    const std::shared_ptr<PanelData>& data() const { return panelData; }
 
     bool IsOpen() const { return opened && !closed; }
 

@@ -10,6 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/render/Renderer2D.h"
+#include "platform/render/ResourceImages.h"
 #include "platform/render/TextRenderer.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
@@ -33,7 +34,7 @@ RectF Intersect(const RectF& a, const RectF& b) {
 template <class I>
 Component* FindHandler(SceneObject* object) {
     for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
-        for (const auto& c : t->sceneObject().Components()) {
+        for (const auto& c : t->sceneObject().components()) {
             if (c->IsAlive() && c->IsActiveAndEnabled() && dynamic_cast<I*>(c.get())) {
                 return c.get();
             }
@@ -60,8 +61,7 @@ void UISystem::Reset() {
     focused.Reset();
     // The content root may change between worlds; device textures stay until DetachRenderer,
     // since the device may still be drawing.
-    resourceSprites.clear();
-    missingResources.clear();
+    ResourceImages::Clear();
 }
 
 // ---- layout walk --------------------------------------------------------------------------
@@ -100,7 +100,7 @@ void UISystem::Walk(SceneObject& o, const RectF& parentRect, const Affine2D& par
             m = m * s->PressMatrix(rect);
         }
     }
-    for (const auto& c : o.Components()) {
+    for (const auto& c : o.components()) {
         if (auto* g = dynamic_cast<Graphic*>(c.get());
             g && g->IsAlive() && g->IsActiveAndEnabled()) {
             out.push_back({&o, g, canvas, rect, m, clipped, clip});
@@ -111,14 +111,14 @@ void UISystem::Walk(SceneObject& o, const RectF& parentRect, const Affine2D& par
         clip = clipped ? Intersect(clip, own) : own;
         clipped = true;
     }
-    for (const auto& c : o.Components()) {
+    for (const auto& c : o.components()) {
         if (auto* layout = dynamic_cast<ILayoutGroup*>(c.get());
             layout && c->IsActiveAndEnabled()) {
             layout->ArrangeChildren(rect);
         }
     }
     // Copied: a layout group or a drawn widget must not invalidate the walk.
-    const std::vector<Transform*> children = o.transform().Children();
+    const std::vector<Transform*> children = o.transform().children();
     for (Transform* child : children) {
         Walk(child->sceneObject(), rect, m, canvas, clipped, clip, out);
     }
@@ -280,14 +280,14 @@ void UISystem::CancelPress() {
 
 void UISystem::AttachRenderer(Renderer2D* r) {
     if (r && device && &r->Device() != device) {
-        imageTextures.clear();  // the old device is still alive while its renderer is attached
+        imageTextures.Clear();  // the old device is still alive while its renderer is attached
     }
     renderer = r;
     device = r ? &r->Device() : nullptr;
 }
 
 void UISystem::DetachRenderer() {
-    imageTextures.clear();
+    imageTextures.Clear();
     renderer = nullptr;
     device = nullptr;
 }
@@ -300,48 +300,16 @@ const Texture* UISystem::TextureOf(const Sprite& sprite) {
     if (sprite.texture()) {
         return sprite.texture().get();
     }
-    const auto& image = sprite.image();
-    if (!image || !device) {
-        return nullptr;
-    }
-    auto it = imageTextures.find(image.get());
-    if (it != imageTextures.end() && it->second.image.lock() == image) {
-        return it->second.texture.get();
-    }
-    std::erase_if(imageTextures, [](const auto& kv) { return kv.second.image.expired(); });
-    auto made = Texture::FromImage(*device, *image);
-    if (!made) {
-        Log::Error("Cannot make a texture of a {0}x{1} image: {2}", image->width, image->height,
-                   made.error);
-        imageTextures[image.get()] = {image, nullptr};
-        return nullptr;
-    }
-    imageTextures[image.get()] = {image, *made.value};
-    return made.value->get();
+    return device ? imageTextures.Get(*device, sprite.image()) : nullptr;
 }
 
 Sprite::Ptr UISystem::SpriteFromResource(const std::string& path) {
-    if (auto it = resourceSprites.find(path); it != resourceSprites.end()) {
-        return it->second;
-    }
-    if (missingResources.contains(path)) {
-        return nullptr;
-    }
-    const std::string file = ContentLoader::ResourceFile(path, {".png", ".jpg", ".jpeg"});
-    if (file.empty()) {
-        Log::Error("UI sprite \"{0}\" not found", path);
-        missingResources[path] = true;
-        return nullptr;
-    }
-    auto image = LoadImageFile(file);
+    ResourceImages::ImagePtr image = ResourceImages::Get(path, "UI sprite");
     if (!image) {
-        Log::Error("UI sprite \"{0}\" cannot be read: {1}", path, image.error);
-        missingResources[path] = true;
         return nullptr;
     }
-    Sprite::Ptr sprite = Sprite::FromImage(std::move(*image.value));
-    resourceSprites[path] = sprite;
-    return sprite;
+    const RectF whole{0, 0, float(image->width), float(image->height)};
+    return Sprite::Create(std::move(image), whole);
 }
 
 void UISystem::Draw(Renderer2D& r) {

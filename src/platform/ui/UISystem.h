@@ -22,6 +22,7 @@
 
 #include "platform/engine/Object.h"
 #include "platform/render/Geometry2D.h"
+#include "platform/render/ImageTextures.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/Sprite.h"
 
@@ -120,13 +121,7 @@ private:
 
     Renderer2D* renderer = nullptr;
     RenderDevice* device = nullptr;
-    struct ImageTexture {
-        std::weak_ptr<const PixelImage> image;
-        std::shared_ptr<Texture> texture;
-    };
-    std::unordered_map<const PixelImage*, ImageTexture> imageTextures;
-    std::unordered_map<std::string, Sprite::Ptr> resourceSprites;
-    std::unordered_map<std::string, bool> missingResources;
+    ImageTextures imageTextures;
 };
 
 }  // namespace Engine

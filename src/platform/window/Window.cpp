@@ -12,7 +12,7 @@
 
 namespace Engine {
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     if (options.headless) {
         // No sound device either: the audio layer then plays silently.
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -26,10 +26,11 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     d.frameRateCap = Time::targetFrameRate();
     d.pacedByHost = options.pacedByHost;
     std::unique_ptr<Window> w(new Window());
-    w->device = RenderDevice::Create(d, error);
-    if (!w->device) {
-        return nullptr;
+    Result<std::unique_ptr<RenderDevice>> device = RenderDevice::Create(d);
+    if (!device) {
+        return Result<std::unique_ptr<Window>>::Fail(std::move(device.error));
     }
+    w->device = std::move(*device.value);
     w->renderer = std::make_unique<Renderer2D>(*w->device);
     w->render = std::make_unique<RenderSystem>(*w->renderer);
     w->render->Install();
@@ -41,7 +42,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         SDL_StopTextInput();  // desktop SDL starts with it on; only a focused field wants it
     }
     w->SyncScreen();
-    return w;
+    return Result<std::unique_ptr<Window>>::Ok(std::move(w));
 }
 
 Window::~Window() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/Result.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer2D.h"
 
@@ -30,8 +31,8 @@ struct WindowOptions {
 
 class Window {
 public:
-    // Null with `error` set when no window (or offscreen target) can be made.
-    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+    // Fails when no window (or offscreen target) can be made.
+    static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/engine/Result.h"
 #include "platform/log/Log.h"
 
 namespace Engine {
@@ -29,18 +30,17 @@ constexpr const char* kWebFileName = "prefs.json";
 
 using Db = detail::SettingsDb;
 
-// Reads the store; false when the file exists but is not a store of ours.
-bool Load(const std::string& path, Db& db, std::string& error) {
+// Reads the store; fails when the file exists but is not a store of ours.
+Result<> Load(const std::string& path, Db& db) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return true;  // none yet
+        return Result<>::Ok();  // none yet
     }
     std::stringstream text;
     text << in.rdbuf();
     const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
     if (!doc.is_object()) {
-        error = "not a JSON object";
-        return false;
+        return Result<>::Fail("not a JSON object");
     }
     for (const auto& [key, value] : doc.items()) {
         if (value.is_number_integer()) {
@@ -48,11 +48,10 @@ bool Load(const std::string& path, Db& db, std::string& error) {
         } else if (value.is_string()) {
             db.values[key] = value.get<std::string>();
         } else {
-            error = "the value of " + key + " is neither a number nor a text";
-            return false;
+            return Result<>::Fail("the value of " + key + " is neither a number nor a text");
         }
     }
-    return true;
+    return Result<>::Ok();
 }
 
 // False when the values did not reach the file.
@@ -113,20 +112,20 @@ bool SettingsStore::Open(const std::string& dataDir) {
         return false;
     }
     const std::string path = (fs::path(dataDir) / kWebFileName).string();
-    std::string error;
-    if (!Load(path, *db, error)) {
+    const Result<> loaded = Load(path, *db);
+    if (!loaded) {
         db->values.clear();
         const std::string moved = MoveAside(path);
         if (moved.empty()) {
             Log::Error(
                 "Settings store {0} cannot be read ({1}) nor moved aside; settings are kept in "
                 "memory for this run",
-                path, error);
+                path, loaded.error);
             return false;
         }
         Log::Error(
             "Settings store {0} cannot be read ({1}); moved it to {2} and started a fresh store",
-            path, error, moved);
+            path, loaded.error, moved);
     }
     db->path = path;
     return true;
