@@ -8,12 +8,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Engine::Log::SetQuiet(true);
-    std::string error;
-    std::optional<nlohmann::json> parsed = Engine::ContentLoader::ParseContent(
-        std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", &error);
-    if (!parsed) {
+    Engine::Result<nlohmann::json> read = Engine::ContentLoader::ParseContent(
+        std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
+    if (!read) {
         return 0;
     }
+    std::optional<nlohmann::json>& parsed = read.value;
     const nlohmann::json* objects =
         parsed->is_object() && parsed->contains("objects") ? &(*parsed)["objects"] : &*parsed;
     std::vector<nlohmann::json> entries;
