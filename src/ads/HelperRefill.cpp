@@ -47,13 +47,14 @@ bool HelperRefill::Offer() {
     return true;
 }
 
-void HelperRefill::ShowBadge(bool spent) {
+bool HelperRefill::ShowBadge(bool spent) {
     if (Engine::SceneObject* b = badge.Get()) {
         const bool show = spent && AdsManager::RewardedVideoCanBeHad();
         if (b->activeSelf() != show) {
             b->SetActive(show);
         }
     }
+    return spent && CanOffer();
 }
 
 void HelperRefill::OnGranted(int32_t type) {

@@ -39,8 +39,8 @@ public:
     bool Offer();
     // A video could be asked for now.
     static bool CanOffer();
-    // Shows the badge while `spent` and a video can be had.
-    void ShowBadge(bool spent);
+    // Shows the badge while `spent` and a video can be had; true when a tap would offer one now.
+    bool ShowBadge(bool spent);
 
     void OnStart() override;
     void OnDestroyed() override;

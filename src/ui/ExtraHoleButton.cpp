@@ -71,12 +71,10 @@ void ExtraHoleButton::OnUpdate() {
     }
     noticeFor = std::max(0.0f, noticeFor - dt);
     const bool spent = board && uses <= 0 && !waiting;
-    if (HelperRefill* r = refill.Get()) {
-        r->ShowBadge(spent);
-    }
+    HelperRefill* r = refill.Get();
+    const bool offer = r && r->ShowBadge(spent);
     if (button) {
-        button->interactable =
-            board && !waiting && (uses > 0 || (spent && refill && HelperRefill::CanOffer()));
+        button->interactable = board && !waiting && (uses > 0 || offer);
     }
     if (label) {
         label->text = waiting ? "加孔…" : noticeFor > 0 ? "不用加" : "加孔";

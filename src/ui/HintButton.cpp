@@ -59,12 +59,10 @@ void HintButton::OnUpdate() {
     Follow();
     noticeFor = std::max(0.0f, noticeFor - Engine::Time::deltaTime());
     const bool spent = board && uses <= 0 && !waiting;
-    if (HelperRefill* r = refill.Get()) {
-        r->ShowBadge(spent);
-    }
+    HelperRefill* r = refill.Get();
+    const bool offer = r && r->ShowBadge(spent);
     if (button) {
-        button->interactable =
-            board && !waiting && (uses > 0 || (spent && refill && HelperRefill::CanOffer()));
+        button->interactable = board && !waiting && (uses > 0 || offer);
     }
     if (label) {
         label->text = waiting ? "提示…" : noticeFor > 0 ? "暂无" : "提示";

@@ -29,11 +29,10 @@ bool UndoButton::Spent() const {
 void UndoButton::OnUpdate() {
     MoveHistory* h = history.Get();
     const bool spent = Spent();
-    if (HelperRefill* r = refill.Get()) {
-        r->ShowBadge(spent);
-    }
+    HelperRefill* r = refill.Get();
+    const bool offer = r && r->ShowBadge(spent);
     if (button) {
-        button->interactable = h && (h->CanUndo() || (spent && refill && HelperRefill::CanOffer()));
+        button->interactable = h && (h->CanUndo() || offer);
     }
     if (label) {
         label->text = "撤销 " + std::to_string(h ? h->UsesLeft() : 0);
