@@ -99,6 +99,53 @@ TEST(SoftwareRasterizer, TranslucentFlatColourMatchesTheBlend) {
     ExpectBlendedColours({V(1, 2, c), V(94, 7, c), V(9, 93, c)});
 }
 
+// A flat translucent colour over every level of every channel, at widths that leave each
+// remainder after groups of four pixels: each result is the exactly rounded straight-alpha
+// blend (colour * a + ground * (255 - a)) / 255, alpha a + ground alpha * (255 - a) / 255.
+TEST(SoftwareRasterizer, TranslucentFlatSpansRoundEveryLevelExactly) {
+    constexpr int kWidth = 260;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(s, nullptr);
+    auto at = [&](int x, int y) -> uint32_t& {
+        return static_cast<uint32_t*>(s->pixels)[size_t(y) * (s->pitch / 4) + x];
+    };
+    auto ground = [](int x, int y) {
+        const uint32_t v = uint32_t(x + 67 * y) & 255;  // each row runs every level
+        return (v << 24) | (((v * 7) & 255) << 16) | ((255 - v) << 8) | ((v * 13 + 5) & 255);
+    };
+    auto exact = [](uint32_t c, uint32_t a, uint32_t d) {
+        return (c * a + d * (255 - a) + 127) / 255;
+    };
+    for (const SDL_Color c : {SDL_Color{230, 40, 120, 1}, SDL_Color{0, 255, 7, 100},
+                              SDL_Color{255, 255, 255, 128}, SDL_Color{12, 200, 99, 254}}) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                at(x, y) = ground(x, y);
+        // Row y is 256 + y pixels long, so every tail after groups of four is drawn.
+        SDL_Vertex quads[16];
+        int idx[24];
+        for (int y = 0; y < 4; ++y) {
+            const float x1 = float(256 + y), y0 = float(y), y1 = float(y + 1);
+            const SDL_Vertex q[4] = {V(0, y0, c), V(x1, y0, c), V(x1, y1, c), V(0, y1, c)};
+            std::copy(q, q + 4, quads + 4 * y);
+            const int b = 4 * y, i[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            std::copy(i, i + 6, idx + 6 * y);
+        }
+        SoftwareRasterizer(s).Draw({0, 0, kWidth, 4}, nullptr, false, quads, 16, idx, 24);
+        for (int y = 0; y < 4; ++y) {
+            ASSERT_EQ(at(256 + y, y), ground(256 + y, y)) << "row " << y << " ran past its end";
+            for (int x = 0; x < 256 + y; ++x) {
+                const uint32_t d = ground(x, y), got = at(x, y);
+                const uint32_t want =
+                    (exact(255, c.a, d >> 24) << 24) | (exact(c.r, c.a, (d >> 16) & 255) << 16) |
+                    (exact(c.g, c.a, (d >> 8) & 255) << 8) | exact(c.b, c.a, d & 255);
+                ASSERT_EQ(got, want) << "pixel " << x << "," << y << " alpha " << int(c.a);
+            }
+        }
+    }
+    SDL_FreeSurface(s);
+}
+
 // A texture drawn over a ground, its quad placed at `x`, `y` and `scale` times its size: every
 // pixel well inside it has the filtered texel (bilinear, weighted by alpha) times the vertex
 // colour, blended over the ground, to within one level. Drawn at its own size and upright the

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Engine {
 namespace {
 
@@ -47,7 +51,27 @@ struct FlatSource {
             std::fill_n(px, n, opaque);
             return;
         }
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Each channel in a 16-bit lane, eight to a register: src + d * keep stays below
+        // 65,536, and (t * 257) >> 16 is Div255's (t + (t >> 8)) >> 8 for t = x + 128.
+        const __m128i zero = _mm_setzero_si128(), keepLanes = _mm_set1_epi16(short(keep)),
+                      half = _mm_set1_epi16(128), by257 = _mm_set1_epi16(257);
+        const short sb = short(rb & 0xFFFF), sg = short(ag & 0xFFFF), sr = short(rb >> 16),
+                    sa = short(ag >> 16);
+        const __m128i src = _mm_set_epi16(sa, sr, sg, sb, sa, sr, sg, sb);
+        auto blend = [&](__m128i d) {
+            d = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, keepLanes), src), half);
+            return _mm_mulhi_epu16(d, by257);
+        };
+        for (; i + 4 <= n; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+            const __m128i lo = blend(_mm_unpacklo_epi8(d, zero));
+            const __m128i hi = blend(_mm_unpackhi_epi8(d, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < n; ++i) {
             const uint32_t d = px[i];
             const uint32_t outRB = Div255Pair(rb + (d & 0x00FF00FFu) * keep);
             const uint32_t outAG = Div255Pair(ag + ((d >> 8) & 0x00FF00FFu) * keep);
@@ -374,7 +398,8 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
 
     for (int py = minY; py <= maxY; ++py) {
         int64_t sy = int64_t(py) * kSub + kSub / 2;
-        double lo = minX, hi = maxX;
+        // Started a pixel outside the box, so a span the box bounds is told from one an edge does.
+        double lo = minX - 1.0, hi = maxX + 1.0;
         bool empty = false;
         for (Crossing& c : cross) {
             if (c.horizontal) {
@@ -387,6 +412,10 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
                 hi = std::min(hi, c.x);
             c.x += c.step;
         }
+        // Where the box bounds the span its end pixel is inside by far: no tie to test there.
+        const bool leftTies = lo > minX - 0.5, rightTies = hi < maxX + 0.5;
+        lo = std::max(lo, double(minX));
+        hi = std::min(hi, double(maxX));
         if (empty || hi < lo - 1e-3)
             continue;
         // Crossings in double are exact to far below a pixel, so they settle the span unless
@@ -401,14 +430,18 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         if (first < lo)
             first += 1;
         int x0 = int(first), x1 = int(last);
-        if (first - lo < kTie && x0 <= x1 && !inside(x0))
-            ++x0;
-        if (lo - (first - 1) < kTie && x0 - 1 >= minX && inside(x0 - 1))
-            --x0;
-        if (hi - last < kTie && x1 >= x0 && !inside(x1))
-            --x1;
-        if ((last + 1) - hi < kTie && x1 + 1 <= maxX && inside(x1 + 1))
-            ++x1;
+        if (leftTies) {
+            if (first - lo < kTie && x0 <= x1 && !inside(x0))
+                ++x0;
+            if (lo - (first - 1) < kTie && x0 - 1 >= minX && inside(x0 - 1))
+                --x0;
+        }
+        if (rightTies) {
+            if (hi - last < kTie && x1 >= x0 && !inside(x1))
+                --x1;
+            if ((last + 1) - hi < kTie && x1 + 1 <= maxX && inside(x1 + 1))
+                ++x1;
+        }
         x0 = std::max(x0, minX);
         x1 = std::min(x1, maxX);
         if (x0 > x1)
