@@ -214,6 +214,42 @@ TEST_P(Renderer2DTest, ClipRectLimitsDrawing) {
     EXPECT_TRUE(Near(AtCanvas(image, {800, 900}), kBackground));
 }
 
+// What an opaque card will paint over is skipped while the renderer is told of it, and the
+// finished frame is the same as drawing everything: the card's own soft edge and rounded
+// corners still show what lies under them.
+TEST_P(Renderer2DTest, DrawsUnderAnOccluderLeaveTheFrameAsDrawingThemAll) {
+    const RectF card{200, 400, 600, 700};
+    const RectF core{card.x, card.y + 40, card.w, card.h - 80};  // less the rounded corners
+    auto draw = [&](bool occlude, bool withCard) {
+        renderer->BeginFrame(kBackground);
+        renderer->BeginUI();
+        if (occlude)
+            renderer->SetOccluder(&core);
+        renderer->FillRect(Affine2D::Identity(), {0, 300, 1080, 900},
+                           Paint::Linear({0, 300}, kBlue, {0, 1200}, Color{0, 1, 0, 0.6f}));
+        renderer->FillCircle(Affine2D::Identity(), {500, 760}, 380, Color{1, 0, 0, 0.5f});
+        renderer->FillRoundedRect(Affine2D::TRS({540, 700}, 0.4f, {1, 1}), {-500, -60, 1000, 120},
+                                  30, Color{1, 1, 0, 1});
+        if (occlude)
+            renderer->SetOccluder(nullptr);
+        if (withCard)
+            renderer->FillRoundedRect(Affine2D::Identity(), card, 40, Color::White());
+        return Finish();
+    };
+    const PixelImage all = draw(false, true), occluded = draw(true, true);
+    ASSERT_EQ(all.width, occluded.width);
+    EXPECT_TRUE(all.rgba == occluded.rgba);
+    if (GetParam()) {
+        return;  // SDL's path draws everything
+    }
+    // Without the card the skipped middle shows the background, and all around it the shapes.
+    const PixelImage skipped = draw(true, false), shapes = draw(false, false);
+    EXPECT_TRUE(Near(AtCanvas(skipped, {500, 760}), kBackground));
+    const SDL_Color edge = AtCanvas(skipped, {500, 425}), edgeAll = AtCanvas(shapes, {500, 425});
+    EXPECT_TRUE(edge.r == edgeAll.r && edge.g == edgeAll.g && edge.b == edgeAll.b) << edge;
+    EXPECT_FALSE(Near(AtCanvas(shapes, {500, 760}), kBackground));
+}
+
 // Shared edges of a translucent mesh must be filled exactly once: a seam blended twice, or a
 // gap left unfilled, shows as a line of different colour across the shape.
 TEST_F(RenderFixture, TranslucentMeshesHaveNoSeamsOrGaps) {

@@ -151,8 +151,13 @@ void RenderSystem::DrawFrame() {
     renderer.BeginFrame(background);
     const RectF output = OutputInCanvas();
     renderer.SetClipRect(&output);  // the world reaches into the bars
-    // A full-screen menu hides the world: drawn, it would only be painted over.
-    if (!drawUI || !UICovers(output)) {
+    // A full-screen menu hides the world: drawn, it would only be painted over. So does an
+    // opaque card what lies under it, until the card itself is drawn.
+    const UICover cover = drawUI ? FindUICover(output) : UICover{};
+    if (!cover.whole) {
+        if (cover.image) {
+            renderer.SetOccluder(&cover.core);
+        }
         PaintBackground(output, background);
         for (Camera* camera : cameras) {
             DrawWorld(ViewOf(*camera));
@@ -160,8 +165,9 @@ void RenderSystem::DrawFrame() {
     }
     if (drawUI) {
         renderer.SetClipRect(nullptr);
-        UISystem::Get().Draw(renderer);
+        UISystem::Get().Draw(renderer, cover.whole ? nullptr : cover.image);
     }
+    renderer.SetOccluder(nullptr);
     renderer.EndFrame();
     if (frame % kSweepInterval == 0) {
         SweepShapes();
@@ -170,20 +176,28 @@ void RenderSystem::DrawFrame() {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool RenderSystem::UICovers(const RectF& output) const {
+RenderSystem::UICover RenderSystem::FindUICover(const RectF& output) const {
     const Vec2 deviceCanvas = renderer.Device().CanvasSize();
+    UICover best;
+    float bestArea = 0;
     for (const UISystem::Node& n : UISystem::Get().CollectNodes()) {
         const auto* image = dynamic_cast<const Image*>(n.graphic);
         if (!image || n.clipped) {
             continue;
         }
-        const Affine2D fit =
-            FitCentred(n.canvas->ReferenceSize(), {0, 0, deviceCanvas.x, deviceCanvas.y});
-        if (image->CoversOpaque(fit * n.matrix, n.rect, output)) {
-            return true;
+        const Affine2D toPass = UISystem::FitOf(*n.canvas, output, deviceCanvas) * n.matrix;
+        if (image->CoversOpaque(toPass, n.rect, output)) {
+            return {true, image, output};
+        }
+        const RectF core = image->OpaqueCore(toPass, n.rect);
+        const float w = std::min(core.x + core.w, output.x + output.w) - std::max(core.x, output.x);
+        const float h = std::min(core.y + core.h, output.y + output.h) - std::max(core.y, output.y);
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            bestArea = w * h;
+            best = {false, image, core};
         }
     }
-    return false;
+    return best;
 }
 
 void RenderSystem::PaintBackground(const RectF& r, Color color) {

@@ -26,6 +26,7 @@ namespace Engine {
 
 class Camera;
 class Component;
+class Graphic;
 class LineRenderer;
 class ParticleBurst;
 class SpriteRenderer;
@@ -88,8 +89,13 @@ private:
 
     void Collect();
     int LayerIndex(const std::string& sortingLayerName);
-    // Whether an opaque UI rectangle hides the whole output.
-    bool UICovers(const RectF& output) const;
+    // The UI image with the largest opaque core inside the output, and whether one hides all.
+    struct UICover {
+        bool whole = false;
+        const Graphic* image = nullptr;
+        RectF core;  // device canvas units
+    };
+    UICover FindUICover(const RectF& output) const;
     void PaintBackground(const RectF& viewport, Color color);
     void DrawWorld(const Camera2D& view);
     void DrawSprite(SpriteRenderer& sprite);

@@ -371,6 +371,26 @@ void Renderer2D::DrawGeometry(SDL_Texture* texture, const Affine2D& m,
     }
 }
 
+void Renderer2D::SetOccluder(const RectF* canvasRect) {
+    SoftwareRasterizer* raster = device.Rasterizer();
+    if (!raster)
+        return;
+    Flush();
+    SDL_Rect pixels{0, 0, 0, 0};
+    if (canvasRect) {
+        // Only pixels a whole pixel inside: the occluder's own edges are blended, not painted.
+        const Affine2D c = device.CanvasToPixels();
+        const Vec2 a = c.Apply(canvasRect->Min()), b = c.Apply(canvasRect->Max());
+        const int x0 = int(std::ceil(std::min(a.x, b.x) + 1)),
+                  y0 = int(std::ceil(std::min(a.y, b.y) + 1)),
+                  x1 = int(std::floor(std::max(a.x, b.x) - 1)),
+                  y1 = int(std::floor(std::max(a.y, b.y) - 1));
+        if (x1 > x0 && y1 > y0)
+            pixels = {x0, y0, x1 - x0, y1 - y0};
+    }
+    raster->SetOccluder(pixels);
+}
+
 void Renderer2D::SetClipRect(const RectF* canvasRect) {
     Flush();
     RectF r = device.CanvasRect();

@@ -107,6 +107,9 @@ public:
 
     // Clips later draws to a canvas rectangle (null: the whole canvas).
     void SetClipRect(const RectF* canvasRect);
+    // A canvas rectangle that a later opaque draw paints over whatever lies under it: draws
+    // until the next call leave it alone (null: none). Only the engine's rasteriser uses it.
+    void SetOccluder(const RectF* canvasRect);
     // The soft edge can be turned off, e.g. for pixel-exact tests or speed.
     void SetFeather(bool on) { feather = on; }
 

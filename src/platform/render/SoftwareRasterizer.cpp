@@ -328,6 +328,10 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         int(std::min<int64_t>(clip.y + clip.h - 1, lastCentre(std::max({y[0], y[1], y[2]}))));
     if (minX > maxX || minY > maxY)
         return;
+    const SDL_Rect occ = occluder;
+    const bool occluded = occ.w > 0 && occ.h > 0;
+    if (occluded && minX >= occ.x && maxX < occ.x + occ.w && minY >= occ.y && maxY < occ.y + occ.h)
+        return;
 
     bool flat = !texture && p[0]->color.r == p[1]->color.r && p[0]->color.g == p[1]->color.g &&
                 p[0]->color.b == p[1]->color.b && p[0]->color.a == p[1]->color.a &&
@@ -396,6 +400,52 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         }
     }
 
+    // One run of pixels of row py, x0..x1, all inside the triangle.
+    auto span = [&](int py, int64_t sy, int x0, int x1) {
+        uint32_t* row = pixels + size_t(py) * pitch;
+        if (flat) {
+            flatSource.Span(row + x0, x1 - x0 + 1);
+            return;
+        }
+        int64_t sx = int64_t(x0) * kSub + kSub / 2;
+        int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy);
+        if (!texture) {
+            const float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
+            const Rgba at = Mix(c0, c1, c2, l0, l1);
+            ShadeSpan(row + x0, x1 - x0 + 1, at, shade);
+            return;
+        }
+        if (upright) {
+            const float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
+            const float l2 = 1.0f - l0 - l1;
+            const float u =
+                p[0]->tex_coord.x * l0 + p[1]->tex_coord.x * l1 + p[2]->tex_coord.x * l2;
+            const float v =
+                p[0]->tex_coord.y * l0 + p[1]->tex_coord.y * l1 + p[2]->tex_coord.y * l2;
+            UprightSpan(row + x0, x1 - x0 + 1, *texture, u * float(texture->width) - 0.5f,
+                        v * float(texture->height) - 0.5f, c0);
+            return;
+        }
+        const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub;
+        for (int px = x0; px <= x1; ++px, w0 += step0, w1 += step1) {
+            // Bias only decides ties; weights use the true edge values.
+            float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
+            float l2 = 1.0f - l0 - l1;
+            float r = c0.r * l0 + c1.r * l1 + c2.r * l2, g = c0.g * l0 + c1.g * l1 + c2.g * l2,
+                  b = c0.b * l0 + c1.b * l1 + c2.b * l2, a = c0.a * l0 + c1.a * l1 + c2.a * l2;
+            if (texture) {
+                float u = p[0]->tex_coord.x * l0 + p[1]->tex_coord.x * l1 + p[2]->tex_coord.x * l2;
+                float v = p[0]->tex_coord.y * l0 + p[1]->tex_coord.y * l1 + p[2]->tex_coord.y * l2;
+                Rgba t = Texel(*texture, u, v, linear);
+                r *= t.r * (1.0f / 255);
+                g *= t.g * (1.0f / 255);
+                b *= t.b * (1.0f / 255);
+                a *= t.a * (1.0f / 255);
+            }
+            Blend(row[px], r, g, b, a);
+        }
+    };
+
     for (int py = minY; py <= maxY; ++py) {
         int64_t sy = int64_t(py) * kSub + kSub / 2;
         // Started a pixel outside the box, so a span the box bounds is told from one an edge does.
@@ -446,48 +496,14 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         x1 = std::min(x1, maxX);
         if (x0 > x1)
             continue;
-        uint32_t* row = pixels + size_t(py) * pitch;
-        if (flat) {
-            flatSource.Span(row + x0, x1 - x0 + 1);
+        if (occluded && py >= occ.y && py < occ.y + occ.h && x0 < occ.x + occ.w && x1 >= occ.x) {
+            if (x0 < occ.x)
+                span(py, sy, x0, occ.x - 1);
+            if (x1 >= occ.x + occ.w)
+                span(py, sy, occ.x + occ.w, x1);
             continue;
         }
-        int64_t sx = int64_t(x0) * kSub + kSub / 2;
-        int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy);
-        if (!texture) {
-            const float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
-            const Rgba at = Mix(c0, c1, c2, l0, l1);
-            ShadeSpan(row + x0, x1 - x0 + 1, at, shade);
-            continue;
-        }
-        if (upright) {
-            const float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
-            const float l2 = 1.0f - l0 - l1;
-            const float u =
-                p[0]->tex_coord.x * l0 + p[1]->tex_coord.x * l1 + p[2]->tex_coord.x * l2;
-            const float v =
-                p[0]->tex_coord.y * l0 + p[1]->tex_coord.y * l1 + p[2]->tex_coord.y * l2;
-            UprightSpan(row + x0, x1 - x0 + 1, *texture, u * float(texture->width) - 0.5f,
-                        v * float(texture->height) - 0.5f, c0);
-            continue;
-        }
-        const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub;
-        for (int px = x0; px <= x1; ++px, w0 += step0, w1 += step1) {
-            // Bias only decides ties; weights use the true edge values.
-            float l0 = float(w0 - e0.bias) * invArea, l1 = float(w1 - e1.bias) * invArea;
-            float l2 = 1.0f - l0 - l1;
-            float r = c0.r * l0 + c1.r * l1 + c2.r * l2, g = c0.g * l0 + c1.g * l1 + c2.g * l2,
-                  b = c0.b * l0 + c1.b * l1 + c2.b * l2, a = c0.a * l0 + c1.a * l1 + c2.a * l2;
-            if (texture) {
-                float u = p[0]->tex_coord.x * l0 + p[1]->tex_coord.x * l1 + p[2]->tex_coord.x * l2;
-                float v = p[0]->tex_coord.y * l0 + p[1]->tex_coord.y * l1 + p[2]->tex_coord.y * l2;
-                Rgba t = Texel(*texture, u, v, linear);
-                r *= t.r * (1.0f / 255);
-                g *= t.g * (1.0f / 255);
-                b *= t.b * (1.0f / 255);
-                a *= t.a * (1.0f / 255);
-            }
-            Blend(row[px], r, g, b, a);
-        }
+        span(py, sy, x0, x1);
     }
 }
 

@@ -19,11 +19,16 @@ public:
     void Draw(const SDL_Rect& clip, const PixelImage* texture, bool linear,
               const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
 
+    // Pixels that a later opaque draw paints whatever lies under them: draws skip them until
+    // the occluder is cleared (an empty rectangle).
+    void SetOccluder(const SDL_Rect& pixels) { occluder = pixels; }
+
 private:
     void Triangle(const SDL_Rect& clip, const PixelImage* texture, bool linear, const SDL_Vertex& a,
                   const SDL_Vertex& b, const SDL_Vertex& c);
 
     SDL_Surface* target;
+    SDL_Rect occluder{0, 0, 0, 0};
 };
 
 }  // namespace Engine

@@ -33,18 +33,27 @@ bool Image::HitLocal(Vec2 p, const RectF& r) const {
 }
 
 bool Image::CoversOpaque(const Affine2D& toPass, const RectF& rect, const RectF& area) const {
-    if (shownSprite || !spritePath.empty() || shape != ImageShape::Rectangle || cornerRadius > 0 ||
-        DrawColor().a < 1 || (gradient && gradientColor.a * Tint().a < 1)) {
-        return false;
+    const RectF core = OpaqueCore(toPass, rect);
+    constexpr float kSlack = 1e-3f;
+    return core.w > 0 && core.h > 0 && core.x <= area.x + kSlack && core.y <= area.y + kSlack &&
+           core.x + core.w >= area.x + area.w - kSlack &&
+           core.y + core.h >= area.y + area.h - kSlack;
+}
+
+RectF Image::OpaqueCore(const Affine2D& toPass, const RectF& rect) const {
+    if (shownSprite || !spritePath.empty() || shape != ImageShape::Rectangle || rect.w <= 0 ||
+        rect.h <= 0 || DrawColor().a < 1 || (gradient && gradientColor.a * Tint().a < 1)) {
+        return {};
     }
     if (toPass.b != 0 || toPass.c != 0) {
-        return false;  // rotated or sheared: not worth the exact test
+        return {};  // rotated or sheared: not worth the exact test
     }
-    const Vec2 p = toPass.Apply(rect.Min()), q = toPass.Apply(rect.Max());
-    constexpr float kSlack = 1e-3f;
-    return std::min(p.x, q.x) <= area.x + kSlack && std::min(p.y, q.y) <= area.y + kSlack &&
-           std::max(p.x, q.x) >= area.x + area.w - kSlack &&
-           std::max(p.y, q.y) >= area.y + area.h - kSlack;
+    const float r = Radius(rect, cornerRadius);
+    const RectF across{rect.x, rect.y + r, rect.w, rect.h - 2 * r};
+    const RectF down{rect.x + r, rect.y, rect.w - 2 * r, rect.h};
+    const RectF band = across.w * across.h >= down.w * down.h ? across : down;
+    const Vec2 p = toPass.Apply(band.Min()), q = toPass.Apply(band.Max());
+    return {std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y)};
 }
 
 void Image::Draw(UIDrawContext& ctx) {

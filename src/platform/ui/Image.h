@@ -35,6 +35,9 @@ public:
     // Whether drawing `rect` through `toPass` leaves every pixel of `area` (pass units) opaque,
     // so nothing under it needs drawing.
     bool CoversOpaque(const Affine2D& toPass, const RectF& rect, const RectF& area) const;
+    // The part of `rect` drawn through `toPass` (pass units) that this image paints opaque
+    // whatever lies under it: the widest band its rounded corners leave. Empty when none.
+    RectF OpaqueCore(const Affine2D& toPass, const RectF& rect) const;
 
     template <class F>
     static void DescribeFields(F& f) {

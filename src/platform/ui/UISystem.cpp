@@ -312,7 +312,12 @@ Sprite::Ptr UISystem::SpriteFromResource(const std::string& path) {
     return Sprite::Create(std::move(image), whole);
 }
 
-void UISystem::Draw(Renderer2D& r) {
+Affine2D UISystem::FitOf(const Canvas& canvas, const RectF& output, Vec2 deviceCanvas) {
+    return FitCentred(canvas.ReferenceSize(),
+                      canvas.expand ? output : RectF{0, 0, deviceCanvas.x, deviceCanvas.y});
+}
+
+void UISystem::Draw(Renderer2D& r, const Graphic* occluder) {
     AttachRenderer(&r);
     const std::vector<Node> nodes = CollectNodes();
     if (nodes.empty()) {
@@ -335,9 +340,7 @@ void UISystem::Draw(Renderer2D& r) {
     for (const Node& n : nodes) {
         if (n.canvas != fitFor) {
             fitFor = n.canvas;
-            fit =
-                FitCentred(n.canvas->ReferenceSize(),
-                           n.canvas->expand ? output : RectF{0, 0, deviceCanvas.x, deviceCanvas.y});
+            fit = FitOf(*n.canvas, output, deviceCanvas);
         }
         if (n.clipped != clipOn || (n.clipped && !(n.clip == clipNow))) {
             clipOn = n.clipped;
@@ -348,6 +351,9 @@ void UISystem::Draw(Renderer2D& r) {
             } else {
                 r.SetClipRect(&output);
             }
+        }
+        if (n.graphic == occluder) {
+            r.SetOccluder(nullptr);
         }
         UIDrawContext ctx{r, *this, fit * n.matrix, n.rect, pixelsPerDeviceUnit * fit.a};
         n.graphic->Draw(ctx);

@@ -53,7 +53,11 @@ public:
     bool IsUnderPointer(const SceneObject& object, Vec2 screen);
 
     // ---- drawing -------------------------------------------------------------------------
-    void Draw(Renderer2D& renderer);
+    // `occluder`, when given, is the graphic whose opaque core the renderer was told to leave
+    // alone (Renderer2D::SetOccluder): everything is drawn there again from it on.
+    void Draw(Renderer2D& renderer, const Graphic* occluder = nullptr);
+    // Canvas units of `canvas` to the device canvas, as drawn into `output` (device units).
+    static Affine2D FitOf(const Canvas& canvas, const RectF& output, Vec2 deviceCanvas);
     // The renderer whose text layout answers Text::LinkAt before the first draw.
     void AttachRenderer(Renderer2D* renderer);
     // Drops the textures made for the attached renderer's device, and the renderer.
