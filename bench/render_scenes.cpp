@@ -1,8 +1,8 @@
 // Drawing cost of every shipped screen, headless on the software renderer: the login screen,
-// the main menu, the level choice, a heavy level and the victory popup, at the phone's window
-// size (540 x 960) and at full resolution (1080 x 1920). Each frame is drawn by the engine's
-// rasteriser and, on the very same triangles, by SDL's own software geometry path
-// (SDL_RenderGeometry on a software renderer), and printed as its share of the 16.7 ms frame
+// the main menu, the level choice, a heavy level, the settings panel over it and the victory
+// popup, at the phone's window size (540 x 960) and at full resolution (1080 x 1920). Each frame is
+// drawn by the engine's rasteriser and, on the very same triangles, by SDL's own software geometry
+// path (SDL_RenderGeometry on a software renderer), and printed as its share of the 16.7 ms frame
 // and its ratio to SDL. Times are this thread's CPU time, medians of many frames.
 //
 //   bench_render_scenes [WIDTH HEIGHT] [--shots DIR]
@@ -26,9 +26,11 @@
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
 #include "platform/render/RenderDevice.h"
+#include "platform/ui/Button.h"
 #include "platform/window/Window.h"
 #include "puzzle/TorvikManager.h"
 #include "ui/MainPanel.h"
+#include "ui/SettingsPanel.h"
 
 using namespace Engine;
 
@@ -138,8 +140,22 @@ int RunSize(int width, int height, const std::string& shots) {
              Settle(60);
              return true;
          }},
+        {"settings panel",
+         [] {
+             auto* options = Find<Button>("Btn_Options");  // the in-level menu's, now shown
+             if (!options) {
+                 return false;
+             }
+             options->onClick.Invoke();
+             Settle(60);
+             return Find<Torvik::SettingsPanel>("SettingsPanel") != nullptr;
+         }},
         {"victory popup",
          [] {
+             if (auto* settings = Find<Torvik::SettingsPanel>("SettingsPanel")) {
+                 settings->Close();
+                 Settle(60);
+             }
              auto* manager = Torvik::TorvikManager::Instance();
              if (!manager) {
                  return false;
