@@ -155,8 +155,8 @@ void RenderSystem::DrawFrame() {
     // opaque card what lies under it, until the card itself is drawn.
     const UICover cover = drawUI ? FindUICover(output) : UICover{};
     if (!cover.whole) {
-        if (cover.image) {
-            renderer.SetOccluder(&cover.core);
+        for (const UICover::Card& card : cover.cards) {
+            renderer.AddOccluder(card.core, card.image);
         }
         PaintBackground(output, background);
         for (Camera* camera : cameras) {
@@ -165,9 +165,9 @@ void RenderSystem::DrawFrame() {
     }
     if (drawUI) {
         renderer.SetClipRect(nullptr);
-        UISystem::Get().Draw(renderer, cover.whole ? nullptr : cover.image);
+        UISystem::Get().Draw(renderer);
     }
-    renderer.SetOccluder(nullptr);
+    renderer.ClearOccluders();
     renderer.EndFrame();
     if (frame % kSweepInterval == 0) {
         SweepShapes();
@@ -177,27 +177,35 @@ void RenderSystem::DrawFrame() {
 }
 
 RenderSystem::UICover RenderSystem::FindUICover(const RectF& output) const {
+    // Smaller cards hide too little to pay for the test every triangle makes.
+    constexpr float kLeastArea = 96 * 96;
     const Vec2 deviceCanvas = renderer.Device().CanvasSize();
-    UICover best;
-    float bestArea = 0;
+    UICover cover;
     for (const UISystem::Node& n : UISystem::Get().CollectNodes()) {
         const auto* image = dynamic_cast<const Image*>(n.graphic);
-        if (!image || n.clipped) {
+        if (!image) {
             continue;
         }
-        const Affine2D toPass = UISystem::FitOf(*n.canvas, output, deviceCanvas) * n.matrix;
-        if (image->CoversOpaque(toPass, n.rect, output)) {
-            return {true, image, output};
+        const Affine2D fit = UISystem::FitOf(*n.canvas, output, deviceCanvas);
+        const Affine2D toPass = fit * n.matrix;
+        if (!n.clipped && image->CoversOpaque(toPass, n.rect, output)) {
+            return {true, {}};
         }
+        // A clipped image paints only inside its clip.
+        const RectF shown = n.clipped ? fit.Bounds(n.clip) : output;
         const RectF core = image->OpaqueCore(toPass, n.rect);
-        const float w = std::min(core.x + core.w, output.x + output.w) - std::max(core.x, output.x);
-        const float h = std::min(core.y + core.h, output.y + output.h) - std::max(core.y, output.y);
-        if (w > 0 && h > 0 && w * h > bestArea) {
-            bestArea = w * h;
-            best = {false, image, core};
+        const float x0 = std::max({core.x, shown.x, output.x}),
+                    y0 = std::max({core.y, shown.y, output.y});
+        const float x1 = std::min({core.x + core.w, shown.x + shown.w, output.x + output.w}),
+                    y1 = std::min({core.y + core.h, shown.y + shown.h, output.y + output.h});
+        const float area = (x1 - x0) * (y1 - y0);
+        if (x1 > x0 && y1 > y0 && area >= kLeastArea) {
+            cover.cards.push_back({image, {x0, y0, x1 - x0, y1 - y0}, area});
         }
     }
-    return best;
+    std::stable_sort(cover.cards.begin(), cover.cards.end(),
+                     [](const auto& a, const auto& b) { return a.area > b.area; });
+    return cover;
 }
 
 void RenderSystem::PaintBackground(const RectF& r, Color color) {

@@ -89,11 +89,16 @@ private:
 
     void Collect();
     int LayerIndex(const std::string& sortingLayerName);
-    // The UI image with the largest opaque core inside the output, and whether one hides all.
+    // Whether an opaque UI image hides the whole output, else the opaque cores (device canvas
+    // units) of the larger ones, the largest first.
     struct UICover {
         bool whole = false;
-        const Graphic* image = nullptr;
-        RectF core;  // device canvas units
+        struct Card {
+            const Graphic* image;
+            RectF core;  // inside the output and its clip
+            float area;
+        };
+        std::vector<Card> cards;
     };
     UICover FindUICover(const RectF& output) const;
     void PaintBackground(const RectF& viewport, Color color);

@@ -371,24 +371,42 @@ void Renderer2D::DrawGeometry(SDL_Texture* texture, const Affine2D& m,
     }
 }
 
-void Renderer2D::SetOccluder(const RectF* canvasRect) {
-    SoftwareRasterizer* raster = device.Rasterizer();
-    if (!raster)
+void Renderer2D::AddOccluder(const RectF& canvasRect, const void* owner) {
+    if (!device.Rasterizer())
         return;
-    Flush();
-    SDL_Rect pixels{0, 0, 0, 0};
-    if (canvasRect) {
-        // Only pixels a whole pixel inside: the occluder's own edges are blended, not painted.
-        const Affine2D c = device.CanvasToPixels();
-        const Vec2 a = c.Apply(canvasRect->Min()), b = c.Apply(canvasRect->Max());
-        const int x0 = int(std::ceil(std::min(a.x, b.x) + 1)),
-                  y0 = int(std::ceil(std::min(a.y, b.y) + 1)),
-                  x1 = int(std::floor(std::max(a.x, b.x) - 1)),
-                  y1 = int(std::floor(std::max(a.y, b.y) - 1));
-        if (x1 > x0 && y1 > y0)
-            pixels = {x0, y0, x1 - x0, y1 - y0};
+    // Only pixels a whole pixel inside: the occluder's own edges are blended, not painted.
+    const Affine2D c = device.CanvasToPixels();
+    const Vec2 a = c.Apply(canvasRect.Min()), b = c.Apply(canvasRect.Max());
+    const int x0 = int(std::ceil(std::min(a.x, b.x) + 1)),
+              y0 = int(std::ceil(std::min(a.y, b.y) + 1)),
+              x1 = int(std::floor(std::max(a.x, b.x) - 1)),
+              y1 = int(std::floor(std::max(a.y, b.y) - 1));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    occluders.push_back({owner, {x0, y0, x1 - x0, y1 - y0}});
+    PushOccluders();
+}
+
+void Renderer2D::DropOccluder(const void* owner) {
+    const size_t before = occluders.size();
+    std::erase_if(occluders, [owner](const Occluder& o) { return o.owner == owner; });
+    if (occluders.size() != before)
+        PushOccluders();
+}
+
+void Renderer2D::ClearOccluders() {
+    if (!occluders.empty()) {
+        occluders.clear();
+        PushOccluders();
     }
-    raster->SetOccluder(pixels);
+}
+
+void Renderer2D::PushOccluders() {
+    Flush();  // what is batched was drawn under the old list
+    occluderPixels.clear();
+    for (const Occluder& o : occluders)
+        occluderPixels.push_back(o.pixels);
+    device.Rasterizer()->SetOccluders(occluderPixels);
 }
 
 void Renderer2D::SetClipRect(const RectF* canvasRect) {

@@ -107,9 +107,11 @@ public:
 
     // Clips later draws to a canvas rectangle (null: the whole canvas).
     void SetClipRect(const RectF* canvasRect);
-    // A canvas rectangle that a later opaque draw paints over whatever lies under it: draws
-    // until the next call leave it alone (null: none). Only the engine's rasteriser uses it.
-    void SetOccluder(const RectF* canvasRect);
+    // A canvas rectangle that the later opaque draw of `owner` paints over whatever lies under
+    // it: draws leave it alone until DropOccluder(owner). Only the engine's rasteriser uses it.
+    void AddOccluder(const RectF& canvasRect, const void* owner);
+    void DropOccluder(const void* owner);
+    void ClearOccluders();
     // The soft edge can be turned off, e.g. for pixel-exact tests or speed.
     void SetFeather(bool on) { feather = on; }
 
@@ -125,6 +127,14 @@ public:
     void SetMeshCacheCapacity(size_t entries) { meshCapacity = entries; }
 
 private:
+    void PushOccluders();
+    struct Occluder {
+        const void* owner;
+        SDL_Rect pixels;
+    };
+    std::vector<Occluder> occluders;
+    std::vector<SDL_Rect> occluderPixels;
+
     struct CachedMesh {
         ShapeMesh mesh;
         uint64_t lastUse = 0;

@@ -1,6 +1,7 @@
 #include "platform/render/SoftwareRasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -270,6 +271,25 @@ Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy) {
 
 }  // namespace
 
+void SoftwareRasterizer::SetOccluders(std::span<const SDL_Rect> pixels) {
+    occluders.clear();
+    bands.clear();
+    for (const SDL_Rect& r : pixels) {
+        if (r.w > 0 && r.h > 0 && occluders.size() < size_t(kMaxOccluders))
+            occluders.push_back(r);
+    }
+    if (occluders.empty())
+        return;
+    bands.assign(size_t(std::max(target->h, 1) + kBandRows - 1) / kBandRows, 0);
+    for (size_t i = 0; i < occluders.size(); ++i) {
+        const SDL_Rect& r = occluders[i];
+        const int first = std::max(r.y, 0) / kBandRows;
+        const int last = std::min(r.y + r.h - 1, target->h - 1) / kBandRows;
+        for (int b = first; b <= last; ++b)
+            bands[size_t(b)] |= uint64_t(1) << i;
+    }
+}
+
 void SoftwareRasterizer::Draw(const SDL_Rect& clip, const PixelImage* texture, bool linear,
                               const SDL_Vertex* v, int vertexCount, const int* idx,
                               int indexCount) {
@@ -328,10 +348,23 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         int(std::min<int64_t>(clip.y + clip.h - 1, lastCentre(std::max({y[0], y[1], y[2]}))));
     if (minX > maxX || minY > maxY)
         return;
-    const SDL_Rect occ = occluder;
-    const bool occluded = occ.w > 0 && occ.h > 0;
-    if (occluded && minX >= occ.x && maxX < occ.x + occ.w && minY >= occ.y && maxY < occ.y + occ.h)
-        return;
+    // The occluders this triangle reaches, a few at most; inside one it is not drawn at all.
+    constexpr int kMaxNear = 4;
+    SDL_Rect near[kMaxNear];
+    int nearCount = 0;
+    if (!bands.empty()) {
+        uint64_t reach = 0;
+        for (int b = minY / kBandRows, last = maxY / kBandRows; b <= last; ++b)
+            reach |= bands[size_t(b)];
+        for (; reach && nearCount < kMaxNear; reach &= reach - 1) {
+            const SDL_Rect& o = occluders[size_t(std::countr_zero(reach))];
+            if (minX >= o.x + o.w || maxX < o.x || minY >= o.y + o.h || maxY < o.y)
+                continue;
+            if (minX >= o.x && maxX < o.x + o.w && minY >= o.y && maxY < o.y + o.h)
+                return;
+            near[nearCount++] = o;
+        }
+    }
 
     bool flat = !texture && p[0]->color.r == p[1]->color.r && p[0]->color.g == p[1]->color.g &&
                 p[0]->color.b == p[1]->color.b && p[0]->color.a == p[1]->color.a &&
@@ -446,6 +479,21 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         }
     };
 
+    // The parts of a run that no near occluder from the k-th on hides.
+    auto visible = [&](auto& self, int py, int64_t sy, int x0, int x1, int k) -> void {
+        for (; k < nearCount; ++k) {
+            const SDL_Rect& o = near[k];
+            if (py >= o.y && py < o.y + o.h && x0 < o.x + o.w && x1 >= o.x) {
+                if (x0 < o.x)
+                    self(self, py, sy, x0, o.x - 1, k + 1);
+                if (x1 >= o.x + o.w)
+                    self(self, py, sy, o.x + o.w, x1, k + 1);
+                return;
+            }
+        }
+        span(py, sy, x0, x1);
+    };
+
     for (int py = minY; py <= maxY; ++py) {
         int64_t sy = int64_t(py) * kSub + kSub / 2;
         // Started a pixel outside the box, so a span the box bounds is told from one an edge does.
@@ -496,14 +544,11 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         x1 = std::min(x1, maxX);
         if (x0 > x1)
             continue;
-        if (occluded && py >= occ.y && py < occ.y + occ.h && x0 < occ.x + occ.w && x1 >= occ.x) {
-            if (x0 < occ.x)
-                span(py, sy, x0, occ.x - 1);
-            if (x1 >= occ.x + occ.w)
-                span(py, sy, occ.x + occ.w, x1);
-            continue;
+        if (nearCount == 0) {
+            span(py, sy, x0, x1);
+        } else {
+            visible(visible, py, sy, x0, x1, 0);
         }
-        span(py, sy, x0, x1);
     }
 }
 

@@ -6,6 +6,10 @@
 // meshes show no seams) and straight-alpha blending, as SDL_BLENDMODE_BLEND does.
 #include <SDL.h>
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "platform/render/PixelImage.h"
 
 namespace Engine {
@@ -19,16 +23,20 @@ public:
     void Draw(const SDL_Rect& clip, const PixelImage* texture, bool linear,
               const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
 
-    // Pixels that a later opaque draw paints whatever lies under them: draws skip them until
-    // the occluder is cleared (an empty rectangle).
-    void SetOccluder(const SDL_Rect& pixels) { occluder = pixels; }
+    // Pixels that later opaque draws paint whatever lies under them: draws skip them until
+    // the list changes. At most kMaxOccluders are kept, the first ones given.
+    static constexpr int kMaxOccluders = 64;
+    void SetOccluders(std::span<const SDL_Rect> pixels);
 
 private:
     void Triangle(const SDL_Rect& clip, const PixelImage* texture, bool linear, const SDL_Vertex& a,
                   const SDL_Vertex& b, const SDL_Vertex& c);
 
     SDL_Surface* target;
-    SDL_Rect occluder{0, 0, 0, 0};
+    std::vector<SDL_Rect> occluders;
+    // Per band of kBandRows rows, which occluders reach into it, so a triangle tests only those.
+    static constexpr int kBandRows = 64;
+    std::vector<uint64_t> bands;
 };
 
 }  // namespace Engine

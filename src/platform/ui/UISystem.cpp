@@ -317,7 +317,7 @@ Affine2D UISystem::FitOf(const Canvas& canvas, const RectF& output, Vec2 deviceC
                       canvas.expand ? output : RectF{0, 0, deviceCanvas.x, deviceCanvas.y});
 }
 
-void UISystem::Draw(Renderer2D& r, const Graphic* occluder) {
+void UISystem::Draw(Renderer2D& r) {
     AttachRenderer(&r);
     const std::vector<Node> nodes = CollectNodes();
     if (nodes.empty()) {
@@ -352,9 +352,7 @@ void UISystem::Draw(Renderer2D& r, const Graphic* occluder) {
                 r.SetClipRect(&output);
             }
         }
-        if (n.graphic == occluder) {
-            r.SetOccluder(nullptr);
-        }
+        r.DropOccluder(n.graphic);
         UIDrawContext ctx{r, *this, fit * n.matrix, n.rect, pixelsPerDeviceUnit * fit.a};
         n.graphic->Draw(ctx);
     }

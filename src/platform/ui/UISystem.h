@@ -53,9 +53,9 @@ public:
     bool IsUnderPointer(const SceneObject& object, Vec2 screen);
 
     // ---- drawing -------------------------------------------------------------------------
-    // `occluder`, when given, is the graphic whose opaque core the renderer was told to leave
-    // alone (Renderer2D::SetOccluder): everything is drawn there again from it on.
-    void Draw(Renderer2D& renderer, const Graphic* occluder = nullptr);
+    // Each graphic the renderer was told will occlude (Renderer2D::AddOccluder with the
+    // graphic as owner) is dropped from its list as it is drawn.
+    void Draw(Renderer2D& renderer);
     // Canvas units of `canvas` to the device canvas, as drawn into `output` (device units).
     static Affine2D FitOf(const Canvas& canvas, const RectF& output, Vec2 deviceCanvas);
     // The renderer whose text layout answers Text::LinkAt before the first draw.
