@@ -7,6 +7,7 @@
 #include "platform/engine/ContentLoader.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Renderer2D.h"
+#include "platform/ui/RectMask2D.h"
 #include "platform/ui/Text.h"
 #include "support/HeadlessDevice.h"
 
@@ -142,6 +143,30 @@ TEST_F(DrawTest, AButtonShowsItsColourAtItsCentreAndDarkensWhileHeld) {
     Input::PointerUp(Screen({540, 1500}));
     World::Get().RunFrames(10);
     EXPECT_NEAR(At(DrawFrame(), {540, 1500}).g, 180, 3);
+}
+
+// A picture wholly outside its mask is not drawn at all; one reaching into it is, up to the
+// mask's edge.
+TEST_F(DrawTest, PicturesOutsideTheirMaskCostNothingAndOnesReachingInShow) {
+    SceneObject* view = Panel("View", {540, 1300}, {600, 400});  // y 1100..1500
+    view->AddComponent<RectMask2D>();
+    auto picture = [&](const char* name, float y) {  // y on the canvas
+        SceneObject* o = Panel(name, {300, y - 1100}, {400, 100}, &view->transform());
+        o->AddComponent<Image>()->color = Color::Rgba8(200, 60, 30);
+        return o;
+    };
+    picture("Inside", 1300);
+    picture("Reaching", 1520);  // y 1470..1570
+    SceneObject* outside = picture("Outside", 1700);
+    const PixelImage frame = DrawFrame();
+    const int triangles = renderer->LastFrameStats().triangles;
+    EXPECT_NEAR(At(frame, {540, 1300}).r, 200, 3);
+    EXPECT_NEAR(At(frame, {540, 1490}).r, 200, 3) << "the part inside the mask shows";
+    EXPECT_EQ(At(frame, {540, 1530}).r, 0) << "clipped at the mask's edge";
+    outside->SetActive(false);
+    DrawFrame();
+    EXPECT_EQ(renderer->LastFrameStats().triangles, triangles);
+    EXPECT_GT(triangles, 0);
 }
 
 TEST_F(DrawTest, SpritesFromPixelsAndSortOrderOfCanvases) {

@@ -15,6 +15,7 @@
 #include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/Selectable.h"
@@ -353,6 +354,15 @@ void UISystem::Draw(Renderer2D& r) {
             }
         }
         r.DropOccluder(n.graphic);
+        // A picture draws inside its rectangle and its soft edge: outside the clip, nothing.
+        if (n.clipped && dynamic_cast<const Image*>(n.graphic)) {
+            const RectF box = (fit * n.matrix).Bounds(n.rect), shown = fit.Bounds(n.clip);
+            const float edge = 2 / std::max(pixelsPerDeviceUnit, 1e-3f);
+            if (box.x > shown.x + shown.w + edge || box.y > shown.y + shown.h + edge ||
+                box.x + box.w < shown.x - edge || box.y + box.h < shown.y - edge) {
+                continue;
+            }
+        }
         UIDrawContext ctx{r, *this, fit * n.matrix, n.rect, pixelsPerDeviceUnit * fit.a};
         n.graphic->Draw(ctx);
     }
