@@ -76,11 +76,6 @@ inline DecodedGif DecodeGif(const fs::path& file) {
     return out;
 }
 
-inline std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class HostFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }

@@ -48,7 +48,8 @@ protected:
         Frames(3);
     }
     nlohmann::json LastShare() {
-        return nlohmann::json::parse(ReadText(HostSDK::LastShareFile()), nullptr, false);
+        return nlohmann::json::parse(TestSupport::ReadFile(HostSDK::LastShareFile()), nullptr,
+                                     false);
     }
     Engine::LogCapture log;
 };
@@ -201,7 +202,7 @@ TEST_F(SDKManagerDYTest, ShareCarriesTheLastRecordingAndNullBeforeAny) {
             .dump(2) +
         "\n";
     EXPECT_EQ(HostSDK::LastShareFile(), (dataDir / "host" / "share-1.json").string());
-    EXPECT_EQ(ReadText(HostSDK::LastShareFile()), expected);
+    EXPECT_EQ(TestSupport::ReadFile(HostSDK::LastShareFile()), expected);
 
     RecordFor(*sdk, 12);
     sdk->Share();
