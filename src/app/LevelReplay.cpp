@@ -94,7 +94,6 @@ LevelReplay::~LevelReplay() {
         return;
     }
     Engine::Reset();
-    Engine::Input::Reset();
     Engine::SettingsStore::Get().Close();
     DataManager::ClearCaches();
     Engine::Log::RemoveSink(sink);
@@ -134,7 +133,6 @@ Engine::Result<> LevelReplay::Begin(int number, double rate) {
     frameRate = rate;
     const double dt = 1.0 / rate;
     Engine::Reset();
-    Engine::Input::Reset();
     Engine::Screen::SetSize(1080, 1920);
     Engine::Screen::SetSafeInsets({});
     ScrewPlayerInput::canInput = true;
