@@ -402,11 +402,14 @@ void Renderer2D::ClearOccluders() {
 }
 
 void Renderer2D::PushOccluders() {
+    SoftwareRasterizer* raster = device.Rasterizer();
+    if (!raster)
+        return;
     Flush();  // what is batched was drawn under the old list
     occluderPixels.clear();
     for (const Occluder& o : occluders)
         occluderPixels.push_back(o.pixels);
-    device.Rasterizer()->SetOccluders(occluderPixels);
+    raster->SetOccluders(occluderPixels);
 }
 
 void Renderer2D::SetClipRect(const RectF* canvasRect) {
