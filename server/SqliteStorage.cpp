@@ -352,6 +352,10 @@ bool SqliteStorage::Open(const std::string& path, std::string& error) {
         error = "already open";
         return false;
     }
+    if (IsPostgresAddress(path)) {
+        error = "a PostgreSQL address, but this program has no PostgreSQL backend";
+        return false;
+    }
     if (sodium_init() < 0) {
         error = "libsodium cannot start";
         return false;

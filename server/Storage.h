@@ -99,7 +99,11 @@ public:
 
     // The backend for a database address: a "postgresql://" address (its password from the
     // environment or a password file, never in the address), else a SQLite file path.
+    // PostgreSQL only where the program enabled it (PostgresStorage::Enable): the game's embedded
+    // server never does, so it starts without libpq and its dependencies.
     static std::unique_ptr<Storage> ForAddress(const std::string& address);
+    using Backend = std::unique_ptr<Storage> (*)();
+    static void SetPostgresBackend(Backend backend);
     static bool IsPostgresAddress(const std::string& address);
     // The address as a log line may show it: a password in it, against the rules, is masked.
     static std::string Masked(const std::string& address);
