@@ -27,6 +27,10 @@ public:
     int SchemaVersion() override;
     bool Healthy() override;
     int ParallelCalls() const override { return 1; }
+    bool GroupsCommits() const override { return true; }
+    bool BeginBatch() override;
+    bool BatchIntact() override;
+    bool EndBatch() override;
 
     std::optional<AccountRecord> GuestLogin(const std::string& unionid) override;
     std::optional<AccountRecord> WeChatDevLogin() override;
@@ -67,9 +71,12 @@ public:
 
 private:
     struct Statement;
+    class Transaction;
     sqlite3_stmt* Prepare(const char* sql);
     bool Exec(const char* sql);
     bool Migrate(std::string& error);
+    // Puts every commit so far on the disk.
+    bool SyncLog();
     std::optional<AccountRecord> FindAccount(const char* sql, const std::string* text, int64_t id);
     std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
                                              const std::string& nickname);
@@ -85,7 +92,10 @@ private:
     void StopCheckpointer();
     static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
-    std::mutex mutex;
+    // Recursive: a batch holds it from BeginBatch to EndBatch while its calls take it again.
+    std::recursive_mutex mutex;
+    bool batchOpen = false;     // a batch's transaction is open (its thread holds the lock)
+    bool batchDurable = false;  // a durable call ran in it: its commit is synced to the disk
     sqlite3* db = nullptr;
     std::map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal's address
 
