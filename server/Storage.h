@@ -89,8 +89,9 @@ struct AttemptLimit {
 
 // What the server keeps: accounts, balances, the ledger of balance changes and the ad placements
 // handed out. Two backends: SqliteStorage (one file, embedded) and PostgresStorage (one database
-// server that any number of server nodes share). Every call is its own transaction and is safe
-// from any thread. Money is kept in thousandths (milli) to stay exact.
+// server that any number of server nodes share). Every call is its own transaction (within a
+// batch, a part of the batch's that commits or rolls back whole) and is safe from any thread. Money
+// is kept in thousandths (milli) to stay exact.
 class Storage {
 public:
     static constexpr int kSchemaVersion = 4;
