@@ -58,18 +58,28 @@ void StorageQueue::Work() {
 
 void StorageQueue::RunBatch(std::vector<Job>& jobs) {
     // A backend that cannot open a batch runs each job in its own transactions, as always.
-    const bool batched = groups && storage.BeginBatch();
+    bool batched = groups && storage.BeginBatch();
     std::vector<Done> done;
     done.reserve(jobs.size());
     for (Job& job : jobs) {
         done.push_back(job());
+        if (batched && !storage.BatchIntact()) {
+            // An I/O failure took the batch back: the jobs so far lost their writes, the rest
+            // start a batch of their own.
+            Tell(done, false);
+            batched = storage.BeginBatch();
+        }
     }
-    const bool committed = !batched || storage.EndBatch();
+    Tell(done, !batched || storage.EndBatch());
+}
+
+void StorageQueue::Tell(std::vector<Done>& done, bool committed) {
     for (Done& d : done) {
         if (d) {
             d(committed);
         }
     }
+    done.clear();
 }
 
 }  // namespace TorvikServer

@@ -36,6 +36,7 @@ public:
 private:
     void Work();
     void RunBatch(std::vector<Job>& jobs);
+    static void Tell(std::vector<Done>& done, bool committed);
 
     Storage& storage;
     const bool groups;
