@@ -1108,7 +1108,7 @@ WithdrawResult SqliteStorage::Withdraw(int64_t accountId, const std::string& req
                                        int64_t amountMilli, const std::string& transId,
                                        WithdrawalEntry& entry) {
     std::lock_guard lock(mutex);
-    Transaction tx(*this);
+    Transaction tx(*this, Transaction::Durable);
     if (!tx.Open()) {
         return WithdrawResult::Failed;
     }
@@ -1187,7 +1187,7 @@ WithdrawResult SqliteStorage::Withdraw(int64_t accountId, const std::string& req
 GrantResult SqliteStorage::GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
                                               const std::string& transId, int64_t& balanceMilli) {
     std::lock_guard lock(mutex);
-    Transaction tx(*this);
+    Transaction tx(*this, Transaction::Durable);
     if (!tx.Open()) {
         return GrantResult::Failed;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The embedded backend: one SQLite file in WAL mode, one connection; every call is serialised by a
-// mutex and is its own transaction, or a savepoint of the batch it runs in. Registrations and
-// grants are synced to the disk before they are answered; checkpoints run on a thread of their own,
-// so other requests do not wait for the disk.
+// mutex and is its own transaction, or a savepoint of the batch it runs in. Registrations,
+// grants and withdrawals are synced to the disk before they are answered; checkpoints run on a
+// thread of their own, so other requests do not wait for the disk.
 #include <condition_variable>
 #include <map>
 #include <mutex>
