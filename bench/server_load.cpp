@@ -107,10 +107,12 @@ TorvikServer::ServerConfig BenchConfig(const std::string& dbPath, int serverThre
     config.limits.requestBurst = 1000000;
     config.limits.maxConnections = 1000000;
     config.limits.maxConnectionsPerAddress = 1000000;
-    // Every login of the run comes from one address and creates a guest.
+    // Every login of the run creates a guest, about 200 from each address.
     config.limits.guestCreations.freeAttempts = int64_t{1} << 40;
     // The mix reports an ad as soon as it is placed and expects its grant every time.
     config.limits.rewardMinAgeSeconds = 0;
+    // Behind the balancer each client's address comes forwarded.
+    config.trustedProxies = {"127.0.0.1"};
     config.limits.grantsPerAccountPerDay = int64_t{1} << 40;
     config.limits.grantsPerDevicePerDay = int64_t{1} << 40;
     return config;
@@ -347,6 +349,9 @@ std::string Envelope(int code, Json data) {
 
 enum class Mode { Logins, Mix, PacedMix };
 
+// Client addresses 127.0.0.2 and up.
+constexpr unsigned kAddresses = 250;
+
 // One connection running requests back to back until the deadline.
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
 public:
@@ -363,6 +368,15 @@ public:
               std::chrono::duration<double>(1.0 / rate))) {}
 
     void Start() {
+        // Players come from many addresses: each client from its own loopback address (all of
+        // 127/8 is this machine's), so the per-address counters are as many rows as in play.
+        beast::error_code bound;
+        tcp::socket& socket = beast::get_lowest_layer(ws).socket();
+        socket.open(tcp::v4(), bound);
+        socket.bind(tcp::endpoint(asio::ip::address_v4(0x7f000000u + 2u +
+                                                       static_cast<unsigned>(index) % kAddresses),
+                                  0),
+                    bound);
         beast::get_lowest_layer(ws).async_connect(
             tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
             [self = shared_from_this()](beast::error_code ec) {
