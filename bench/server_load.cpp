@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -402,7 +403,12 @@ private:
     void Fail(beast::error_code) { ++errors; }
 
     void Login() {
-        std::string device = "bench-" + std::to_string(index) + "-" + std::to_string(serial++);
+        // Unique to this run too: on a database kept from an earlier run a login still makes a
+        // new guest.
+        static const std::string run =
+            std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
+        std::string device =
+            "bench-" + run + "-" + std::to_string(index) + "-" + std::to_string(serial++);
         Send(Envelope(
                  1201,
                  {{"loginType", "2"}, {"unionid", device}, {"loginName", ""}, {"password", ""}}),
@@ -553,10 +559,13 @@ PhaseResult RunPhase(uint16_t port, const Watched& watched, const Options& optio
     Clock::time_point start = Clock::now();
     Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(options.seconds));
+    // Each phase logs in devices of its own: every guest login makes a new guest.
+    static int phases = 0;
+    const int phase = phases++;
     std::vector<std::shared_ptr<LoadClient>> clients;
     for (int i = 0; i < options.clients; ++i) {
-        clients.push_back(std::make_shared<LoadClient>(
-            ioc, port, i + static_cast<int>(mode) * 1000000, mode, end, options.rate, echoes));
+        clients.push_back(std::make_shared<LoadClient>(ioc, port, i + phase * 1000000, mode, end,
+                                                       options.rate, echoes));
         clients.back()->Start();
     }
     const double cpuBefore = CpuSeconds(watched.servers);
