@@ -215,11 +215,26 @@ long ReadStatusKiB(pid_t pid, const char* field) {
     return -1;
 }
 
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
+// The fields of /proc/PID/stat after the command's name, from the state on (none once the
+// process is gone).
+std::istringstream StatFields(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    const size_t close = stat.rfind(") ");
+    return std::istringstream(close == std::string::npos ? "" : stat.substr(close + 2));
+}
+
+pid_t ParentOf(pid_t pid) {
+    std::istringstream fields = StatFields(pid);
+    std::string state;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::istringstream fields = StatFields(pid);
     std::string skip;
     for (int i = 0; i < 11; ++i) {
         fields >> skip;
@@ -248,18 +263,8 @@ std::map<pid_t, double> ChildrenCpu(pid_t parent) {
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state;
-        pid_t ppid = 0;
-        fields >> state >> ppid;
-        if (ppid == parent) {
-            const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
+        const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
+        if (ParentOf(pid) == parent) {
             children[pid] = CpuSeconds(pid);
         }
     }
@@ -282,15 +287,7 @@ pid_t DatabaseServer(const std::string& address) {
     PGconn* conn = PQconnectdb(address.c_str());
     pid_t server = -1;
     if (PQstatus(conn) == CONNECTION_OK) {
-        const int backend = PQbackendPID(conn);
-        std::ifstream in("/proc/" + std::to_string(backend) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close = stat.rfind(')');
-        if (close != std::string::npos) {
-            std::istringstream fields(stat.substr(close + 2));
-            std::string state;
-            fields >> state >> server;
-        }
+        server = ParentOf(PQbackendPID(conn));
     }
     PQfinish(conn);
     return server > 1 ? server : -1;
