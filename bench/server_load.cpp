@@ -51,6 +51,7 @@
 #include "floor/EchoInsertServer.h"
 #include "net/wire/WebSocketSendData.h"
 #include "platform/log/Log.h"
+#include "server/PostgresStorage.h"
 #include "server/Server.h"
 
 namespace {
@@ -696,6 +697,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    TorvikServer::PostgresStorage::Enable();
     if (options.nodes > 1 && options.db.empty()) {
         std::fprintf(stderr, "--nodes needs --db postgresql://...: the nodes share one database\n");
         return 2;

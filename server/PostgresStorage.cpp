@@ -392,6 +392,11 @@ struct OnExit {
 
 }  // namespace
 
+void PostgresStorage::Enable() {
+    SetPostgresBackend(
+        []() -> std::unique_ptr<Storage> { return std::make_unique<PostgresStorage>(); });
+}
+
 PostgresStorage::PostgresStorage() = default;
 
 PostgresStorage::~PostgresStorage() {
