@@ -17,7 +17,6 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
 namespace {
-constexpr const char* kDescBusy = "服务器繁忙，请稍后再试";
 // A read buffer grown by a large frame is given back rather than kept by an idle connection.
 constexpr size_t kKeptBufferBytes = 8 * 1024;
 }  // namespace
