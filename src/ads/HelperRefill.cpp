@@ -13,8 +13,8 @@
 namespace Torvik {
 
 namespace {
-using EventKeys::kRefillKey;
 using EventKeys::kFailedKey;
+using EventKeys::kRefillKey;
 }  // namespace
 
 void HelperRefill::OnStart() {

@@ -17,8 +17,8 @@
 namespace Torvik {
 
 namespace {
-using EventKeys::kSkipLevelKey;
 using EventKeys::kFailedKey;
+using EventKeys::kSkipLevelKey;
 using EventKeys::kVideoFailedKey;
 
 // A rewarded video is on its way or on the screen.
