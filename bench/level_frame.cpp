@@ -35,9 +35,9 @@ int main() {
     fmt::print("{:<9} {:>12} {:>12} {:>14} {:>14} {:>8}\n", "level", "first load", "load (mean)",
                "frame (mean)", "frame (max)", "plates");
     for (int n = 1; n <= levels; n += n < 10 ? 1 : 10) {
-        std::string problem;
-        if (!replay.Begin(n, 60, &problem)) {
-            fmt::print("Level {}: {}\n", n, problem);
+        const Engine::Result<> begun = replay.Begin(n, 60);
+        if (!begun) {
+            fmt::print("Level {}: {}\n", n, begun.error);
             return 1;
         }
         Torvik::TK_LevelController* controller = replay.Manager()->levelController.Get();

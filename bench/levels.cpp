@@ -62,15 +62,14 @@ int main() {
             ++failures;
         }
 
-        std::string error;
-        const auto line = LevelReplay::ReadLine(file, &error);
+        const auto line = LevelReplay::ReadLine(file);
         double cpu = 0, game = 0;
         t0 = CpuSeconds();
         for (const LevelReplay::Variant& v : LevelReplay::Variants()) {
             if (!line) {
                 break;
             }
-            const LevelReplay::Result played = replay.Play(*line, v);
+            const LevelReplay::Result played = replay.Play(*line.value, v);
             game += played.gameSeconds;
             failures += !played.won;
         }

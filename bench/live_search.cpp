@@ -111,14 +111,14 @@ int main() {
     // with the most pieces, in the gameplay scene.
     LevelReplay replay(TORVIK_CONTENT_DIR);
     for (int n : {1, 50, 80, 95, 100}) {
-        std::string problem;
-        if (!replay.Begin(n, 60, &problem)) {
-            fmt::print("Level {}: {}\n", n, problem);
+        const Engine::Result<> begun = replay.Begin(n, 60);
+        if (!begun) {
+            fmt::print("Level {}: {}\n", n, begun.error);
             continue;
         }
         auto* board = replay.Level()->GetComponent<Torvik::ScrewBoard>();
         const auto level =
-            Torvik::TemplateLevelDef::Load(fmt::format("ScrewNewLevelPrefab/Level {}", n), nullptr);
+            Torvik::TemplateLevelDef::Load(fmt::format("ScrewNewLevelPrefab/Level {}", n)).value;
         if (!board || !level) {
             continue;
         }

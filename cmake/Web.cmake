@@ -19,10 +19,6 @@ set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
 find_package(SDL2 REQUIRED CONFIG)
 find_package(SDL2_ttf REQUIRED CONFIG)
 find_package(SDL2_mixer REQUIRED CONFIG)
-# SDL2_image's installed config asks for libjpeg even when stb_image decodes JPEG: found by hand.
-find_library(TORVIK_SDL2_IMAGE_LIB SDL2_image REQUIRED)
-add_library(SDL2_image::SDL2_image-static STATIC IMPORTED)
-set_target_properties(SDL2_image::SDL2_image-static PROPERTIES IMPORTED_LOCATION ${TORVIK_SDL2_IMAGE_LIB})
 find_package(box2d REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
@@ -39,11 +35,17 @@ foreach(src ${web_srcs})
     list(REMOVE_ITEM web_srcs "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
   endif()
 endforeach()
-list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/src/platform/network/IoThread.cpp)
+list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/src/platform/network/IoThread.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/engine/SharedLibrary.cpp)
 
 add_executable(torvik ${web_srcs} ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp)
 set_target_properties(torvik PROPERTIES SUFFIX ".js")
 target_include_directories(torvik PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+# stb (header-only, from libstb-dev) decodes images as on the desktop; the host's include folder
+# itself must not be seen by the web compiler, so only its stb folder is linked in.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/stb-include)
+file(CREATE_LINK /usr/include/stb ${CMAKE_BINARY_DIR}/stb-include/stb SYMBOLIC)
+target_include_directories(torvik SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/stb-include)
 target_compile_definitions(torvik PRIVATE TORVIK_CONTENT_DIR="/content"
   TORVIK_FONT_PATH="${TORVIK_WEB_FONT}" TORVIK_WEB_SERVER="${TORVIK_WEB_SERVER}")
 # GCC-only warning switches of the common flags; the coroutine TS of clang 14 warns on every use.
@@ -62,7 +64,7 @@ find_library(TORVIK_VORBISFILE_LIB vorbisfile REQUIRED)
 find_library(TORVIK_VORBIS_LIB vorbis REQUIRED)
 find_library(TORVIK_OGG_LIB ogg REQUIRED)
 target_link_libraries(torvik PRIVATE SDL2_ttf::SDL2_ttf-static SDL2_mixer::SDL2_mixer-static
-  SDL2_image::SDL2_image-static SDL2::SDL2 box2d::box2d nlohmann_json::nlohmann_json fmt::fmt
+  SDL2::SDL2 box2d::box2d nlohmann_json::nlohmann_json fmt::fmt
   ${TORVIK_VORBISFILE_LIB} ${TORVIK_VORBIS_LIB} ${TORVIK_OGG_LIB})
 
 set(web_js ${CMAKE_SOURCE_DIR}/web)

@@ -1,11 +1,9 @@
 // A tap script: lines that do not parse are reported, nothing crashes.
 #include <string>
-#include <vector>
 
 #include "app/TapScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> errors;
-    Torvik::TapScript::Parse(std::string(reinterpret_cast<const char*>(data), size), &errors);
+    Torvik::TapScript::Parse(std::string(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -39,7 +39,6 @@ constexpr const char* kDescNoPlacement = "没有该广告位";
 constexpr const char* kDescBadRewardType = "奖励类型无效";
 constexpr const char* kDescNotIssued = "该广告未发放给当前连接";
 constexpr const char* kDescRewarded = "该奖励已发放";
-constexpr const char* kDescBusy = "服务器繁忙，请稍后再试";
 constexpr const char* kDescTooSoon = "广告尚未播放完毕";
 constexpr const char* kDescCapReached = "今日奖励已达上限，请明天再来";
 constexpr const char* kDescSessionLapsed = "登录已过期，请重新登录";

@@ -186,12 +186,16 @@ void HttpSession::OnRead(beast::error_code ec, size_t) {
         response->body() = "busy\n";
     } else {
         // Made off the network threads, as the database may be slow to answer.
-        boost::asio::post(context->storagePool, [self = shared_from_this(),
-                                                 target = std::string(request.target())] {
+        context->storageQueue.Post([self = shared_from_this(),
+                                    target =
+                                        std::string(request.target())]() -> StorageQueue::Done {
             HttpResponse page = self->context->routes->Get(target);
             self->context->storageQueued.fetch_sub(1);
-            boost::asio::post(self->stream.get_executor(),
-                              [self, page = std::move(page)]() mutable { self->Answer(page); });
+            // Pages only read: the outcome of the batch's commit changes nothing in them.
+            return [self, page = std::move(page)](bool) mutable {
+                boost::asio::post(self->stream.get_executor(),
+                                  [self, page = std::move(page)]() mutable { self->Answer(page); });
+            };
         });
         return;
     }

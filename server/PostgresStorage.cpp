@@ -337,6 +337,11 @@ struct OnExit {
 
 }  // namespace
 
+void PostgresStorage::Enable() {
+    SetPostgresBackend(
+        []() -> std::unique_ptr<Storage> { return std::make_unique<PostgresStorage>(); });
+}
+
 PostgresStorage::~PostgresStorage() {
     Close();
 }

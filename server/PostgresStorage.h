@@ -19,6 +19,9 @@ public:
     // hashing threads' and the HTTP routes' calls.
     static constexpr size_t kMaxConnections = 12;
 
+    // Lets Storage::ForAddress open "postgresql://" addresses in this program.
+    static void Enable();
+
     PostgresStorage() = default;
     ~PostgresStorage() override;
     PostgresStorage(const PostgresStorage&) = delete;

@@ -41,4 +41,7 @@ constexpr int32_t kRewardGold = 0;
 constexpr int32_t kRewardSkipLevel = 1;
 constexpr int32_t kRewardUnlockScrewHole = 2;
 
+// Told to a player whose request the database could not take now (full queue, failed commit).
+inline constexpr const char* kDescBusy = "服务器繁忙，请稍后再试";
+
 }  // namespace TorvikServer

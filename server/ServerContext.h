@@ -13,6 +13,7 @@
 #include "server/HttpRoutes.h"
 #include "server/ServerConfig.h"
 #include "server/Storage.h"
+#include "server/StorageQueue.h"
 
 namespace TorvikServer {
 
@@ -21,16 +22,15 @@ struct ServerContext {
         : config(config),
           storage(Storage::ForAddress(config.dbPath)),
           hashPool(static_cast<size_t>(config.hashThreads)),
-          storagePool(
-              static_cast<size_t>(std::min(config.storageThreads, storage->ParallelCalls()))) {}
+          storageQueue(*storage, std::min(config.storageThreads, storage->ParallelCalls())) {}
 
     ServerConfig config;
     std::unique_ptr<Storage> storage;
     std::unique_ptr<GameService> service;
     std::unique_ptr<HttpRoutes> routes;
-    boost::asio::thread_pool hashPool;     // password hashing, off the network threads
-    std::atomic<int> hashQueued{0};        // hashes waiting or running
-    boost::asio::thread_pool storagePool;  // requests that call the database
+    boost::asio::thread_pool hashPool;  // password hashing, off the network threads
+    std::atomic<int> hashQueued{0};     // hashes waiting or running
+    StorageQueue storageQueue;          // requests that call the database
     std::atomic<int> storageQueued{0};
     std::atomic<int> connections{0};
     int maxConnections = 0;  // the setting, lowered to what the descriptor limit allows
@@ -40,7 +40,7 @@ struct ServerContext {
     // Work under way finishes and posts its answer to the network loop (dropped once stopped).
     void JoinPools() {
         hashPool.join();
-        storagePool.join();
+        storageQueue.Join();
     }
 
     bool TrustedProxy(const std::string& address) const {

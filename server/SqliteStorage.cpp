@@ -190,6 +190,9 @@ constexpr const char* kInvites = "SELECT COUNT(*) FROM accounts WHERE parent_id 
 constexpr const char* kBegin = "BEGIN IMMEDIATE";
 constexpr const char* kCommit = "COMMIT";
 constexpr const char* kRollback = "ROLLBACK";
+constexpr const char* kSavepoint = "SAVEPOINT call";
+constexpr const char* kReleaseSavepoint = "RELEASE call";
+constexpr const char* kRollbackToSavepoint = "ROLLBACK TO call";
 constexpr const char* kSyncFull = "PRAGMA synchronous = FULL";
 constexpr const char* kSyncNormal = "PRAGMA synchronous = NORMAL";
 
@@ -257,42 +260,53 @@ struct SqliteStorage::Statement {
     int Step() { return sqlite3_step(s); }
 };
 
-namespace {
-
 // Rolls back unless committed. A durable transaction is on the disk when Commit returns (the
-// others may be lost with the machine's power, though never half written).
-class Transaction {
+// others may be lost with the machine's power, though never half written). Inside a batch it is a
+// savepoint of the batch's transaction, and a durable one makes the batch's commit durable.
+class SqliteStorage::Transaction {
 public:
     enum Kind { Ordinary, Durable };
 
-    explicit Transaction(std::function<bool(const char*)> exec, Kind kind = Ordinary)
-        : exec(std::move(exec)), durable(kind == Durable) {
-        if (durable) {
-            this->exec(kSyncFull);
+    explicit Transaction(SqliteStorage& storage, Kind kind = Ordinary)
+        : storage(storage), durable(kind == Durable), nested(storage.batchOpen) {
+        if (nested) {
+            storage.batchDurable = storage.batchDurable || durable;
+            // A batch that an I/O failure took back must not be replaced by one of our own.
+            open = !sqlite3_get_autocommit(storage.db) && storage.Exec(kSavepoint);
+            return;
         }
-        open = this->exec(kBegin);
+        if (durable) {
+            storage.Exec(kSyncFull);
+        }
+        open = storage.Exec(kBegin);
     }
     ~Transaction() {
         if (open) {
-            exec(kRollback);
+            if (nested) {
+                storage.Exec(kRollbackToSavepoint);
+                storage.Exec(kReleaseSavepoint);
+            } else {
+                storage.Exec(kRollback);
+            }
         }
-        if (durable) {
-            exec(kSyncNormal);
+        if (durable && !nested) {
+            storage.Exec(kSyncNormal);
         }
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     bool Open() const { return open; }
     bool Commit() {
-        open = !exec(kCommit);
+        open = !storage.Exec(nested ? kReleaseSavepoint : kCommit);
         return !open;
     }
 
 private:
-    std::function<bool(const char*)> exec;
+    SqliteStorage& storage;
     bool durable;
+    bool nested;
     bool open = false;
 };
-
-}  // namespace
 
 SqliteStorage::~SqliteStorage() {
     Close();
@@ -350,6 +364,10 @@ bool SqliteStorage::Open(const std::string& path, std::string& error) {
     std::lock_guard lock(mutex);
     if (db) {
         error = "already open";
+        return false;
+    }
+    if (IsPostgresAddress(path)) {
+        error = "a PostgreSQL address, but this program has no PostgreSQL backend";
         return false;
     }
     if (sodium_init() < 0) {
@@ -522,6 +540,60 @@ bool SqliteStorage::Healthy() {
     return db && ReadUserVersion(db) == kSchemaVersion;
 }
 
+bool SqliteStorage::BeginBatch() {
+    // Held until EndBatch: other threads' calls wait rather than join the batch unseen.
+    if (!batchOpen) {
+        mutex.lock();
+    }
+    batchDurable = false;
+    batchOpen = db && Exec(kBegin);
+    if (!batchOpen) {
+        mutex.unlock();
+    }
+    return batchOpen;
+}
+
+bool SqliteStorage::SyncLog() {
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+        !log->pMethods) {
+        Engine::Log::Error("Storage: the write-ahead log cannot be synced: it is not open");
+        return false;
+    }
+    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+        Engine::Log::Error("Storage: syncing the write-ahead log failed");
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStorage::BatchIntact() {
+    return batchOpen && !sqlite3_get_autocommit(db);
+}
+
+bool SqliteStorage::EndBatch() {
+    if (!batchOpen) {
+        return false;
+    }
+    bool committed = false;
+    if (!sqlite3_get_autocommit(db)) {
+        committed = Exec(kCommit);
+        if (!committed && !sqlite3_get_autocommit(db)) {
+            Exec(kRollback);
+        }
+    }
+    if (!committed) {
+        LogError("committing a batch");
+    } else if (batchDurable) {
+        // The level of synchronous a transaction commits at is fixed when it begins, before the
+        // batch knew; syncing the log now makes every commit in it durable, as FULL would have.
+        committed = SyncLog();
+    }
+    batchOpen = false;
+    mutex.unlock();
+    return committed;
+}
+
 std::optional<AccountRecord> SqliteStorage::FindAccount(const char* sql, const std::string* text,
                                                         int64_t id) {
     Statement st(Prepare(sql));
@@ -594,7 +666,7 @@ std::optional<AccountRecord> SqliteStorage::DeviceLogin(int32_t loginType,
                                                         const std::string& unionid,
                                                         const std::string& nickname) {
     std::lock_guard lock(mutex);
-    Transaction tx([this](const char* sql) { return Exec(sql); });
+    Transaction tx(*this);
     if (!tx.Open()) {
         return std::nullopt;
     }
@@ -657,7 +729,7 @@ CreateResult SqliteStorage::CreateNamedAccount(const std::string& loginName,
                                                const std::string& passwordHash, int64_t parentId,
                                                AccountRecord& created) {
     std::lock_guard lock(mutex);
-    Transaction tx([this](const char* sql) { return Exec(sql); }, Transaction::Durable);
+    Transaction tx(*this, Transaction::Durable);
     if (!tx.Open()) {
         return CreateResult::Failed;
     }
@@ -788,7 +860,7 @@ GrantResult SqliteStorage::GrantReward(int64_t placementId, int64_t accountId, i
                                        int64_t incomeMilli, const std::string& transId,
                                        const GrantLimits& limits, int64_t& balanceMilli) {
     std::lock_guard lock(mutex);
-    Transaction tx([this](const char* sql) { return Exec(sql); }, Transaction::Durable);
+    Transaction tx(*this, Transaction::Durable);
     if (!tx.Open()) {
         return GrantResult::Failed;
     }
@@ -952,7 +1024,7 @@ int64_t SqliteStorage::AddressWait(const std::string& address, const char* kind)
 void SqliteStorage::AddressCount(const std::string& address, const char* kind,
                                  const AttemptLimit& limit) {
     std::lock_guard lock(mutex);
-    Transaction tx([this](const char* sql) { return Exec(sql); });
+    Transaction tx(*this);
     if (!tx.Open()) {
         return;
     }
@@ -1040,7 +1112,7 @@ WithdrawResult SqliteStorage::Withdraw(int64_t accountId, const std::string& req
                                        int64_t amountMilli, const std::string& transId,
                                        WithdrawalEntry& entry) {
     std::lock_guard lock(mutex);
-    Transaction tx([this](const char* sql) { return Exec(sql); });
+    Transaction tx(*this, Transaction::Durable);
     if (!tx.Open()) {
         return WithdrawResult::Failed;
     }
@@ -1119,7 +1191,7 @@ WithdrawResult SqliteStorage::Withdraw(int64_t accountId, const std::string& req
 GrantResult SqliteStorage::GrantSidebarReward(int64_t accountId, int64_t incomeMilli,
                                               const std::string& transId, int64_t& balanceMilli) {
     std::lock_guard lock(mutex);
-    Transaction tx([this](const char* sql) { return Exec(sql); });
+    Transaction tx(*this, Transaction::Durable);
     if (!tx.Open()) {
         return GrantResult::Failed;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The embedded backend: one SQLite file in WAL mode, one connection; every call is serialised by a
-// mutex and is its own transaction. Registrations and grants are synced to the disk before they
-// are answered; checkpoints run on a thread of their own, so other requests do not wait for the
-// disk.
+// mutex and is its own transaction, or a savepoint of the batch it runs in. Registrations,
+// grants and withdrawals are synced to the disk before they are answered; checkpoints run on a
+// thread of their own, so other requests do not wait for the disk.
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -27,6 +27,10 @@ public:
     int SchemaVersion() override;
     bool Healthy() override;
     int ParallelCalls() const override { return 1; }
+    bool GroupsCommits() const override { return true; }
+    bool BeginBatch() override;
+    bool BatchIntact() override;
+    bool EndBatch() override;
 
     std::optional<AccountRecord> GuestLogin(const std::string& unionid) override;
     std::optional<AccountRecord> WeChatDevLogin() override;
@@ -67,9 +71,12 @@ public:
 
 private:
     struct Statement;
+    class Transaction;
     sqlite3_stmt* Prepare(const char* sql);
     bool Exec(const char* sql);
     bool Migrate(std::string& error);
+    // Puts every commit so far on the disk.
+    bool SyncLog();
     std::optional<AccountRecord> FindAccount(const char* sql, const std::string* text, int64_t id);
     std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
                                              const std::string& nickname);
@@ -85,7 +92,10 @@ private:
     void StopCheckpointer();
     static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
-    std::mutex mutex;
+    // Recursive: a batch holds it from BeginBatch to EndBatch while its calls take it again.
+    std::recursive_mutex mutex;
+    bool batchOpen = false;     // a batch's transaction is open (its thread holds the lock)
+    bool batchDurable = false;  // a durable call ran in it: its commit is synced to the disk
     sqlite3* db = nullptr;
     std::map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal's address
 

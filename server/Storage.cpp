@@ -3,9 +3,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
-#include "server/PostgresStorage.h"
 #include "server/SqliteStorage.h"
 
 namespace TorvikServer {
@@ -13,6 +13,7 @@ namespace TorvikServer {
 namespace {
 
 constexpr std::string_view kPostgresSchemes[] = {"postgresql://", "postgres://"};
+std::atomic<Storage::Backend> postgresBackend{nullptr};
 
 }  // namespace
 
@@ -22,10 +23,16 @@ bool Storage::IsPostgresAddress(const std::string& address) {
 }
 
 std::unique_ptr<Storage> Storage::ForAddress(const std::string& address) {
-    if (IsPostgresAddress(address)) {
-        return std::make_unique<PostgresStorage>();
+    const Backend postgres = postgresBackend.load();
+    if (IsPostgresAddress(address) && postgres) {
+        return postgres();
     }
+    // Without the backend a PostgreSQL address reaches SQLite, which refuses it by name.
     return std::make_unique<SqliteStorage>();
+}
+
+void Storage::SetPostgresBackend(Backend backend) {
+    postgresBackend.store(backend);
 }
 
 std::string Storage::Masked(const std::string& address) {

@@ -89,8 +89,9 @@ struct AttemptLimit {
 
 // What the server keeps: accounts, balances, the ledger of balance changes and the ad placements
 // handed out. Two backends: SqliteStorage (one file, embedded) and PostgresStorage (one database
-// server that any number of server nodes share). Every call is its own transaction and is safe
-// from any thread. Money is kept in thousandths (milli) to stay exact.
+// server that any number of server nodes share). Every call is its own transaction (within a
+// batch, a part of the batch's that commits or rolls back whole) and is safe from any thread. Money
+// is kept in thousandths (milli) to stay exact.
 class Storage {
 public:
     static constexpr int kSchemaVersion = 4;
@@ -99,7 +100,11 @@ public:
 
     // The backend for a database address: a "postgresql://" address (its password from the
     // environment or a password file, never in the address), else a SQLite file path.
+    // PostgreSQL only where the program enabled it (PostgresStorage::Enable): the game's embedded
+    // server never does, so it starts without libpq and its dependencies.
     static std::unique_ptr<Storage> ForAddress(const std::string& address);
+    using Backend = std::unique_ptr<Storage> (*)();
+    static void SetPostgresBackend(Backend backend);
     static bool IsPostgresAddress(const std::string& address);
     // The address as a log line may show it: a password in it, against the rules, is masked.
     static std::string Masked(const std::string& address);
@@ -113,6 +118,19 @@ public:
     virtual bool Healthy() = 0;
     // How many calls run side by side to good effect (1 where they are serialised anyway).
     virtual int ParallelCalls() const = 0;
+
+    // Group commit: the calls one thread makes between BeginBatch and EndBatch share one
+    // transaction and one commit (with the durability of the most durable of them); a call that
+    // fails rolls back only its own writes. Nothing the calls wrote may be reported to anyone
+    // before EndBatch has returned true. Backends without it run every call on its own.
+    virtual bool GroupsCommits() const { return false; }
+    // False when no batch could be opened: the calls then commit one by one.
+    virtual bool BeginBatch() { return false; }
+    // Whether the batch's writes so far are still to be committed (an I/O failure can take the
+    // whole transaction back; the calls before it are then lost).
+    virtual bool BatchIntact() { return true; }
+    // False when the commit failed: every write of the batch is then gone.
+    virtual bool EndBatch() { return true; }
 
     // The guest account of a device, made on its first login; counts the login.
     virtual std::optional<AccountRecord> GuestLogin(const std::string& unionid) = 0;

@@ -4,6 +4,9 @@
 
 #include <boost/asio/post.hpp>
 
+#include <tuple>
+#include <utility>
+
 #include "net/wire/WireJson.h"
 #include "platform/log/Log.h"
 #include "server/Protocol.h"
@@ -91,28 +94,20 @@ void WebSocketSession::OnRead(beast::error_code ec, size_t) {
     }
     Request request = GameService::Parse(text);
     const LimitsConfig& limits = context->config.limits;
-    if (GameService::IsSlow(request)) {
-        Offload(std::move(request), context->hashPool, context->hashQueued, limits.hashQueueLimit,
-                "hashing");
-    } else {
-        // A slow query then holds a storage worker, never a network thread.
-        Offload(std::move(request), context->storagePool, context->storageQueued,
-                limits.storageQueueLimit, "storage");
-    }
-}
-
-void WebSocketSession::Offload(Request request, boost::asio::thread_pool& pool,
-                               std::atomic<int>& queued, int limit, const char* queue) {
+    const bool slow = GameService::IsSlow(request);
+    std::atomic<int>& queued = slow ? context->hashQueued : context->storageQueued;
     // Bounded, so a flood of logins cannot hold every real one back behind it.
-    if (queued.fetch_add(1) >= limit) {
+    if (queued.fetch_add(1) >= (slow ? limits.hashQueueLimit : limits.storageQueueLimit)) {
         queued.fetch_sub(1);
         Engine::Log::Info("Server: {0}: the {1} queue is full, request {2} refused", state.peer,
-                          queue, request.code);
-        Send({GameService::Refusal(request.code, RECEIVE_REQUESTFAIL, "服务器繁忙，请稍后再试")});
+                          slow ? "hashing" : "storage", request.code);
+        Send({GameService::Refusal(request.code, RECEIVE_REQUESTFAIL, kDescBusy)});
         return;
     }
     // Reading waits until this answer is written, so the state is touched by one thread at a time.
-    boost::asio::post(pool, [self = shared_from_this(), request = std::move(request), &queued] {
+    auto run = [self = shared_from_this(), request = std::move(request), &queued] {
+        // What a request may change on the link, put back if its writes are lost.
+        std::pair<int64_t, std::string> before{self->state.accountId, self->state.device};
         std::vector<std::string> replies;
         if (self->PeerGone()) {
             Engine::Log::Info("Server: {0} left before its request {1} ran: dropped",
@@ -121,14 +116,30 @@ void WebSocketSession::Offload(Request request, boost::asio::thread_pool& pool,
             replies = self->context->service->Handle(self->state, request);
         }
         queued.fetch_sub(1);
-        boost::asio::post(self->ws.get_executor(), [self, replies = std::move(replies)]() mutable {
-            if (replies.empty()) {
-                self->DoRead();  // reads the end of the connection
-                return;
+        return [self, code = request.code, before = std::move(before),
+                replies = std::move(replies)](bool committed) mutable {
+            if (!committed && !replies.empty()) {
+                // What the request wrote is gone: nothing of it is told, or kept on the link.
+                std::tie(self->state.accountId, self->state.device) = std::move(before);
+                replies = {GameService::Refusal(code, RECEIVE_REQUESTFAIL, kDescBusy)};
             }
-            self->Send(std::move(replies));
-        });
-    });
+            boost::asio::post(self->ws.get_executor(),
+                              [self, replies = std::move(replies)]() mutable {
+                                  if (replies.empty()) {
+                                      self->DoRead();  // reads the end of the connection
+                                      return;
+                                  }
+                                  self->Send(std::move(replies));
+                              });
+        };
+    };
+    if (slow) {
+        // Hashing holds a thread of its own pool; a slow query holds a storage worker. Neither
+        // holds a network thread.
+        boost::asio::post(context->hashPool, [run = std::move(run)]() mutable { run()(true); });
+    } else {
+        context->storageQueue.Post(std::move(run));
+    }
 }
 
 bool WebSocketSession::PeerGone() {

@@ -30,10 +30,6 @@ private:
     void WriteNext();
     void OnWrite(boost::beast::error_code ec, size_t bytes);
     void OnEnd(boost::beast::error_code ec);
-    // Runs a request on a pool off the network threads (password hashing, or the database), if
-    // the pool's queue has room.
-    void Offload(Request request, boost::asio::thread_pool& pool, std::atomic<int>& queued,
-                 int limit, const char* queue);
     // The client has closed its side (work queued for it can be dropped).
     bool PeerGone();
 

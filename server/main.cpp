@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/log/Log.h"
+#include "server/PostgresStorage.h"
 #include "server/Server.h"
 
 namespace {
@@ -33,6 +34,7 @@ bool ParseInt(const char* text, int32_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TorvikServer::PostgresStorage::Enable();
     TorvikServer::ServerConfig config;
     config.port = 8080;
     std::string configPath, dbPath, bind;

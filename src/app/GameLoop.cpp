@@ -80,19 +80,16 @@ int GameLoop::RunFrames(Engine::Window& window, int frames) {
 }
 
 int GameLoop::RunScriptFile(Engine::Window& window, const std::string& path) {
-    TapScript script;
-    std::vector<std::string> errors;
-    if (!TapScript::Load(path, &script, &errors)) {
-        for (const std::string& e : errors) {
-            Engine::Log::Error("Tap script {0}", e);
-        }
+    const Engine::Result<TapScript> script = TapScript::Load(path);
+    if (!script) {
+        Engine::Log::Error("Tap script {0}", script.error);
         return 2;
     }
-    for (const std::string& e : errors) {
+    for (const std::string& e : script.value->errors()) {
         Engine::Log::Error("Tap script {0}, {1}", path, e);
     }
-    const int result = RunScript(window, script);
-    return errors.empty() ? result : 1;
+    const int result = RunScript(window, *script.value);
+    return script.value->errors().empty() ? result : 1;
 }
 
 int GameLoop::RunScript(Engine::Window& window, const TapScript& script) {

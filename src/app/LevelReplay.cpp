@@ -94,7 +94,6 @@ LevelReplay::~LevelReplay() {
         return;
     }
     Engine::Reset();
-    Engine::Input::Reset();
     Engine::SettingsStore::Get().Close();
     DataManager::ClearCaches();
     Engine::Log::RemoveSink(sink);
@@ -128,12 +127,12 @@ void LevelReplay::RunSeconds(double seconds) {
     frames += n;
 }
 
-bool LevelReplay::Begin(int number, double rate, std::string* problem) {
+Engine::Result<> LevelReplay::Begin(int number, double rate) {
+    using Begun = Engine::Result<>;
     Engine::World& world = Engine::World::Get();
     frameRate = rate;
     const double dt = 1.0 / rate;
     Engine::Reset();
-    Engine::Input::Reset();
     Engine::Screen::SetSize(1080, 1920);
     Engine::Screen::SetSafeInsets({});
     ScrewPlayerInput::canInput = true;
@@ -147,8 +146,7 @@ bool LevelReplay::Begin(int number, double rate, std::string* problem) {
         ++frames;
     }
     if (world.ActiveScene().name() != "TorviksScene") {
-        *problem = "the gameplay scene does not load";
-        return false;
+        return Begun::Fail("the gameplay scene does not load");
     }
     world.RunFrames(2, dt);
     frames += 2;
@@ -161,18 +159,16 @@ bool LevelReplay::Begin(int number, double rate, std::string* problem) {
     auto* rect = start ? start->sceneObject().GetComponent<Engine::UIRect>() : nullptr;
     const Engine::Canvas* canvas = start ? Engine::Canvas::RootOf(start->sceneObject()) : nullptr;
     if (!rect || !canvas) {
-        *problem = "the main menu has no start button";
-        return false;
+        return Begun::Fail("the main menu has no start button");
     }
     Engine::UISystem::Get().CollectNodes();
     Engine::Input::Tap(canvas->CanvasToScreen(rect->CanvasRect().Center()));
     world.RunFrames(3, dt);
     frames += 3;
     if (!Level() || Manager()->gameState != GameState::Playing) {
-        *problem = "no level came into play from the start button";
-        return false;
+        return Begun::Fail("no level came into play from the start button");
     }
-    return true;
+    return Begun::Ok();
 }
 
 LevelReplay::Result LevelReplay::Play(const LevelLine& line, const Variant& variant) {
@@ -200,9 +196,8 @@ LevelReplay::Result LevelReplay::Play(const LevelLine& line, const Variant& vari
     };
 
     const long framesBefore = frames;
-    std::string problem;
-    if (!Begin(line.number, variant.frameRate, &problem)) {
-        return fail(problem);
+    if (Engine::Result<> begun = Begin(line.number, variant.frameRate); !begun) {
+        return fail(std::move(begun.error));
     }
     result.frames = frames - framesBefore;
     auto* manager = Manager();
@@ -271,12 +266,11 @@ LevelReplay::Result LevelReplay::Play(const LevelLine& line, const Variant& vari
     return result;
 }
 
-std::optional<LevelLine> LevelReplay::ReadLine(const std::string& sourceFile, std::string* error) {
+Engine::Result<LevelLine> LevelReplay::ReadLine(const std::string& sourceFile) {
     std::ifstream in(sourceFile);
     const auto j = nlohmann::json::parse(in, nullptr, false);
     auto refuse = [&](const std::string& why) {
-        *error = fmt::format("{}: {}", sourceFile, why);
-        return std::nullopt;
+        return Engine::Result<LevelLine>::Fail(fmt::format("{}: {}", sourceFile, why));
     };
     if (!j.is_object() || !j.contains("name") || !j["name"].is_string() || !j.contains("holes") ||
         !j["holes"].is_object()) {
@@ -316,7 +310,7 @@ std::optional<LevelLine> LevelReplay::ReadLine(const std::string& sourceFile, st
         step.lockedLeft = m.value("locked", 0);
         line.steps.push_back(step);
     }
-    return line;
+    return Engine::Result<LevelLine>::Ok(std::move(line));
 }
 
 std::string LevelReplay::SourcesFolder() {

@@ -6,11 +6,11 @@
 // deterministic and costs only CPU time. Used by the level tool's verifier, the level tests and
 // the levels benchmark.
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/Result.h"
 
 namespace Engine {
 class SceneObject;
@@ -61,8 +61,8 @@ public:
     Result Play(const LevelLine& line, const Variant& variant);
 
     // A fresh gameplay scene at `frameRate`, started from its main menu's start button on level
-    // `number` (0: the saved one). False with `problem` set when it does not come into play.
-    bool Begin(int number, double frameRate, std::string* problem);
+    // `number` (0: the saved one). Fails, saying why, when it does not come into play.
+    Engine::Result<> Begin(int number, double frameRate);
     // What Begin started; none before.
     TorvikManager* Manager() const;
     Engine::SceneObject* Level() const;
@@ -71,8 +71,8 @@ public:
     void RunSeconds(double seconds);
     long Frames() const { return frames; }
 
-    // The committed line of a level source file ("holes" and "line"), or none with `error` set.
-    static std::optional<LevelLine> ReadLine(const std::string& sourceFile, std::string* error);
+    // The committed line of a level source file ("holes" and "line").
+    static Engine::Result<LevelLine> ReadLine(const std::string& sourceFile);
     // The level sources of the repository the game was built from.
     static std::string SourcesFolder();
     // Every "Level N.json" of the folder, by number.

@@ -19,15 +19,13 @@ bool ParseFrame(const std::string& s, long& out) {
 }
 }  // namespace
 
-TapScript TapScript::Parse(const std::string& text, std::vector<std::string>* errors) {
+TapScript TapScript::Parse(const std::string& text) {
     TapScript script;
     std::istringstream in(text);
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& why) {
-        if (errors) {
-            errors->push_back("line " + std::to_string(number) + ": " + why + ": " + line);
-        }
+        script.lineErrors.push_back("line " + std::to_string(number) + ": " + why + ": " + line);
     };
     while (std::getline(in, line)) {
         ++number;
@@ -91,18 +89,14 @@ TapScript TapScript::Parse(const std::string& text, std::vector<std::string>* er
     return script;
 }
 
-bool TapScript::Load(const std::string& path, TapScript* out, std::vector<std::string>* errors) {
+Engine::Result<TapScript> TapScript::Load(const std::string& path) {
     std::ifstream in(path);
     if (!in) {
-        if (errors) {
-            errors->push_back(path + ": cannot be read");
-        }
-        return false;
+        return Engine::Result<TapScript>::Fail(path + ": cannot be read");
     }
     std::stringstream text;
     text << in.rdbuf();
-    *out = Parse(text.str(), errors);
-    return true;
+    return Engine::Result<TapScript>::Ok(Parse(text.str()));
 }
 
 long TapScript::LastFrame() const {

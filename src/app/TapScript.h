@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Result.h"
+
 namespace Torvik {
 
 struct TapCommand {
@@ -22,12 +24,14 @@ struct TapCommand {
 
 class TapScript {
 public:
-    // Parses the text; lines that do not parse are reported in `errors` with their line number
-    // and left out.
-    static TapScript Parse(const std::string& text, std::vector<std::string>* errors);
-    static bool Load(const std::string& path, TapScript* out, std::vector<std::string>* errors);
+    // Parses the text; lines that do not parse are left out and reported in `errors()`, each
+    // with its line number.
+    static TapScript Parse(const std::string& text);
+    // Fails only for a file that cannot be read.
+    static Engine::Result<TapScript> Load(const std::string& path);
 
     const std::vector<TapCommand>& Commands() const { return commands; }
+    const std::vector<std::string>& errors() const { return lineErrors; }
     // The frame after which nothing is left to do (the quit frame, else the last command).
     long LastFrame() const;
     // Commands of one frame, in file order.
@@ -35,6 +39,7 @@ public:
 
 private:
     std::vector<TapCommand> commands;
+    std::vector<std::string> lineErrors;
 };
 
 }  // namespace Torvik

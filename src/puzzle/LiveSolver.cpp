@@ -129,15 +129,14 @@ void LiveSolver::Follow() {
         extraHoles = 0;
         state = Verdict::Unknown;
         if (now) {
-            std::string error;
-            std::optional<LevelDef> def = TemplateLevelDef::Load(path, &error);
-            if (def && def->holes.size() < LevelState::kMaxHoles &&
-                def->plates.size() <= LevelState::kMaxPlates) {
-                level = std::make_unique<LevelDef>(std::move(*def));
+            Engine::Result<LevelDef> def = TemplateLevelDef::Load(path);
+            if (def && def.value->holes.size() < LevelState::kMaxHoles &&
+                def.value->plates.size() <= LevelState::kMaxPlates) {
+                level = std::make_unique<LevelDef>(std::move(*def.value));
                 model = std::make_unique<LevelSolverModel>(*level);
             } else {
                 Engine::Log::Info("No hint or stuck check on \"{0}\": {1}", path,
-                                  def ? "too many pieces" : error);
+                                  def ? "too many pieces" : def.error);
             }
         }
     }

@@ -211,39 +211,29 @@ void ReadLevel(LevelDef& level, const Json& root) {
 
 }  // namespace
 
-std::optional<LevelDef> TemplateLevelDef::Read(const nlohmann::json& root, std::string* error) {
+Engine::Result<LevelDef> TemplateLevelDef::Read(const nlohmann::json& root) {
     LevelDef level;
     try {
         ReadLevel(level, root);
     } catch (const std::exception& e) {  // Bad, and the JSON library's own type errors
-        if (error) {
-            *error = e.what();
-        }
-        return std::nullopt;
+        return Engine::Result<LevelDef>::Fail(e.what());
     }
-    return level;
+    return Engine::Result<LevelDef>::Ok(std::move(level));
 }
 
-std::optional<LevelDef> TemplateLevelDef::Load(const std::string& resourcePath,
-                                               std::string* error) {
+Engine::Result<LevelDef> TemplateLevelDef::Load(const std::string& resourcePath) {
     const std::string file = Engine::ContentLoader::ResourceFile(resourcePath, {".json"});
     std::ifstream in(file, std::ios::binary);
     if (file.empty() || !in) {
-        if (error) {
-            *error = fmt::format("no template \"{}\"", resourcePath);
-        }
-        return std::nullopt;
+        return Engine::Result<LevelDef>::Fail(fmt::format("no template \"{}\"", resourcePath));
     }
     std::stringstream text;
     text << in.rdbuf();
-    const Engine::Result<Json> root = Engine::ContentLoader::ParseContent(text.str(), file);
+    Engine::Result<Json> root = Engine::ContentLoader::ParseContent(text.str(), file);
     if (!root) {
-        if (error) {
-            *error = root.error;
-        }
-        return std::nullopt;
+        return Engine::Result<LevelDef>::Fail(std::move(root.error));
     }
-    return Read(*root.value, error);
+    return Read(*root.value);
 }
 
 }  // namespace Torvik

@@ -5,19 +5,19 @@
 // device works on exactly the level in front of the player.
 #include <nlohmann/json.hpp>
 
-#include <optional>
 #include <string>
 
+#include "platform/engine/Result.h"
 #include "puzzle/LevelDef.h"
 
 namespace Torvik {
 
 class TemplateLevelDef {
 public:
-    // Null, with the reason in *error, for a template that is not a level the solver knows.
-    static std::optional<LevelDef> Read(const nlohmann::json& root, std::string* error);
+    // Fails, saying why, for a template that is not a level the solver knows.
+    static Engine::Result<LevelDef> Read(const nlohmann::json& root);
     // The template of a resource path ("ScrewNewLevelPrefab/Level 7") from the content.
-    static std::optional<LevelDef> Load(const std::string& resourcePath, std::string* error);
+    static Engine::Result<LevelDef> Load(const std::string& resourcePath);
 };
 
 }  // namespace Torvik

@@ -75,24 +75,24 @@ Engine::Routine InvitePanel::GetRequest(std::string url) {
 }
 
 void InvitePanel::OnPointerClick(const Engine::PointerEventData& event) {
-    if (std::string failure = OpenLinkAt(event.position); !failure.empty()) {
-        Engine::Log::Info("e:" + failure);
+    if (const Engine::Result<> opened = OpenLinkAt(event.position); !opened) {
+        Engine::Log::Info("e:" + opened.error);
     }
 }
 
-std::string InvitePanel::OpenLinkAt(Engine::Vec2 screen) {
+Engine::Result<> InvitePanel::OpenLinkAt(Engine::Vec2 screen) {
     const Engine::Text* link = downloadUrl.Get();
     if (!link) {
-        return "the download link text is missing";
+        return Engine::Result<>::Fail("the download link text is missing");
     }
     const std::optional<std::string> id = link->LinkAt(screen);
     if (!id) {
-        return "no link under the pointer";
+        return Engine::Result<>::Fail("no link under the pointer");
     }
     if (!id->empty()) {
         Engine::Device::OpenURL(downloadStr);
     }
-    return {};
+    return Engine::Result<>::Ok();
 }
 
 }  // namespace Torvik

@@ -8,6 +8,7 @@
 #include "net/wire/QRURL.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Result.h"
 #include "platform/network/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -43,8 +44,8 @@ public:
 
 private:
     Engine::Routine GetRequest(std::string url);
-    // Why nothing opened, or empty.
-    std::string OpenLinkAt(Engine::Vec2 screen);
+    // Fails, saying why, when nothing opened.
+    Engine::Result<> OpenLinkAt(Engine::Vec2 screen);
 
     Engine::HttpClient http;
     // A picture address that arrived while hidden: fetched when the panel shows again.

@@ -39,6 +39,7 @@
 #include "platform/window/Screen.h"
 #include "server/Server.h"
 #include "support/DataDir.h"
+#include "support/HeadlessProcess.h"
 #include "support/SceneBuilder.h"
 
 namespace AdsTest {
@@ -51,8 +52,9 @@ protected:
     static constexpr double kLoadDelay = 0.25;
     static constexpr double kRewardSeconds = 1.0;
 
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
+
     void SetUp() override {
-        Engine::Log::SetQuiet(true);
         Engine::Screen::SetSize(1080, 1920);
         Engine::Screen::SetDpi(160);
         Engine::Start(Torvik::kGameModules);

@@ -45,7 +45,7 @@ TEST_F(GifWriterTest, FramesDecodeWithTheirColoursAndDurations) {
     EXPECT_EQ(gif.FrameCount(), 4);
     ASSERT_TRUE(gif.Close(1000));
 
-    const std::string bytes = ReadText(file);
+    const std::string bytes = TestSupport::ReadFile(file);
     ASSERT_GT(bytes.size(), 13u);
     EXPECT_EQ(bytes.substr(0, 6), "GIF89a");
     EXPECT_EQ(uint8_t(bytes[6]) | uint8_t(bytes[7]) << 8, 40);

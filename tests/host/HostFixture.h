@@ -22,7 +22,8 @@
 #include "platform/log/Log.h"
 #include "platform/render/PixelImage.h"
 #include "platform/window/Screen.h"
-#include "support/TempDir.h"
+#include "support/DataDir.h"
+#include "support/HeadlessProcess.h"
 
 namespace HostTest {
 
@@ -75,25 +76,18 @@ inline DecodedGif DecodeGif(const fs::path& file) {
     return out;
 }
 
-inline std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class HostFixture : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
     void SetUp() override {
-        Engine::Log::SetQuiet(true);
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
         Engine::Screen::SetSize(540, 960);
-        Engine::Device::SetDataDirectory(dataDir);
         UseColourFrames();
     }
     void TearDown() override {
         Engine::Reset();
         Engine::HostSDK::SetFrameSource(nullptr);
-        Engine::Device::SetDataDirectory({});
     }
 
     // Each frame the source is asked for is one colour, kColours in turn.
@@ -115,8 +109,8 @@ protected:
 
     void Frames(int n) { Engine::World::Get().RunFrames(n, 1.0 / 60.0); }
 
-    TestSupport::TempDir tmp;
-    const fs::path& dataDir = tmp.path;
+    TestSupport::DataDir data;
+    const fs::path& dataDir = data.path();
     int framesGiven = 0;
 };
 

@@ -152,7 +152,7 @@ TEST_F(RecorderTest, ARecordingWithoutAScreenIsAnErrorAndFilesAreNeverReplaced) 
     Frames(1);
     ASSERT_EQ(answers.completed.size(), 1u);
     EXPECT_EQ(fs::path(answers.completed[0]).filename(), "record-8.gif");
-    EXPECT_EQ(ReadText(dataDir / "host" / "record-7.gif"), "earlier");
+    EXPECT_EQ(TestSupport::ReadFile(dataDir / "host" / "record-7.gif"), "earlier");
 }
 
 TEST_F(RecorderTest, ClipRangesAreRefused) {

@@ -48,7 +48,8 @@ protected:
         Frames(3);
     }
     nlohmann::json LastShare() {
-        return nlohmann::json::parse(ReadText(HostSDK::LastShareFile()), nullptr, false);
+        return nlohmann::json::parse(TestSupport::ReadFile(HostSDK::LastShareFile()), nullptr,
+                                     false);
     }
     Engine::LogCapture log;
 };
@@ -66,7 +67,7 @@ TEST_F(SDKManagerDYTest, AtStartTheHostIsSimulatedAndTheSidebarChecked) {
         {true, 21, "no sidebar here", "check scene error, errCode:21, errMsg:no sidebar here"},
     };
     for (const Case& c : cases) {
-        Engine::World::Get().Reset();
+        Engine::Reset();
         log.Clear();
         HostSDK::Settings().sidebarAvailable = c.available;
         HostSDK::Settings().sidebarCheckError = {c.errorCode, c.errorMessage};
@@ -201,7 +202,7 @@ TEST_F(SDKManagerDYTest, ShareCarriesTheLastRecordingAndNullBeforeAny) {
             .dump(2) +
         "\n";
     EXPECT_EQ(HostSDK::LastShareFile(), (dataDir / "host" / "share-1.json").string());
-    EXPECT_EQ(ReadText(HostSDK::LastShareFile()), expected);
+    EXPECT_EQ(TestSupport::ReadFile(HostSDK::LastShareFile()), expected);
 
     RecordFor(*sdk, 12);
     sdk->Share();
@@ -221,7 +222,7 @@ TEST_F(SDKManagerDYTest, ShareFailuresAndCancellationsAreLogged) {
         {Engine::ShareOutcome::Cancelled, "ShareAppMessage :cancelled"},
     };
     for (const auto& [outcome, line] : cases) {
-        Engine::World::Get().Reset();
+        Engine::Reset();
         log.Clear();
         HostSDK::Settings().share = outcome;
         auto* sdk = MakeManager();
@@ -289,7 +290,6 @@ TEST_F(SDKManagerDYTest, TheGuidePanelGoesToTheSidebarAndHidesAgain) {
 
 // The real drawing stack, headless: what the window draws is what the recording holds.
 TEST_F(SDKManagerDYTest, TheRecordingHoldsTheDrawnFrames) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     std::unique_ptr<Engine::Window> window;
     ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window));
     HostSDK::SetFrameSource(
@@ -319,7 +319,7 @@ TEST_F(SDKManagerDYTest, TheRecordingHoldsTheDrawnFrames) {
         EXPECT_EQ(d.At(i, 135, 240), kColours[size_t(i) % kColours.size()]) << "frame " << i;
     }
     HostSDK::SetFrameSource(nullptr);
-    Engine::World::Get().Reset();
+    Engine::Reset();
     window.reset();
 }
 
@@ -332,7 +332,6 @@ namespace {
 // The guide, the sidebar screen and a toast as the player sees them. Set TORVIK_SHOTS to a
 // folder to keep the pictures.
 TEST_F(SDKManagerDYTest, TheScreensDrawAsDesigned) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     std::unique_ptr<Engine::Window> window;
     ASSERT_NO_FATAL_FAILURE(TestSupport::OpenHeadlessWindow(window));
     const char* shots = std::getenv("TORVIK_SHOTS");
@@ -382,7 +381,7 @@ TEST_F(SDKManagerDYTest, TheScreensDrawAsDesigned) {
     EXPECT_LT(toast.r, 60);
     EXPECT_LT(toast.g, 60);
 
-    Engine::World::Get().Reset();
+    Engine::Reset();
     window.reset();
 }
 

@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
@@ -39,6 +41,7 @@
 #include "support/HeadlessProcess.h"
 #include "support/HeadlessWindow.h"
 #include "support/RealTime.h"
+#include "support/TempDir.h"
 
 namespace Journeys {
 
@@ -53,9 +56,6 @@ protected:
     static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
 
     void SetUp() override {
-        char pattern[] = "/tmp/torvik-journey-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dataDir = pattern;
         // Short test ads, so a watched video takes a second, not five.
         Engine::AdProvider::Settings ads;
         ads.loadDelaySeconds = 0.05;
@@ -72,8 +72,6 @@ protected:
         Engine::AdProvider::Configure({});
         Torvik::EmbeddedServer::SetConfigAdjuster(nullptr);
         Engine::Device::SetUrlOpener(nullptr);
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
     }
 
     // Starts the game as main() does, in the start-up scene.
@@ -102,7 +100,16 @@ protected:
         Torvik::UserData::Clear();
         Torvik::MsgSystem::RemoveAllListener();
         Torvik::DataManager::ClearCaches();
-        Engine::Input::Reset();
+    }
+
+    // Saved values in the data directory, as an earlier run would have left them.
+    void SaveBeforeLaunch(std::initializer_list<std::pair<std::string, int>> values) {
+        Engine::SettingsStore& store = Engine::SettingsStore::Get();
+        ASSERT_TRUE(store.Open(dataDir.string()));
+        for (const auto& [key, value] : values) {
+            store.SetInt(key, value);
+        }
+        store.Close();
     }
 
     void Relaunch() {
@@ -183,12 +190,10 @@ protected:
         Engine::SceneObject* o = Find(field);
         ASSERT_NE(o, nullptr) << field;
         const Vec2 c = CanvasCentre(*o);
-        std::vector<std::string> errors;
         const Torvik::TapScript script =
             Torvik::TapScript::Parse("at 0 tap " + std::to_string(c.x) + " " + std::to_string(c.y) +
-                                         "\nat 3 type " + text + "\nat 4 quit\n",
-                                     &errors);
-        ASSERT_TRUE(errors.empty()) << errors.front();
+                                     "\nat 3 type " + text + "\nat 4 quit\n");
+        ASSERT_TRUE(script.errors().empty()) << script.errors().front();
         ASSERT_EQ(Torvik::GameLoop::RunScript(*window, script), 0) << field;
     }
 
@@ -250,7 +255,8 @@ protected:
     static constexpr const char* kMenu = "Canvas/TK_GameplayMenu";
     static constexpr const char* kPopup = "Canvas/TK_VictoryPopup";
 
-    fs::path dataDir;
+    TestSupport::TempDir data;
+    const fs::path& dataDir = data.path;
     std::unique_ptr<Engine::Window> window;
     std::vector<std::string> opened;  // addresses the game asked the browser to open
     Engine::LogCapture log;

@@ -272,10 +272,7 @@ TEST_F(Journey, TheAgreementLinksOpenFromTheLoginScreen) {
 }
 
 TEST_F(Journey, MusicPlaysOnAfterLevelEightsSaw) {
-    Engine::SettingsStore::Get().Open(dataDir.string());
-    Engine::SettingsStore::Get().SetInt("keyIndexLevel_TK", 7);
-    Engine::SettingsStore::Get().SetInt("keyLevelUnlock_TK", 7);
-    Engine::SettingsStore::Get().Close();
+    SaveBeforeLaunch({{"keyIndexLevel_TK", 7}, {"keyLevelUnlock_TK", 7}});
     Launch();
     GuestLogin();
     Tap("Canvas/MainPanel/Btns/Btn_GameStart");
@@ -342,10 +339,7 @@ TEST_F(Journey, TheSkipButtonShowsARewardedVideoAndSkipsOnTheServersGrant) {
 }
 
 TEST_F(Journey, AnAdLockedHoleOpensOnceTheVideosRewardIsGranted) {
-    Engine::SettingsStore::Get().Open(dataDir.string());
-    Engine::SettingsStore::Get().SetInt("keyIndexLevel_TK", 5);
-    Engine::SettingsStore::Get().SetInt("keyLevelUnlock_TK", 5);
-    Engine::SettingsStore::Get().Close();
+    SaveBeforeLaunch({{"keyIndexLevel_TK", 5}, {"keyLevelUnlock_TK", 5}});
     Launch();
     GuestLogin();
     Tap("Canvas/MainPanel/Btns/Btn_GameStart");
@@ -386,10 +380,7 @@ TEST_F(Journey, AnAdLockedHoleOpensOnceTheVideosRewardIsGranted) {
 // Spent helpers offer a rewarded video (the green badge) and come back on the server's grant:
 // undo with three more uses, the bomb with two more.
 TEST_F(Journey, SpentUndoAndItemsComeBackByRewardedVideo) {
-    Engine::SettingsStore::Get().Open(dataDir.string());
-    Engine::SettingsStore::Get().SetInt(
-        Torvik::ItemManager::AmountKey(Torvik::Item::ItemType::Bomb), 0);
-    Engine::SettingsStore::Get().Close();
+    SaveBeforeLaunch({{Torvik::ItemManager::AmountKey(Torvik::Item::ItemType::Bomb), 0}});
     Launch();
     GuestLogin();
     Tap("Canvas/MainPanel/Btns/Btn_GameStart");
@@ -470,11 +461,8 @@ TEST_F(Journey, ARefusedRefillSaysWhyAndGrantsNothing) {
         config.limits.grantsPerAccountPerDay = 1;
     });
     using Torvik::Item;
-    Engine::SettingsStore::Get().Open(dataDir.string());
-    Engine::SettingsStore::Get().SetInt(Torvik::ItemManager::AmountKey(Item::ItemType::Bomb), 0);
-    Engine::SettingsStore::Get().SetInt(
-        Torvik::ItemManager::AmountKey(Item::ItemType::Screwdrivers), 0);
-    Engine::SettingsStore::Get().Close();
+    SaveBeforeLaunch({{Torvik::ItemManager::AmountKey(Item::ItemType::Bomb), 0},
+                      {Torvik::ItemManager::AmountKey(Item::ItemType::Screwdrivers), 0}});
     Launch();
     GuestLogin();
     Tap("Canvas/MainPanel/Btns/Btn_GameStart");

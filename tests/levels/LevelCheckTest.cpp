@@ -12,6 +12,7 @@
 #include "platform/log/Log.h"
 #include "puzzle/LevelCheck.h"
 #include "puzzle/TorvikManager.h"
+#include "support/ContentRoot.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -62,9 +63,10 @@ protected:
     void SetUp() override {
         Engine::Start(Torvik::kGameModules);
         Engine::Reset();
-        Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
     }
     void TearDown() override { Engine::Reset(); }
+
+    TestSupport::ContentRoot gameContent;
 };
 
 TEST_F(LevelCheckTest, ShippedLevelsKeepThePinnedScrewInvariant) {
@@ -135,22 +137,20 @@ TEST_F(LevelCheckTest, TheLevelLoaderReportsABrokenTemplate) {
     nlohmann::json* hole = Child(*Child(*Child(broken, "plateLayer1"), "Plate 1"), "Hole b");
     (*hole)["position"][1] = (*hole)["position"][1].get<float>() - 0.2f;
     std::filesystem::create_directories(content.path / "resources" / "ScrewNewLevelPrefab");
-    TestSupport::WriteFile(content.File("resources/ScrewNewLevelPrefab/Level 1.json"), broken.dump());
+    TestSupport::WriteFile(content.File("resources/ScrewNewLevelPrefab/Level 1.json"),
+                           broken.dump());
 
     Engine::LogCapture log;
     {
         Torvik::LevelReplay replay(TORVIK_CONTENT_DIR);
-        std::string problem;
-        ASSERT_TRUE(replay.Begin(1, 60, &problem)) << problem;  // the shipped level 1 first
-        Engine::ContentLoader::SetContentRoot(content.Str());
-        Engine::ContentLoader::ClearCache();
+        const Engine::Result<> begun = replay.Begin(1, 60);
+        ASSERT_TRUE(begun) << begun.error;  // the shipped level 1 first
+        TestSupport::ContentRoot::Use(content.Str());
         replay.Manager()->ReloadLevel();
     }
     EXPECT_TRUE(log.ContainsSubstring(
         "Level 1: ScrewHolder/Screw 2: plate hole plateLayer1/Plate 1/Hole b lies 0.200"))
         << "the loader names the level and the object";
-    Engine::ContentLoader::SetContentRoot(TORVIK_CONTENT_DIR);
-    Engine::ContentLoader::ClearCache();
 }
 
 }  // namespace

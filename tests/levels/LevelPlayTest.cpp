@@ -46,11 +46,10 @@ TEST(LevelSet, EveryLevelOfTheListHasItsSourceLineAndTemplate) {
     for (int n = 1; n <= kLevels; ++n) {
         SCOPED_TRACE(fmt::format("Level {}", n));
         EXPECT_EQ(files[n - 1], SourceOf(n));
-        std::string error;
-        const auto line = LevelReplay::ReadLine(SourceOf(n), &error);
-        ASSERT_TRUE(line) << error;
-        EXPECT_EQ(line->number, n);
-        EXPECT_EQ(line->steps.back().platesLeft, 0) << "the line ends with the board clear";
+        const auto line = LevelReplay::ReadLine(SourceOf(n));
+        ASSERT_TRUE(line) << line.error;
+        EXPECT_EQ(line.value->number, n);
+        EXPECT_EQ(line.value->steps.back().platesLeft, 0) << "the line ends with the board clear";
         EXPECT_TRUE(std::filesystem::exists(std::string(TORVIK_CONTENT_DIR) +
                                             "/resources/ScrewNewLevelPrefab/Level " +
                                             std::to_string(n) + ".json"));
@@ -68,16 +67,16 @@ TEST(LevelSet, EachCommittedLineIsTheSolversShortestLine) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        std::string error;
-        const auto line = LevelReplay::ReadLine(SourceOf(n), &error);
-        ASSERT_TRUE(line) << error;
+        const auto line = LevelReplay::ReadLine(SourceOf(n));
+        ASSERT_TRUE(line) << line.error;
         const Torvik::LevelSolver::Result r = Torvik::LevelSolver(level).Solve();
         ASSERT_TRUE(r.found) << r.problem;
-        ASSERT_EQ(r.moves.size(), line->steps.size());
+        ASSERT_EQ(r.moves.size(), line.value->steps.size());
         for (size_t i = 0; i < r.moves.size(); ++i) {
-            EXPECT_EQ(level.holes[r.moves[i].from].at, line->steps[i].from) << "move " << i + 1;
-            EXPECT_EQ(level.holes[r.moves[i].to].at, line->steps[i].to) << "move " << i + 1;
-            EXPECT_EQ(r.moves[i].platesLeft, line->steps[i].platesLeft) << "move " << i + 1;
+            EXPECT_EQ(level.holes[r.moves[i].from].at, line.value->steps[i].from)
+                << "move " << i + 1;
+            EXPECT_EQ(level.holes[r.moves[i].to].at, line.value->steps[i].to) << "move " << i + 1;
+            EXPECT_EQ(r.moves[i].platesLeft, line.value->steps[i].platesLeft) << "move " << i + 1;
         }
     }
 }
@@ -86,9 +85,8 @@ class LevelLine : public ::testing::TestWithParam<int> {};
 
 TEST_P(LevelLine, WinsByTapsInTheGameplaySceneInEveryVariant) {
     const int n = GetParam();
-    std::string error;
-    const auto line = LevelReplay::ReadLine(SourceOf(n), &error);
-    ASSERT_TRUE(line) << error;
+    const auto line = LevelReplay::ReadLine(SourceOf(n));
+    ASSERT_TRUE(line) << line.error;
     LevelReplay replay(TORVIK_CONTENT_DIR);
     ASSERT_TRUE(replay.Ready());
     const bool all = !Sanitized() || n % 10 == 1;
@@ -98,7 +96,7 @@ TEST_P(LevelLine, WinsByTapsInTheGameplaySceneInEveryVariant) {
             continue;
         }
         SCOPED_TRACE(variant.Name());
-        const LevelReplay::Result r = replay.Play(*line, variant);
+        const LevelReplay::Result r = replay.Play(*line.value, variant);
         EXPECT_TRUE(r.won);
         EXPECT_EQ(r.problems, std::vector<std::string>{});
         EXPECT_EQ(DataManager::indexLevel_TK(), n) << "the win moved the saved level on";
@@ -118,9 +116,8 @@ TEST(LevelPlay, SavedProgressSurvivesARestart) {
         {
             LevelReplay replay(TORVIK_CONTENT_DIR, data.Str());
             for (int n = 1; n <= 2; ++n) {
-                std::string error;
-                const auto line = LevelReplay::ReadLine(SourceOf(n), &error);
-                failures += !line || !replay.Play(*line, LevelReplay::Variants()[4]).won;
+                const auto line = LevelReplay::ReadLine(SourceOf(n));
+                failures += !line || !replay.Play(*line.value, LevelReplay::Variants()[4]).won;
             }
         }
         _exit(failures == 0 ? 0 : 1);
@@ -131,8 +128,8 @@ TEST(LevelPlay, SavedProgressSurvivesARestart) {
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the first run did not win levels 1 and 2";
 
     LevelReplay again(TORVIK_CONTENT_DIR, data.Str());
-    std::string problem;
-    ASSERT_TRUE(again.Begin(0, 60, &problem)) << problem;
+    const Engine::Result<> begun = again.Begin(0, 60);
+    ASSERT_TRUE(begun) << begun.error;
     EXPECT_EQ(again.Level()->name(), "Level 3");
     EXPECT_EQ(DataManager::indexLevel_TK(), 2);
     EXPECT_EQ(DataManager::levelUnlock_TK(), 2);
@@ -141,8 +138,8 @@ TEST(LevelPlay, SavedProgressSurvivesARestart) {
 TEST(LevelPlay, TapsOnABlockedHoleAreRefusedThroughThePlate) {
     // Level 4: the bridge plate lies over hole g without a hole of its own there.
     LevelReplay replay(TORVIK_CONTENT_DIR);
-    std::string problem;
-    ASSERT_TRUE(replay.Begin(4, 60, &problem)) << problem;
+    const Engine::Result<> begun = replay.Begin(4, 60);
+    ASSERT_TRUE(begun) << begun.error;
     ASSERT_EQ(replay.Level()->name(), "Level 4");
     Engine::Transform* screw = replay.Level()->transform().Find("ScrewHolder/Screw 4");
     ASSERT_NE(screw, nullptr);

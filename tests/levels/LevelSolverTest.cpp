@@ -177,9 +177,8 @@ TEST(LevelSolver, OnSomeShippedLevelsTheBombIsTheShortWayThrough) {
         const std::string file =
             Torvik::LevelReplay::SourcesFolder() + "/Level " + std::to_string(n) + ".json";
         const LevelDef level = Torvik::ReadLevelSource(file);
-        std::string error;
-        const auto line = Torvik::LevelReplay::ReadLine(file, &error);
-        ASSERT_TRUE(line) << error;
+        const auto line = Torvik::LevelReplay::ReadLine(file);
+        ASSERT_TRUE(line) << line.error;
         const LevelSolver solver(level);
         size_t best = 0;
         for (int p = 0; p < int(level.plates.size()); ++p) {
@@ -193,7 +192,7 @@ TEST(LevelSolver, OnSomeShippedLevelsTheBombIsTheShortWayThrough) {
             }
         }
         ASSERT_GT(best, 0u) << "no bomb leads to a win";
-        EXPECT_LE(best + 3, line->steps.size());
+        EXPECT_LE(best + 3, line.value->steps.size());
     }
 }
 

@@ -35,10 +35,10 @@ TEST(TemplateLevelDef, EveryShippedTemplateReadsBackAsItsSourceAndSolvesAsShort)
                                     fmt::format("Level {}.json", n))
                                        .string();
         const LevelDef want = Torvik::ReadLevelSource(source);
-        std::string error;
-        const std::optional<LevelDef> got =
-            Torvik::TemplateLevelDef::Load(fmt::format("ScrewNewLevelPrefab/Level {}", n), &error);
-        ASSERT_TRUE(got) << error;
+        const Engine::Result<LevelDef> read =
+            Torvik::TemplateLevelDef::Load(fmt::format("ScrewNewLevelPrefab/Level {}", n));
+        ASSERT_TRUE(read) << read.error;
+        const std::optional<LevelDef>& got = read.value;
         ASSERT_EQ(got->holes.size(), want.holes.size());
         for (size_t h = 0; h < want.holes.size(); ++h) {
             EXPECT_EQ(got->holes[h].id, want.holes[h].id);
@@ -67,27 +67,28 @@ TEST(TemplateLevelDef, EveryShippedTemplateReadsBackAsItsSourceAndSolvesAsShort)
         if (n % SolveEvery() != 2) {
             continue;
         }
-        const auto line = Torvik::LevelReplay::ReadLine(source, &error);
-        ASSERT_TRUE(line) << error;
+        const auto line = Torvik::LevelReplay::ReadLine(source);
+        ASSERT_TRUE(line) << line.error;
         Torvik::LevelSolverModel model(*got);
         Torvik::LineSearch search(model, Torvik::LevelSolver(*got).Start());
         while (!search.Step(500)) {
         }
         ASSERT_EQ(search.verdict(), Torvik::LineSearch::Verdict::Found);
-        EXPECT_EQ(search.Line().size(), line->steps.size());
+        EXPECT_EQ(search.Line().size(), line.value->steps.size());
     }
 }
 
 TEST(TemplateLevelDef, RefusesATemplateThatIsNoLevel) {
-    std::string error;
-    EXPECT_FALSE(Torvik::TemplateLevelDef::Read(nlohmann::json::object(), &error));
-    EXPECT_NE(error.find("ScrewHoleHolder"), std::string::npos) << error;
+    const auto empty = Torvik::TemplateLevelDef::Read(nlohmann::json::object());
+    EXPECT_FALSE(empty);
+    EXPECT_NE(empty.error.find("ScrewHoleHolder"), std::string::npos) << empty.error;
     const auto bad = nlohmann::json::parse(R"({"children": [
         {"name": "ScrewHoleHolder", "children": [{"name": "Hole a", "position": [0, 0, 0]}]},
         {"name": "ScrewHolder", "children": [{"name": "Screw 1", "components": [
             {"type": "Screw", "boardScrewHole": "ScrewHoleHolder/Hole z"}]}]}]})");
-    EXPECT_FALSE(Torvik::TemplateLevelDef::Read(bad, &error));
-    EXPECT_NE(error.find("no board hole z"), std::string::npos) << error;
+    const auto unknownHole = Torvik::TemplateLevelDef::Read(bad);
+    EXPECT_FALSE(unknownHole);
+    EXPECT_NE(unknownHole.error.find("no board hole z"), std::string::npos) << unknownHole.error;
 }
 
 }  // namespace

@@ -6,11 +6,10 @@
 #include "NetFixture.h"
 #include "net/LoginPanel.h"
 #include "net/RegistPanel.h"
-#include "platform/render/RenderDevice.h"
-#include "platform/render/Renderer2D.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
+#include "support/HeadlessDevice.h"
 
 namespace NetTest {
 namespace {
@@ -19,7 +18,7 @@ using Torvik::GameManager;
 using Torvik::LoginPanel;
 using Torvik::UserData;
 
-class LoginTest : public NetFixture {
+class LoginTest : public NetFixture, protected TestSupport::HeadlessDevice {
 protected:
     void SetUp() override {
         NetFixture::SetUp();
@@ -186,14 +185,7 @@ TEST_F(LoginTest, OnlyTheExactNormalStateOpensTheGame) {
 }
 
 TEST_F(LoginTest, AgreementLinksOpenInTheBrowser) {
-    Engine::RenderDeviceOptions options;
-    options.headless = true;
-    options.width = 1080;
-    options.height = 1920;
-    auto made = Engine::RenderDevice::Create(options);
-    auto device = std::move(made.value).value_or(nullptr);
-    ASSERT_TRUE(device) << made.error;
-    auto renderer = std::make_unique<Engine::Renderer2D>(*device);
+    ASSERT_NO_FATAL_FAILURE(OpenDevice(1080, 1920));
     Engine::UISystem::Get().AttachRenderer(renderer.get());
 
     const auto rects = panel->mSelftext->LinkRects();

@@ -32,6 +32,7 @@
 #include "platform/window/Screen.h"
 #include "server/Server.h"
 #include "support/DataDir.h"
+#include "support/HeadlessProcess.h"
 #include "support/SceneBuilder.h"
 
 namespace NetTest {
@@ -44,8 +45,9 @@ inline void ClearUserData() {
 
 class NetFixture : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
+
     void SetUp() override {
-        Engine::Log::SetQuiet(true);
         Engine::Device::SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
         Engine::Screen::SetSize(1080, 1920);
 

@@ -22,11 +22,6 @@ void WriteFile(const fs::path& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 bool IsHexId(const std::string& id) {
     return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -79,7 +74,7 @@ TEST_F(DeviceTest, DeviceIdIsMadeOnceAndKept) {
     EXPECT_FALSE(fs::exists(dataDir / "device_id"));
     std::string id = Device::DeviceId();
     EXPECT_TRUE(IsHexId(id)) << id;
-    EXPECT_EQ(ReadWhole(dataDir / "device_id"), id + "\n");
+    EXPECT_EQ(TestSupport::ReadFile(dataDir / "device_id"), id + "\n");
     EXPECT_EQ(Device::DeviceId(), id);
 
     Device::SetDataDirectory(dataDir);  // forgets the cached id: read back from the file
@@ -111,7 +106,7 @@ TEST_F(DeviceTest, CorruptDeviceIdFileIsReplaced) {
         Engine::LogCapture log;
         std::string id = Device::DeviceId();
         EXPECT_TRUE(IsHexId(id)) << id;
-        EXPECT_EQ(ReadWhole(dataDir / "device_id"), id + "\n");
+        EXPECT_EQ(TestSupport::ReadFile(dataDir / "device_id"), id + "\n");
         EXPECT_TRUE(log.ContainsSubstring("is unreadable or corrupt; made a new device id"));
         // The replacement is what later runs read.
         Device::SetDataDirectory(dataDir);
@@ -240,8 +235,8 @@ TEST_F(DeviceTest, BrowserOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(fs::exists(args));
-    EXPECT_EQ(ReadWhole(args), url);
-    EXPECT_EQ(ReadWhole(root / "opener.count"), "1");
+    EXPECT_EQ(TestSupport::ReadFile(args), url);
+    EXPECT_EQ(TestSupport::ReadFile(root / "opener.count"), "1");
     for (int i = 1; i <= 3; ++i) {
         EXPECT_FALSE(fs::exists(pwned + std::to_string(i)));
     }

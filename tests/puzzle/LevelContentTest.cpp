@@ -13,7 +13,7 @@ class LevelContent : public PuzzleFixture {};
 TEST_F(LevelContent, ExampleTemplateLoadsCleanAndPlays) {
     const auto data = std::filesystem::path(__FILE__).parent_path() / "data";
     ASSERT_TRUE(std::filesystem::exists(data / "resources/ScrewNewLevelPrefab/Level 1.json"));
-    Engine::ContentLoader::SetContentRoot(data.string());
+    TestSupport::ContentRoot::Use(data.string());
     Engine::LogCapture log;
     StartScene();
     ASSERT_NE(Level(), nullptr);

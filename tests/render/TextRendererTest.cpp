@@ -155,23 +155,19 @@ TEST_F(TextRendererTest, TextInAWorldPassReadsUpright) {
     EXPECT_EQ(inkRows(2, 0.05f), 0);
 }
 
-TEST(TextRendererFontTest, MissingFontLogsOnceAndDrawsNothing) {
-    RenderDeviceOptions options;
-    options.headless = true;
-    auto opened = RenderDevice::Create(options);
-    auto device = std::move(opened.value).value_or(nullptr);
-    ASSERT_TRUE(device) << opened.error;
-    Renderer2D renderer(*device);
+using TextRendererFontTest = RenderFixture;
+
+TEST_F(TextRendererFontTest, MissingFontLogsOnceAndDrawsNothing) {
     LogCapture log;
-    renderer.Text().SetFontPath("no/such/font.ttf");
-    renderer.BeginFrame(kBackground);
+    renderer->Text().SetFontPath("no/such/font.ttf");
+    renderer->BeginFrame(kBackground);
     TextStyle style;
-    TextLayout layout = renderer.Text().Layout("第 1关", style, {0, 0, 500, 100});
+    TextLayout layout = renderer->Text().Layout("第 1关", style, {0, 0, 500, 100});
     EXPECT_TRUE(layout.lines.empty());
-    renderer.Text().Draw(renderer, "第 1关", style, {0, 0, 500, 100}, Color::White());
-    EXPECT_EQ(renderer.Text().MeasureText("abc", 40).x, 0);
-    renderer.EndFrame();
-    EXPECT_FALSE(renderer.Text().Available());
+    renderer->Text().Draw(*renderer, "第 1关", style, {0, 0, 500, 100}, Color::White());
+    EXPECT_EQ(renderer->Text().MeasureText("abc", 40).x, 0);
+    renderer->EndFrame();
+    EXPECT_FALSE(renderer->Text().Available());
     int errors = 0;
     for (const auto& line : log.Lines())
         errors += line.level == LogLevel::Error;

@@ -144,7 +144,7 @@ TEST_F(RenderSystemTest, TextureSpriteShowsUprightAtItsSize) {
     }
     std::filesystem::create_directories(TempDir() / "resources" / "Art");
     ASSERT_TRUE(SavePNG(art, (TempDir() / "resources" / "Art" / "Quads.png").string()));
-    ContentLoader::SetContentRoot(TempDir().string());
+    TestSupport::ContentRoot::Use(TempDir().string());
     SpriteRenderer* s = AddShape("pic", Box({2, 2}), kWhite);
     s->sprite.path = "Art/Quads";
     LogCapture log;
@@ -172,7 +172,7 @@ TEST_F(RenderSystemTest, AResourcePictureIsReadOnceForWorldAndUIAndAfreshAfterAR
         ASSERT_TRUE(SavePNG(pic, file.string()));
     };
     save(kRed);
-    ContentLoader::SetContentRoot(TempDir().string());
+    TestSupport::ContentRoot::Use(TempDir().string());
     SpriteRenderer* s = AddShape("pic", Box({2, 2}), kWhite);
     s->sprite.path = "Art/Pic";
     EXPECT_LE(Distance(At(Frame(), {0, 0}), kRed), 3);

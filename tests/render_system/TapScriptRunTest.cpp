@@ -58,9 +58,8 @@ TEST_F(TapScriptRunTest, TapsLandWhereTheScriptSaysAndTheShotShowsTheFrame) {
         "\n"
         "at 6 quit\n"
         "at 9 tap 0 0\n";
-    std::vector<std::string> errors;
-    const TapScript script = TapScript::Parse(text, &errors);
-    ASSERT_TRUE(errors.empty());
+    const TapScript script = TapScript::Parse(text);
+    ASSERT_TRUE(script.errors().empty());
 
     EXPECT_EQ(Torvik::GameLoop::RunScript(*window, script), 0);
 
@@ -81,10 +80,8 @@ TEST_F(TapScriptRunTest, TapsLandWhereTheScriptSaysAndTheShotShowsTheFrame) {
 TEST_F(TapScriptRunTest, ReferencePixelsFollowTheLetterbox) {
     Open(720, 960);  // canvas 540 px wide, centred: 90 px bars
     auto* recorder = SceneObject::Create("recorder")->AddComponent<TapRecorder>();
-    std::vector<std::string> errors;
     // The canvas's left edge, halfway down.
-    EXPECT_EQ(Torvik::GameLoop::RunScript(*window, TapScript::Parse("at 0 tap 0 960\n", &errors)),
-              0);
+    EXPECT_EQ(Torvik::GameLoop::RunScript(*window, TapScript::Parse("at 0 tap 0 960\n")), 0);
     ASSERT_EQ(recorder->taps.size(), 1u);
     const Vec3 expected = camera->ScreenToWorldPoint({90, 480});
     EXPECT_NEAR(recorder->taps[0].world.x, expected.x, 0.02f);
@@ -112,9 +109,8 @@ TEST_F(TapScriptRunTest, MissingScriptOrUnwritableShotFails) {
     LogCapture log;
     EXPECT_EQ(Torvik::GameLoop::RunScriptFile(*window, (TempDir() / "none.txt").string()), 2);
     EXPECT_TRUE(log.ContainsSubstring("cannot be read"));
-    std::vector<std::string> errors;
     const TapScript script =
-        TapScript::Parse("at 0 shot " + (TempDir() / "no/such/dir/x.png").string() + "\n", &errors);
+        TapScript::Parse("at 0 shot " + (TempDir() / "no/such/dir/x.png").string() + "\n");
     EXPECT_EQ(Torvik::GameLoop::RunScript(*window, script), 1);
     EXPECT_TRUE(log.ContainsSubstring("Cannot save screenshot"));
 }

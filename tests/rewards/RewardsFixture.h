@@ -36,6 +36,7 @@
 #include "platform/window/Window.h"
 #include "server/Server.h"
 #include "support/DataDir.h"
+#include "support/HeadlessProcess.h"
 #include "support/HeadlessWindow.h"
 #include "support/SceneBuilder.h"
 #include "support/ScreenCentre.h"
@@ -49,8 +50,9 @@ protected:
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 960;
 
+    static void SetUpTestSuite() { TestSupport::HeadlessProcess(); }
+
     void SetUp() override {
-        Engine::Log::SetQuiet(std::getenv("TORVIK_TEST_LOG") == nullptr);
         Engine::Device::SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
 
         Engine::Start(Torvik::kGameModules);

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh data directory for one test: the device's data directory and the settings store point
 // into it while the object lives; the store closes and the directory goes with it.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -14,7 +16,7 @@ class DataDir {
 public:
     DataDir() {
         Engine::Device::SetDataDirectory(dir.path);
-        Engine::SettingsStore::Get().Open(dir.Str());
+        EXPECT_TRUE(Engine::SettingsStore::Get().Open(dir.Str())) << "no store in " << dir.Str();
     }
     ~DataDir() {
         Engine::SettingsStore::Get().Close();

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "server/PostgresStorage.h"
 #include "support/TempDir.h"
 
 namespace TestSupport {
@@ -53,6 +54,7 @@ public:
 
 private:
     PostgresServer() {
+        TorvikServer::PostgresStorage::Enable();
         const char* shared = std::getenv("TORVIK_TEST_POSTGRES");
         std::string state = shared && *shared ? shared : "";
         if (state.empty()) {

@@ -38,15 +38,14 @@ protected:
     // Level 7's committed winning line, move by move: after each one the board settles to the
     // plates the line says are left.
     bool PlayLevel7ToVictory() {
-        std::string error;
         const auto line = Torvik::LevelReplay::ReadLine(
-            (std::filesystem::path(Torvik::LevelReplay::SourcesFolder()) / "Level 7.json").string(),
-            &error);
-        EXPECT_TRUE(line) << error;
+            (std::filesystem::path(Torvik::LevelReplay::SourcesFolder()) / "Level 7.json")
+                .string());
+        EXPECT_TRUE(line) << line.error;
         if (!line) {
             return false;
         }
-        for (const Torvik::LevelStep& step : line->steps) {
+        for (const Torvik::LevelStep& step : line.value->steps) {
             TapWorld(step.from);
             TapWorld(step.to);
             if (!RunUntil(

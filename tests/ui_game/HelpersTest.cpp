@@ -4,8 +4,6 @@
 #include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +29,7 @@
 #include "platform/window/Screen.h"
 #include "support/HeadlessProcess.h"
 #include "support/RealTime.h"
+#include "support/TempDir.h"
 #include "ui/ButtonAnimation.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MainPanel.h"
@@ -326,11 +325,10 @@ protected:
 TEST_F(Avatar, DownloadedPictureBecomesTheAvatar) {
     Engine::PixelImage picture(8, 6);
     picture.Set(1, 1, SDL_Color{200, 30, 40, 255});
-    const auto file = std::filesystem::temp_directory_path() / "torvik-ui-avatar.png";
-    ASSERT_TRUE(Engine::SavePNG(picture, file.string()));
-    std::ifstream in(file, std::ios::binary);
-    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(file);
+    const TestSupport::TempDir dir;
+    const std::string file = dir.File("avatar.png");
+    ASSERT_TRUE(Engine::SavePNG(picture, file));
+    const std::string png = TestSupport::ReadFile(file);
 
     OneShotHttp server(png);
     Torvik::UserData::avatar.SetValue(server.Url());

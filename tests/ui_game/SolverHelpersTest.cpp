@@ -116,18 +116,17 @@ class HintLine : public SolverHelpers, public ::testing::WithParamInterface<int>
 TEST_P(HintLine, HintMovesWinTheLevelInTheFewestMoves) {
     const int n = GetParam();
     StartLevel(n);
-    std::string error;
-    const auto line = Torvik::LevelReplay::ReadLine(SourceOf(n), &error);
-    ASSERT_TRUE(line) << error;
-    Hint()->AddUses(int(line->steps.size()));
+    const auto line = Torvik::LevelReplay::ReadLine(SourceOf(n));
+    ASSERT_TRUE(line) << line.error;
+    Hint()->AddUses(int(line.value->steps.size()));
     size_t moves = 0;
-    while (!Active(kPopup) && moves <= line->steps.size()) {
+    while (!Active(kPopup) && moves <= line.value->steps.size()) {
         ASSERT_TRUE(PlayHint()) << "hint " << moves + 1;
         ++moves;
         RunUntil([] { return Active(kPopup) || Solver()->verdict() == Verdict::Winnable; }, 1800);
     }
     EXPECT_TRUE(Active(kPopup));
-    EXPECT_EQ(moves, line->steps.size());
+    EXPECT_EQ(moves, line.value->steps.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, HintLine, ::testing::Values(2, 7, 12, 23),
@@ -195,7 +194,7 @@ TEST_F(SolverHelpers, ADeadEndIsOfferedUndoAndRestart) {
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Solver()->verdict(), Verdict::Winnable) << "back at the start";
     EXPECT_EQ(Solver()->Line().size(),
-              Torvik::LevelReplay::ReadLine(SourceOf(kDeadEndLevel), nullptr)->steps.size());
+              Torvik::LevelReplay::ReadLine(SourceOf(kDeadEndLevel)).value->steps.size());
 
     MoveIntoDeadEnd(kDeadEndLevel);
     Engine::SceneObject* before = Controller()->CurrentLevel();

@@ -137,9 +137,8 @@ bool Reprove(const std::string& file, LevelReplay& replay) {
         const fs::path templ = fs::path(TORVIK_CONTENT_DIR) / "resources" / "ScrewNewLevelPrefab" /
                                (level.name + ".json");
         std::ofstream(templ) << BuildTemplate(level).dump(1) << "\n";
-        std::string error;
-        const auto line = LevelReplay::ReadLine(file, &error);
-        return line && Verify(level, *line, TORVIK_CONTENT_DIR, replay).problems.empty();
+        const auto line = LevelReplay::ReadLine(file);
+        return line && Verify(level, *line.value, TORVIK_CONTENT_DIR, replay).problems.empty();
     } catch (const LevelError&) {
         return false;
     }
@@ -215,9 +214,8 @@ int Curate(int from, int to, double score, bool keep) {
                     std::ofstream out(templ);
                     out << BuildTemplate(level).dump(1) << "\n";
                 }
-                std::string error;
-                const auto line = LevelReplay::ReadLine(file.string(), &error);
-                const VerifyReport report = Verify(level, *line, TORVIK_CONTENT_DIR, replay);
+                const auto line = LevelReplay::ReadLine(file.string());
+                const VerifyReport report = Verify(level, *line.value, TORVIK_CONTENT_DIR, replay);
                 if (report.problems.empty()) {
                     fmt::print("Level {}: seed {}, score {:.1f} (target {:.1f}), {} moves\n", n,
                                found[t].source["seed"].get<uint64_t>(), found[t].figures.score,

@@ -105,13 +105,12 @@ int Run(int argc, char** argv) {
         int failed = 0;
         for (int i = 2; i < argc; ++i) {
             const LevelDef level = ReadLevelSource(argv[i]);
-            std::string error;
-            const auto line = LevelReplay::ReadLine(argv[i], &error);
+            const auto line = LevelReplay::ReadLine(argv[i]);
             VerifyReport report;
             if (!line) {
-                report.problems.push_back(error);
+                report.problems.push_back(line.error);
             } else {
-                report = Verify(level, *line, TORVIK_CONTENT_DIR, replay);
+                report = Verify(level, *line.value, TORVIK_CONTENT_DIR, replay);
             }
             for (const std::string& p : report.problems) {
                 fmt::print("  problem: {}\n", p);

@@ -1,7 +1,6 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <iterator>
 
 #include "platform/audio/AudioChannel.h"
+#include "platform/audio/MixerApi.h"
 #include "platform/log/Log.h"
 
 #ifndef TORVIK_CONTENT_DIR
@@ -19,6 +19,11 @@
 namespace Engine {
 
 namespace {
+
+// Only called once the device is open (or a chunk exists), which needs the mixer loaded.
+const MixerApi& Mix() {
+    return *MixerApi::Load().value;
+}
 
 constexpr int kFrequency = 44100;
 constexpr int kChunkSize = 1024;
@@ -79,7 +84,7 @@ double OggVorbisLength(const std::string& file) {
 
 AudioClip::~AudioClip() {
     if (chunk) {
-        Mix_FreeChunk(chunk);
+        Mix().FreeChunk(chunk);
     }
 }
 
@@ -107,25 +112,28 @@ AudioSystem::AudioSystem(AudioOptions opts) : options(std::move(opts)) {
 }
 
 Result<> AudioSystem::OpenDevice() {
+    if (const Result<MixerApi>& mixer = MixerApi::Load(); !mixer) {
+        return Result<>::Fail("SDL2_mixer cannot be loaded: " + mixer.error);
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return Result<>::Fail(SDL_GetError());
     }
-    if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 2, kChunkSize, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
+    if (Mix().OpenAudioDevice(kFrequency, AUDIO_S16SYS, 2, kChunkSize, nullptr,
+                              SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
         0) {
-        std::string reason = Mix_GetError();
+        std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return Result<>::Fail(std::move(reason));
     }
-    Mix_Init(MIX_INIT_OGG);  // without it .ogg clips fail to load, and say so
-    Mix_AllocateChannels(options.mixerChannels);
+    Mix().Init(MIX_INIT_OGG);  // without it .ogg clips fail to load, and say so
+    Mix().AllocateChannels(options.mixerChannels);
     reserved.assign(options.mixerChannels, false);
     serialOn.assign(options.mixerChannels, 0);
     deviceTaken = true;
     int freq = 0;
     Uint16 format = 0;
     int outChannels = 0;
-    Mix_QuerySpec(&freq, &format, &outChannels);
+    Mix().QuerySpec(&freq, &format, &outChannels);
     Log::Info("Audio: {0} Hz, {1} output channels, {2} mixer channels, driver {3}", freq,
               outChannels, options.mixerChannels, SDL_GetCurrentAudioDriver());
     return Result<>::Ok();
@@ -137,14 +145,14 @@ AudioSystem::~AudioSystem() {
     }
     channels.clear();
     if (!silent) {
-        Mix_HaltChannel(-1);
+        Mix().HaltChannel(-1);
     }
     // Clips still referenced elsewhere keep their samples until released; SDL_mixer frees a
     // chunk safely after the device has closed.
     clips.clear();
     if (!silent) {
-        Mix_CloseAudio();
-        Mix_Quit();
+        Mix().CloseAudio();
+        Mix().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         deviceTaken = false;
     }
@@ -178,18 +186,18 @@ AudioClipRef AudioSystem::LoadClip(std::string_view resourcePath) {
 void AudioSystem::LoadInto(AudioClip& clip, const std::string& file) {
     std::string error;
     if (!silent) {
-        clip.chunk = Mix_LoadWAV(file.c_str());
+        clip.chunk = Mix().LoadWAV_RW(SDL_RWFromFile(file.c_str(), "rb"), 1);
         if (clip.chunk) {
             int freq = 0;
             Uint16 format = 0;
             int outChannels = 0;
-            Mix_QuerySpec(&freq, &format, &outChannels);
+            Mix().QuerySpec(&freq, &format, &outChannels);
             const double bytesPerSecond =
                 static_cast<double>(freq) * outChannels * (SDL_AUDIO_BITSIZE(format) / 8);
             clip.length = clip.chunk->alen / bytesPerSecond;
             clip.loaded = true;
         } else {
-            error = Mix_GetError();
+            error = SDL_GetError();
         }
     } else if (file.ends_with(".ogg")) {
         clip.length = OggVorbisLength(file);
@@ -227,7 +235,7 @@ void AudioSystem::Pause() {
     }
     paused = true;
     if (!silent) {
-        Mix_Pause(-1);
+        Mix().Pause(-1);
     }
 }
 
@@ -237,7 +245,7 @@ void AudioSystem::Resume() {
     }
     paused = false;
     if (!silent) {
-        Mix_Resume(-1);
+        Mix().Resume(-1);
     }
 }
 
@@ -249,26 +257,26 @@ int AudioSystem::ReserveMixerChannel() {
     const int count = static_cast<int>(reserved.size());
     const int inUse = static_cast<int>(std::count(reserved.begin(), reserved.end(), true));
     if (inUse + 1 > count / 2) {
-        const int grown = Mix_AllocateChannels(count * 2);
+        const int grown = Mix().AllocateChannels(count * 2);
         reserved.resize(grown, false);
         serialOn.resize(grown, 0);
     }
     for (size_t i = 0; i < reserved.size(); ++i) {
-        if (!reserved[i] && !Mix_Playing(static_cast<int>(i))) {
+        if (!reserved[i] && !Mix().Playing(static_cast<int>(i))) {
             reserved[i] = true;
             return static_cast<int>(i);
         }
     }
     const auto i =
         static_cast<int>(std::find(reserved.begin(), reserved.end(), false) - reserved.begin());
-    Mix_HaltChannel(i);
+    Mix().HaltChannel(i);
     reserved[i] = true;
     return i;
 }
 
 void AudioSystem::ReleaseMixerChannel(int channel) {
     if (channel >= 0 && channel < static_cast<int>(reserved.size())) {
-        Mix_HaltChannel(channel);
+        Mix().HaltChannel(channel);
         reserved[channel] = false;
     }
 }
@@ -279,7 +287,7 @@ int AudioSystem::FreeSharedChannel() {
         if (reserved[i]) {
             continue;
         }
-        if (!Mix_Playing(static_cast<int>(i))) {
+        if (!Mix().Playing(static_cast<int>(i))) {
             return static_cast<int>(i);
         }
         if (oldest < 0 || serialOn[i] < serialOn[oldest]) {
@@ -287,7 +295,7 @@ int AudioSystem::FreeSharedChannel() {
         }
     }
     // Every shared channel is busy: the oldest one-shot makes way.
-    Mix_HaltChannel(oldest);
+    Mix().HaltChannel(oldest);
     return oldest;
 }
 
@@ -301,14 +309,14 @@ AudioSystem::Voice AudioSystem::Start(const AudioClipRef& clip, bool loop, float
     const int level =
         static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
     // While paused the new sound must not leak out before it is held: start it muted.
-    Mix_Volume(ch, paused ? 0 : level);
-    if (Mix_PlayChannel(ch, clip->chunk, loop ? -1 : 0) < 0) {
-        Log::Error("Audio clip {0} cannot be played: {1}", clip->path, Mix_GetError());
+    Mix().Volume(ch, paused ? 0 : level);
+    if (Mix().PlayChannelTimed(ch, clip->chunk, loop ? -1 : 0, -1) < 0) {
+        Log::Error("Audio clip {0} cannot be played: {1}", clip->path, SDL_GetError());
         return voice;
     }
     if (paused) {
-        Mix_Pause(ch);
-        Mix_Volume(ch, level);
+        Mix().Pause(ch);
+        Mix().Volume(ch, level);
     }
     voice.mixerChannel = ch;
     serialOn[ch] = voice.serial;
@@ -323,19 +331,20 @@ bool AudioSystem::IsSounding(const Voice& voice) const {
         return voice.loop || clock - voice.start < voice.clip->Length();
     }
     return voice.mixerChannel >= 0 && serialOn[voice.mixerChannel] == voice.serial &&
-           Mix_Playing(voice.mixerChannel);
+           Mix().Playing(voice.mixerChannel);
 }
 
 void AudioSystem::Stop(const Voice& voice) {
     if (!silent && voice.mixerChannel >= 0 && serialOn[voice.mixerChannel] == voice.serial) {
-        Mix_HaltChannel(voice.mixerChannel);
+        Mix().HaltChannel(voice.mixerChannel);
     }
 }
 
 void AudioSystem::SetVolume(const Voice& voice, float volume) {
     if (!silent && voice.mixerChannel >= 0 && serialOn[voice.mixerChannel] == voice.serial) {
-        Mix_Volume(voice.mixerChannel,
-                   static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+        Mix().Volume(
+            voice.mixerChannel,
+            static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include "platform/json/Json.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/engine/World.h"
 #include "platform/log/Log.h"
@@ -234,13 +234,18 @@ Result<ContentLoader::Document> ContentLoader::ReadJsonFile(const std::string& f
     if (auto it = cache.find(file); it != cache.end()) {
         return Result<Document>::Ok(it->second);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!fs::is_regular_file(file, ec) || !in) {
         return Result<Document>::Fail(file + ": cannot be read");
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    Result<json> parsed = ParseContent(text.str(), file);
+    // One read of the whole file: the scene is a quarter of a megabyte read at start.
+    std::string text(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        return Result<Document>::Fail(file + ": cannot be read");
+    }
+    Result<json> parsed = ParseContent(text, file);
     if (!parsed) {
         return Result<Document>::Fail(std::move(parsed.error));
     }

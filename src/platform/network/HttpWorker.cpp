@@ -3,15 +3,59 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/engine/SharedLibrary.h"
 #include "platform/log/Log.h"
 
 namespace Engine::detail {
 namespace {
+
+// libcurl and its twenty-odd dependencies load with the first transfer rather than at start.
+// clang-format off
+#define TORVIK_CURL_FUNCTIONS(X) \
+    X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(easy_cleanup) \
+    X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) \
+    X(multi_info_read) X(multi_poll) X(multi_wakeup)
+// clang-format on
+
+struct CurlApi {
+#define TORVIK_CURL_MEMBER(name) decltype(&curl_##name) name = nullptr;
+    TORVIK_CURL_FUNCTIONS(TORVIK_CURL_MEMBER)
+#undef TORVIK_CURL_MEMBER
+};
+
+Result<CurlApi> LoadCurl() {
+    const Result<SharedLibrary> library = SharedLibrary::Open("libcurl.so.4");
+    if (!library) {
+        return Result<CurlApi>::Fail(library.error);
+    }
+    const SharedLibrary& lib = *library.value;
+    CurlApi api;
+#define TORVIK_CURL_BIND(name) lib.Bind(api.name, "curl_" #name),
+    for (const Result<>& bound : {TORVIK_CURL_FUNCTIONS(TORVIK_CURL_BIND)}) {
+        if (!bound) {
+            return Result<CurlApi>::Fail(bound.error);
+        }
+    }
+#undef TORVIK_CURL_BIND
+    if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        return Result<CurlApi>::Fail("libcurl failed to initialise");
+    }
+    return Result<CurlApi>::Ok(api);
+}
+
+const Result<CurlApi>& LoadedCurl() {
+    static const Result<CurlApi> loaded = LoadCurl();
+    return loaded;
+}
+
+// Set once, before the worker exists; the worker runs only with it.
+const CurlApi* curl = nullptr;
 
 struct Transfer {
     HttpJob job;
@@ -39,7 +83,7 @@ bool IsCancelled(const HttpJob& job) {
 HttpResult MakeResult(Transfer& transfer, CURLcode code) {
     HttpResult result;
     result.url = transfer.job.url;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.status);
+    curl->easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.status);
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.connectionError = true;
         result.error =
@@ -47,8 +91,8 @@ HttpResult MakeResult(Transfer& transfer, CURLcode code) {
     } else if (code != CURLE_OK) {
         result.connectionError = true;
         result.error = transfer.errorText[0] != '\0'
-                           ? fmt::format("{}: {}", curl_easy_strerror(code), transfer.errorText)
-                           : std::string(curl_easy_strerror(code));
+                           ? fmt::format("{}: {}", curl->easy_strerror(code), transfer.errorText)
+                           : std::string(curl->easy_strerror(code));
     } else if (result.status < 200 || result.status > 299) {
         result.error = fmt::format("HTTP status {}", result.status);
         result.body = std::move(transfer.body);
@@ -61,7 +105,7 @@ HttpResult MakeResult(Transfer& transfer, CURLcode code) {
 
 class Worker {
 public:
-    Worker() : multi(curl_multi_init()), thread([this] { Run(); }) {}
+    Worker() : multi(curl->multi_init()), thread([this] { Run(); }) {}
 
     void Submit(HttpJob job) {
         {
@@ -77,7 +121,7 @@ public:
     void Wake() {
         std::lock_guard lock(mutex);
         if (!stopping) {
-            curl_multi_wakeup(multi);
+            curl->multi_wakeup(multi);
         }
     }
 
@@ -85,7 +129,7 @@ public:
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            curl_multi_wakeup(multi);
+            curl->multi_wakeup(multi);
         }
         thread.join();
     }
@@ -105,9 +149,9 @@ private:
                 Begin(std::move(job));
             }
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl->multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* message = curl->multi_info_read(multi, &left)) {
                 if (message->msg == CURLMSG_DONE) {
                     End(message->easy_handle, message->data.result);
                 }
@@ -115,11 +159,11 @@ private:
             DropCancelled();
             // Woken early by new jobs and cancels; the limit only bounds how late a cancel of
             // a stalled transfer is noticed when Wake() was not called.
-            curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+            curl->multi_poll(multi, nullptr, 0, 200, nullptr);
         }
         for (auto& [easy, transfer] : active) {
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            curl->multi_remove_handle(multi, easy);
+            curl->easy_cleanup(easy);
         }
         active.clear();
     }
@@ -130,7 +174,7 @@ private:
         }
         auto transfer = std::make_unique<Transfer>();
         transfer->job = std::move(job);
-        CURL* easy = curl_easy_init();
+        CURL* easy = curl->easy_init();
         if (!easy) {
             HttpResult result;
             result.url = transfer->job.url;
@@ -141,20 +185,20 @@ private:
         }
         transfer->easy = easy;
         const HttpOptions& options = transfer->job.options;
-        curl_easy_setopt(easy, CURLOPT_URL, transfer->job.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(options.maxBytes));
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Torvik");
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
-        curl_multi_add_handle(multi, easy);
+        curl->easy_setopt(easy, CURLOPT_URL, transfer->job.url.c_str());
+        curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl->easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+        curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                          static_cast<curl_off_t>(options.maxBytes));
+        curl->easy_setopt(easy, CURLOPT_USERAGENT, "Torvik");
+        curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+        curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+        curl->multi_add_handle(multi, easy);
         active.emplace(easy, std::move(transfer));
     }
 
@@ -165,18 +209,18 @@ private:
         }
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         active.erase(found);
-        curl_multi_remove_handle(multi, easy);
+        curl->multi_remove_handle(multi, easy);
         if (!IsCancelled(transfer->job)) {
             transfer->job.finish(MakeResult(*transfer, code));
         }
-        curl_easy_cleanup(easy);
+        curl->easy_cleanup(easy);
     }
 
     void DropCancelled() {
         for (auto it = active.begin(); it != active.end();) {
             if (IsCancelled(it->second->job)) {
-                curl_multi_remove_handle(multi, it->first);
-                curl_easy_cleanup(it->first);
+                curl->multi_remove_handle(multi, it->first);
+                curl->easy_cleanup(it->first);
                 it = active.erase(it);
             } else {
                 ++it;
@@ -197,28 +241,45 @@ struct Stopper {
     ~Stopper() { worker->Stop(); }
 };
 
-Worker& TheWorker() {
+std::atomic<Worker*> started{nullptr};
+
+Worker* TheWorker() {
     // libcurl initialises OpenSSL, which registers its own exit cleanup; the stopper is made
     // after that, so the thread is joined before that cleanup runs. The worker itself is never
     // destroyed: a request made during exit is dropped, not run on freed memory.
-    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const Result<CurlApi>& loaded = LoadedCurl();
+    if (!loaded) {
+        return nullptr;
+    }
+    curl = &*loaded.value;
     static Worker* worker = new Worker();
     static Stopper stopper{worker};
-    if (!curlReady) {
-        static const bool logged = (Log::Error("libcurl failed to initialise"), true);
-        (void)logged;
-    }
-    return *worker;
+    started.store(worker);
+    return worker;
 }
 
 }  // namespace
 
 void HttpWorker::Submit(HttpJob job) {
-    TheWorker().Submit(std::move(job));
+    if (Worker* worker = TheWorker()) {
+        worker->Submit(std::move(job));
+        return;
+    }
+    // Without libcurl there are no downloads; the game goes on with its default pictures.
+    static const bool logged = (Log::Error("HTTP unavailable: {0}", LoadedCurl().error), true);
+    (void)logged;
+    HttpResult result;
+    result.url = job.url;
+    result.connectionError = true;
+    result.error = "HTTP unavailable: libcurl cannot be loaded";
+    job.finish(std::move(result));
 }
 
 void HttpWorker::Wake() {
-    TheWorker().Wake();
+    // Only a started worker has transfers to look at; waking must not load libcurl.
+    if (Worker* worker = started.load()) {
+        worker->Wake();
+    }
 }
 
 }  // namespace Engine::detail

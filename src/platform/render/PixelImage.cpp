@@ -1,8 +1,26 @@
 #include "platform/render/PixelImage.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <fmt/format.h>
+
+// stb decodes the two formats the game reads without SDL2_image's codec libraries, which cost
+// start-up time in the dynamic loader. Static copies, so no other module's stb can clash.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_NO_SIMD  // its SSE2 JPEG path does not compile unoptimised; PNG has none
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cstring>
@@ -13,10 +31,9 @@
 namespace Engine {
 namespace {
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+struct StbDeleter {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -59,14 +76,6 @@ bool PeekSize(std::span<const uint8_t> b, int64_t& w, int64_t& h) {
     return false;
 }
 
-void EnsureImageInit() {
-    static const bool done = [] {
-        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-        return true;
-    }();
-    (void)done;
-}
-
 }  // namespace
 
 SDL_Color PixelImage::At(int x, int y) const {
@@ -98,28 +107,16 @@ Result<PixelImage> DecodeImage(std::span<const uint8_t> bytes, int maxDimension)
     if (PeekSize(bytes, w, h) && (w <= 0 || h <= 0 || w > maxDimension || h > maxDimension)) {
         return R::Fail(fmt::format("image size {}x{} outside 1..{}", w, h, maxDimension));
     }
-    EnsureImageInit();
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw)
-        return R::Fail(SDL_GetError());
-    SurfacePtr decoded(IMG_Load_RW(rw, 1));
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, StbDeleter> decoded(stbi_load_from_memory(
+        bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4));
     if (!decoded)
-        return R::Fail(fmt::format("cannot decode image: {}", IMG_GetError()));
-    if (decoded->w <= 0 || decoded->h <= 0 || decoded->w > maxDimension ||
-        decoded->h > maxDimension) {
-        return R::Fail(
-            fmt::format("image size {}x{} outside 1..{}", decoded->w, decoded->h, maxDimension));
+        return R::Fail(fmt::format("cannot decode image: {}", stbi_failure_reason()));
+    if (width <= 0 || height <= 0 || width > maxDimension || height > maxDimension) {
+        return R::Fail(fmt::format("image size {}x{} outside 1..{}", width, height, maxDimension));
     }
-    SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-    if (!rgba)
-        return R::Fail(fmt::format("cannot convert image: {}", SDL_GetError()));
-    PixelImage out(rgba->w, rgba->h);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(
-            &out.rgba[static_cast<size_t>(y) * out.width * 4],
-            static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-            static_cast<size_t>(out.width) * 4);
-    }
+    PixelImage out(width, height);
+    std::memcpy(out.rgba.data(), decoded.get(), out.rgba.size());
     return R::Ok(std::move(out));
 }
 
@@ -138,14 +135,9 @@ Result<PixelImage> LoadImageFile(const std::string& path, int maxDimension) {
 Result<> SavePNG(const PixelImage& image, const std::string& path) {
     if (image.Empty())
         return Result<>::Fail("empty image");
-    EnsureImageInit();
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()),
-                                                          image.width, image.height, 32,
-                                                          image.width * 4, SDL_PIXELFORMAT_RGBA32));
-    if (!surface)
-        return Result<>::Fail(SDL_GetError());
-    if (IMG_SavePNG(surface.get(), path.c_str()) != 0) {
-        return Result<>::Fail(fmt::format("cannot write {}: {}", path, IMG_GetError()));
+    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
+                        image.width * 4)) {
+        return Result<>::Fail(fmt::format("cannot write {}", path));
     }
     return Result<>::Ok();
 }

@@ -71,9 +71,10 @@ TextRenderer::~TextRenderer() {
 }
 
 void TextRenderer::CloseAll() {
-    for (auto& [px, font] : fonts)
-        TTF_CloseFont(font);
-    fonts.clear();
+    if (face)
+        TTF_CloseFont(face);
+    face = nullptr;
+    facePixels = 0;
     fontFile.reset();
     for (auto& [key, line] : lines)
         SDL_DestroyTexture(line.texture);
@@ -114,9 +115,18 @@ int TextRenderer::PixelSize(float size) const {
 TTF_Font* TextRenderer::FontForPixels(int pixels) {
     if (fontMissing)
         return nullptr;
-    auto it = fonts.find(pixels);
-    if (it != fonts.end())
-        return it->second;
+    if (face) {
+        // One face for every size: FreeType's hinter measures a face's glyph coverage once (for
+        // the CJK font, milliseconds), not once per size.
+        if (pixels != facePixels) {
+            if (TTF_SetFontSize(face, pixels) != 0) {
+                Log::Error("Cannot size font {0} to {1} px: {2}", fontPath, pixels, TTF_GetError());
+                return nullptr;
+            }
+            facePixels = pixels;
+        }
+        return face;
+    }
     if (!ttfStarted) {
         if (TTF_Init() != 0) {
             Log::Error("Cannot start font rendering: {0}", TTF_GetError());
@@ -130,15 +140,15 @@ TTF_Font* TextRenderer::FontForPixels(int pixels) {
     }
     SDL_RWops* bytes =
         fontFile ? SDL_RWFromConstMem(fontFile->Data(), int(fontFile->Size())) : nullptr;
-    TTF_Font* font = bytes ? TTF_OpenFontIndexRW(bytes, 1, pixels, 0) : nullptr;
-    if (!font) {
+    face = bytes ? TTF_OpenFontIndexRW(bytes, 1, pixels, 0) : nullptr;
+    if (!face) {
         Log::Error("Cannot open font {0}: {1}; text is not drawn", fontPath, TTF_GetError());
         fontMissing = true;
         return nullptr;
     }
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    fonts.emplace(pixels, font);
-    return font;
+    TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
+    facePixels = pixels;
+    return face;
 }
 
 int TextRenderer::WidthOf(TTF_Font* font, std::string_view text) {

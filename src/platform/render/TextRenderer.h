@@ -10,7 +10,6 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,8 +112,9 @@ private:
     bool fontMissing = false;
     bool ttfStarted = false;
     float rasterScale = 1;
-    std::shared_ptr<const FontFile> fontFile;  // outlives the fonts opened from it
-    std::map<int, TTF_Font*> fonts;
+    std::shared_ptr<const FontFile> fontFile;  // outlives the face opened from it
+    TTF_Font* face = nullptr;                  // at facePixels; FontForPixels resizes it
+    int facePixels = 0;
     std::unordered_map<std::string, CachedLine> lines;
     size_t cacheBytes = 0;
     size_t maxLines = 512;

@@ -29,10 +29,11 @@ public:
     virtual bool HitLocal(Vec2 local, const RectF& rect) const { return rect.Contains(local); }
 
     // A multiplier of `color` that widgets set for their states (pressed, disabled); not saved.
-    void SetTint(Color t) { tint = t; }
-    Color Tint() const { return tint; }
+    void SetTint(Color t) { tintColor = t; }
+    Color tint() const { return tintColor; }
     Color DrawColor() const {
-        return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
+        return {color.r * tintColor.r, color.g * tintColor.g, color.b * tintColor.b,
+                color.a * tintColor.a};
     }
 
     template <class F>
@@ -41,7 +42,7 @@ public:
     }
 
 private:
-    Color tint = Color::White();
+    Color tintColor = Color::White();
 };
 
 }  // namespace Engine

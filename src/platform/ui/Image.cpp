@@ -34,7 +34,7 @@ bool Image::HitLocal(Vec2 p, const RectF& r) const {
 
 bool Image::CoversOpaque(const Affine2D& toPass, const RectF& rect, const RectF& area) const {
     if (shownSprite || !spritePath.empty() || shape != ImageShape::Rectangle || cornerRadius > 0 ||
-        DrawColor().a < 1 || (gradient && gradientColor.a * Tint().a < 1)) {
+        DrawColor().a < 1 || (gradient && gradientColor.a * tint().a < 1)) {
         return false;
     }
     if (toPass.b != 0 || toPass.c != 0) {
@@ -48,23 +48,23 @@ bool Image::CoversOpaque(const Affine2D& toPass, const RectF& rect, const RectF&
 }
 
 void Image::Draw(UIDrawContext& ctx) {
-    const Color tint = DrawColor();
-    if (tint.a <= 0 && outlineColor.a <= 0) {
+    const Color shade = DrawColor();
+    if (shade.a <= 0 && outlineColor.a <= 0) {
         return;
     }
     if (!shownSprite && !spritePath.empty()) {
         shownSprite = ctx.ui.SpriteFromResource(spritePath.path);
     }
     if (shownSprite) {
-        DrawSprite(ctx, ctx.rect, tint);
+        DrawSprite(ctx, ctx.rect, shade);
     } else {
-        DrawShape(ctx, ctx.rect, tint);
+        DrawShape(ctx, ctx.rect, shade);
     }
     if (outlineWidth > 0 && outlineColor.a > 0) {
         const float w = std::min(outlineWidth, std::min(ctx.rect.w, ctx.rect.h) * 0.5f);
         const float h = w * 0.5f;
         const RectF inner{ctx.rect.x + h, ctx.rect.y + h, ctx.rect.w - w, ctx.rect.h - w};
-        const Color oc = Mul(outlineColor, Tint());
+        const Color oc = Mul(outlineColor, tint());
         if (shape == ImageShape::Ellipse) {
             // An ellipse stroke: a unit circle outline stretched onto the rectangle.
             const Vec2 c = inner.Center();
@@ -79,17 +79,17 @@ void Image::Draw(UIDrawContext& ctx) {
     }
 }
 
-void Image::DrawShape(UIDrawContext& ctx, const RectF& r, Color tint) {
+void Image::DrawShape(UIDrawContext& ctx, const RectF& r, Color shade) {
     if (r.w <= 0 || r.h <= 0) {
         return;
     }
-    Paint paint(tint);
-    const Color far = Mul(gradientColor, Tint());
+    Paint paint(shade);
+    const Color far = Mul(gradientColor, tint());
     // Two equal ends are a flat colour, which fills many times faster than a gradient.
-    if (gradient && far != tint) {
+    if (gradient && far != shade) {
         const Vec2 end = gradientDirection == GradientDirection::Vertical ? Vec2{r.x, r.y + r.h}
                                                                           : Vec2{r.x + r.w, r.y};
-        paint = Paint::Linear(r.Min(), tint, end, far);
+        paint = Paint::Linear(r.Min(), shade, end, far);
     }
     if (shape == ImageShape::Ellipse) {
         const Vec2 c = r.Center();
@@ -105,7 +105,7 @@ void Image::DrawShape(UIDrawContext& ctx, const RectF& r, Color tint) {
     ctx.renderer.FillRoundedRect(ctx.matrix, r, Radius(r, cornerRadius), paint);
 }
 
-void Image::DrawSprite(UIDrawContext& ctx, RectF r, Color tint) {
+void Image::DrawSprite(UIDrawContext& ctx, RectF r, Color shade) {
     const Texture* texture = ctx.ui.TextureOf(*shownSprite);
     if (!texture || r.w <= 0 || r.h <= 0) {
         return;
@@ -118,7 +118,7 @@ void Image::DrawSprite(UIDrawContext& ctx, RectF r, Color tint) {
     }
     const float radius = Radius(r, cornerRadius);
     if (shape == ImageShape::Rectangle && radius <= 0) {
-        ctx.renderer.DrawTexture(*texture, ctx.matrix, r, tint, &src);
+        ctx.renderer.DrawTexture(*texture, ctx.matrix, r, shade, &src);
         return;
     }
     // A masked picture: a fan over the shape's outline, each point textured where it lies.
@@ -136,7 +136,7 @@ void Image::DrawSprite(UIDrawContext& ctx, RectF r, Color tint) {
     auto vertex = [&](Vec2 local) {
         const float u = (src.x + (local.x / r.w + 0.5f) * src.w) / tw;
         const float v = (src.y + (local.y / r.h + 0.5f) * src.h) / th;
-        const SDL_Color col = ToSDL(tint);
+        const SDL_Color col = ToSDL(shade);
         return SDL_Vertex{{c.x + local.x, c.y + local.y}, col, {u, v}};
     };
     std::vector<SDL_Vertex> vertices;

@@ -47,8 +47,8 @@ public:
     }
 
 private:
-    void DrawShape(UIDrawContext& context, const RectF& r, Color tint);
-    void DrawSprite(UIDrawContext& context, RectF r, Color tint);
+    void DrawShape(UIDrawContext& context, const RectF& r, Color shade);
+    void DrawSprite(UIDrawContext& context, RectF r, Color shade);
     Sprite::Ptr shownSprite;
 };
 

@@ -120,7 +120,7 @@ void Text::Draw(UIDrawContext& ctx) {
             }
         }
         Color c = isLink ? linkColor : inner ? inner->color : color;
-        return Color{c.r * Tint().r, c.g * Tint().g, c.b * Tint().b, c.a * Tint().a};
+        return Color{c.r * tint().r, c.g * tint().g, c.b * tint().b, c.a * tint().a};
     };
     std::vector<size_t> cuts;
     for (const RichText::Link& l : rich.links) {

@@ -1,0 +1,76 @@
+// Which shared libraries an offline start maps, as the dynamic loader reports them: those
+// opened on first use (HTTP, the mixer) and those the game never needs (PostgreSQL, SDL2_image's
+// codecs) stay out of the way of the first frame.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every "file=" line the loader wrote while the game ran one frame and exited.
+std::string LoaderLog(const TestSupport::TempDir& dir) {
+    const fs::path game = fs::read_symlink("/proc/self/exe").parent_path() / "torvik";
+    const std::string data = dir.File("data"), trace = dir.File("ld");
+    fs::create_directory(data);
+    std::vector<std::string> env = {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + trace,
+                                    "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy"};
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    for (char** e = environ; *e; ++e) {
+        envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {game.string(), "--headless", "--offline", "--frames",
+                                     "1",           "--data-dir", data};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    EXPECT_EQ(spawned, 0) << game;
+    int status = 0;
+    if (spawned == 0) {
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+        if (entry.path().filename().string().starts_with("ld.")) {
+            log += TestSupport::ReadFile(entry.path().string());
+        }
+    }
+    return log;
+}
+
+}  // namespace
+
+TEST(StartupLibraries, AnOfflineStartMapsNoneOfTheLibrariesLoadedOnFirstUseOrNeverUsed) {
+    TestSupport::TempDir dir;
+    const std::string log = LoaderLog(dir);
+    // The trace is real: the libraries the first frame needs are in it.
+    ASSERT_NE(log.find("file=libSDL2-2.0.so.0"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("file=libSDL2_ttf-2.0.so.0"), std::string::npos);
+    for (const char* absent : {"libcurl", "libpq", "libSDL2_mixer", "libSDL2_image"}) {
+        EXPECT_EQ(log.find(std::string("file=") + absent), std::string::npos) << absent;
+    }
+}
