@@ -287,6 +287,11 @@ std::string GameService::CheckAttempts(const ConnectionState& connection, const 
     if (wait <= 0) {
         return {};
     }
+    return WaitRefusal(connection, kind, wait);
+}
+
+std::string GameService::WaitRefusal(const ConnectionState& connection, const char* kind,
+                                     int64_t wait) {
     Engine::Log::Info("Server: {0} must wait {1} s before its next {2}", connection.peer, wait,
                       kind);
     return Refusal(REQUEST_LOGIN, RECEIVE_REQUESTFAIL,
@@ -300,18 +305,16 @@ std::string GameService::HandleLogin(ConnectionState& connection, const Json& da
             HasControlCharacters(login.unionid)) {
             return Refusal(REQUEST_LOGIN, RECEIVE_INVALIREQUEST, kDescBadDevice);
         }
-        if (!storage.DeviceKnown(ACCOUNT_GUEST, login.unionid)) {
-            if (std::string refusal = CheckAttempts(connection, kGuestCreation); !refusal.empty()) {
-                return refusal;
-            }
-            storage.AddressCount(connection.address, kGuestCreation,
-                                 LimitOf(config.limits.guestCreations));
+        GuestLoginResult guest = storage.GuestLoginSession(
+            login.unionid, connection.address, kGuestCreation,
+            LimitOf(config.limits.guestCreations), config.limits.sessionIdleSeconds);
+        if (guest.waitSeconds > 0) {
+            return WaitRefusal(connection, kGuestCreation, guest.waitSeconds);
         }
-        std::optional<AccountRecord> account = storage.GuestLogin(login.unionid);
-        if (!account) {
+        if (!guest.account) {
             return Refusal(REQUEST_LOGIN, RECEIVE_REQUESTFAIL, kDescBusy);
         }
-        return LoginReply(connection, *account, login.unionid);
+        return LoginReply(connection, *guest.account, login.unionid, std::move(guest.sessionToken));
     }
     if (login.loginType == "1") {
         return HandleAccountLogin(connection, login);

@@ -87,6 +87,7 @@ private:
     std::string HandleResume(ConnectionState& connection, const Torvik::Wire::Json& data);
     // Empty when the address may try again now; otherwise the refusal.
     std::string CheckAttempts(const ConnectionState& connection, const char* kind);
+    std::string WaitRefusal(const ConnectionState& connection, const char* kind, int64_t wait);
 
     const ServerConfig& config;
     Storage& storage;

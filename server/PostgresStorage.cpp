@@ -212,6 +212,36 @@ constexpr const char* kAddressCount =
     "window_start = CASE WHEN " ADDRESS_IN_WINDOW " THEN address_limits.window_start "
     "ELSE $3::bigint END, count = " ADDRESS_COUNT ", "
     "blocked_until = " ADDRESS_BLOCKED_UNTIL(ADDRESS_COUNT);
+// A guest login in one statement: counted on the device's account, or, for a device not seen
+// before, refused while its address must wait, else the address's attempt counted and the account
+// made; then its session started. Answers the account (NULLs when refused) and the address's
+// block. The address's parameters are kAddressCount's.
+constexpr const char* kGuestLoginSession =
+    "WITH known AS (UPDATE accounts SET login_count = login_count + 1, last_login_at = $3 "
+    "WHERE login_type = 2 AND unionid = $8 RETURNING " ACCOUNT_COLUMNS
+    "), wait AS (SELECT blocked_until FROM address_limits WHERE address = $1 AND kind = $2 "
+    "AND blocked_until > $3::bigint AND NOT EXISTS (SELECT 1 FROM known)), "
+    "counted AS (INSERT INTO address_limits (address, kind, window_start, count, blocked_until) "
+    "SELECT $1, $2, $3::bigint, 1, " ADDRESS_BLOCKED_UNTIL("1") " "
+    "WHERE NOT EXISTS (SELECT 1 FROM known) AND NOT EXISTS (SELECT 1 FROM wait) "
+    "ON CONFLICT (address, kind) DO UPDATE SET "
+    "window_start = CASE WHEN " ADDRESS_IN_WINDOW " THEN address_limits.window_start "
+    "ELSE $3::bigint END, count = " ADDRESS_COUNT ", "
+    "blocked_until = " ADDRESS_BLOCKED_UNTIL(ADDRESS_COUNT) "), "
+    "made AS (INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, "
+    "created_at, login_count, last_login_at) "
+    "SELECT n, 2, $8::text, $9::text || n::text, $10::text, $3::bigint, 1, $3::bigint "
+    "FROM (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS n) AS next "
+    "WHERE NOT EXISTS (SELECT 1 FROM known) AND NOT EXISTS (SELECT 1 FROM wait) "
+    "ON CONFLICT (login_type, unionid) WHERE login_type IN (0, 2) DO UPDATE SET "
+    "login_count = accounts.login_count + 1, last_login_at = EXCLUDED.last_login_at "
+    "RETURNING " ACCOUNT_COLUMNS "), "
+    "account AS (SELECT * FROM known UNION ALL SELECT * FROM made), "
+    "lapsed AS (DELETE FROM sessions WHERE last_used_at < $12::bigint), "
+    "started AS (INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
+    "SELECT $11::text, id, $3::bigint, $3::bigint FROM account) "
+    "SELECT account.*, (SELECT blocked_until FROM wait) "
+    "FROM (VALUES (1)) AS one LEFT JOIN account ON true";
 constexpr const char* kAddressClear = "DELETE FROM address_limits WHERE address = $1 AND kind = $2";
 constexpr const char* kFindWithdrawal =
     "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
@@ -614,6 +644,44 @@ std::optional<AccountRecord> PostgresStorage::DeviceLogin(int32_t loginType,
 
 std::optional<AccountRecord> PostgresStorage::GuestLogin(const std::string& unionid) {
     return DeviceLogin(2, unionid, "");
+}
+
+GuestLoginResult PostgresStorage::GuestLoginSession(const std::string& unionid,
+                                                    const std::string& address,
+                                                    const char* creationKind,
+                                                    const AttemptLimit& creationLimit,
+                                                    int64_t sessionIdleSeconds) {
+    Lease db(*this);
+    if (!db) {
+        return {};
+    }
+    const std::string token = NewSessionToken();
+    const int64_t now = Now();
+    // A fresh invitation code may collide with one in use: draw again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Result r =
+            db.Run(kGuestLoginSession,
+                   {address, std::string(creationKind), Int(now), Int(creationLimit.windowSeconds),
+                    Int(creationLimit.freeAttempts), Int(creationLimit.backoffSeconds),
+                    Int(creationLimit.maxBackoffSeconds), unionid, std::string(kGuestNickname),
+                    NewInvitationCode(), TokenHash(token), Int(now - sessionIdleSeconds)},
+                   "logging a guest in");
+        if (r.Ok() && r.Rows() == 1) {
+            GuestLoginResult result;
+            if (r.Null(0, 0)) {
+                result.waitSeconds = r.Null(0, 13) ? 0 : r.Int(0, 13) - now;
+                return result;
+            }
+            result.account = ReadAccount(r, 0);
+            result.sessionToken = token;
+            return result;
+        }
+        if (r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
+            return {};
+        }
+    }
+    Engine::Log::Error("PostgresStorage: creating an account failed: no free invitation code");
+    return {};
 }
 
 std::optional<AccountRecord> PostgresStorage::WeChatDevLogin() {

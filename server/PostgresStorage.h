@@ -35,6 +35,9 @@ public:
     int ParallelCalls() const override { return static_cast<int>(kMaxConnections); }
 
     std::optional<AccountRecord> GuestLogin(const std::string& unionid) override;
+    GuestLoginResult GuestLoginSession(const std::string& unionid, const std::string& address,
+                                       const char* creationKind, const AttemptLimit& creationLimit,
+                                       int64_t sessionIdleSeconds) override;
     std::optional<AccountRecord> WeChatDevLogin() override;
     CreateResult CreateNamedAccount(const std::string& loginName, const std::string& passwordHash,
                                     int64_t parentId, AccountRecord& created) override;

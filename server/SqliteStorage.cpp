@@ -662,26 +662,20 @@ bool SqliteStorage::InsertAccount(int32_t loginType, const std::string& unionid,
     return false;
 }
 
-std::optional<AccountRecord> SqliteStorage::DeviceLogin(int32_t loginType,
-                                                        const std::string& unionid,
-                                                        const std::string& nickname) {
-    std::lock_guard lock(mutex);
-    Transaction tx(*this);
-    if (!tx.Open()) {
+std::optional<int64_t> SqliteStorage::FindDevice(int32_t loginType, const std::string& unionid) {
+    Statement find(Prepare(kFindDevice));
+    if (!find) {
         return std::nullopt;
     }
-    int64_t id = 0;
-    {
-        Statement find(Prepare(kFindDevice));
-        if (!find) {
-            return std::nullopt;
-        }
-        sqlite3_bind_int(find.s, 1, loginType);
-        BindText(find.s, 2, unionid);
-        if (find.Step() == SQLITE_ROW) {
-            id = sqlite3_column_int64(find.s, 0);
-        }
-    }
+    sqlite3_bind_int(find.s, 1, loginType);
+    BindText(find.s, 2, unionid);
+    return find.Step() == SQLITE_ROW ? sqlite3_column_int64(find.s, 0) : 0;
+}
+
+std::optional<AccountRecord> SqliteStorage::DeviceLoginLocked(int32_t loginType,
+                                                              const std::string& unionid,
+                                                              const std::string& nickname,
+                                                              int64_t id) {
     if (id == 0) {
         if (!InsertAccount(loginType, unionid, nullptr, nullptr, 0, id)) {
             LogError("creating an account");
@@ -710,11 +704,60 @@ std::optional<AccountRecord> SqliteStorage::DeviceLogin(int32_t loginType,
             return std::nullopt;
         }
     }
-    std::optional<AccountRecord> account = FindByIdLocked(id);
+    return FindByIdLocked(id);
+}
+
+std::optional<AccountRecord> SqliteStorage::DeviceLogin(int32_t loginType,
+                                                        const std::string& unionid,
+                                                        const std::string& nickname) {
+    std::lock_guard lock(mutex);
+    Transaction tx(*this);
+    if (!tx.Open()) {
+        return std::nullopt;
+    }
+    std::optional<int64_t> id = FindDevice(loginType, unionid);
+    if (!id) {
+        return std::nullopt;
+    }
+    std::optional<AccountRecord> account = DeviceLoginLocked(loginType, unionid, nickname, *id);
     if (!account || !tx.Commit()) {
         return std::nullopt;
     }
     return account;
+}
+
+GuestLoginResult SqliteStorage::GuestLoginSession(const std::string& unionid,
+                                                  const std::string& address,
+                                                  const char* creationKind,
+                                                  const AttemptLimit& creationLimit,
+                                                  int64_t sessionIdleSeconds) {
+    std::lock_guard lock(mutex);
+    Transaction tx(*this);
+    if (!tx.Open()) {
+        return {};
+    }
+    std::optional<int64_t> id = FindDevice(2, unionid);
+    if (!id) {
+        return {};
+    }
+    if (*id == 0) {
+        if (int64_t wait = AddressWaitLocked(address, creationKind); wait > 0) {
+            return {.waitSeconds = wait};
+        }
+        if (!AddressCountLocked(address, creationKind, creationLimit)) {
+            return {};
+        }
+    }
+    GuestLoginResult result;
+    result.account = DeviceLoginLocked(2, unionid, "", *id);
+    if (!result.account) {
+        return {};
+    }
+    result.sessionToken = CreateSessionLocked(result.account->id, sessionIdleSeconds);
+    if (result.sessionToken.empty() || !tx.Commit()) {
+        return {};
+    }
+    return result;
 }
 
 std::optional<AccountRecord> SqliteStorage::GuestLogin(const std::string& unionid) {
@@ -952,8 +995,12 @@ GrantResult SqliteStorage::GrantReward(int64_t placementId, int64_t accountId, i
 }
 
 std::string SqliteStorage::CreateSession(int64_t accountId, int64_t maxIdleSeconds) {
-    const std::string token = NewSessionToken();
     std::lock_guard lock(mutex);
+    return CreateSessionLocked(accountId, maxIdleSeconds);
+}
+
+std::string SqliteStorage::CreateSessionLocked(int64_t accountId, int64_t maxIdleSeconds) {
+    const std::string token = NewSessionToken();
     const int64_t now = Now();
     {
         Statement expire(Prepare(kExpireSessions));
@@ -1009,6 +1056,10 @@ std::optional<AccountRecord> SqliteStorage::ResumeSession(const std::string& tok
 
 int64_t SqliteStorage::AddressWait(const std::string& address, const char* kind) {
     std::lock_guard lock(mutex);
+    return AddressWaitLocked(address, kind);
+}
+
+int64_t SqliteStorage::AddressWaitLocked(const std::string& address, const char* kind) {
     Statement st(Prepare(kAddressRow));
     if (!st) {
         return 0;
@@ -1025,16 +1076,20 @@ void SqliteStorage::AddressCount(const std::string& address, const char* kind,
                                  const AttemptLimit& limit) {
     std::lock_guard lock(mutex);
     Transaction tx(*this);
-    if (!tx.Open()) {
-        return;
+    if (tx.Open() && AddressCountLocked(address, kind, limit)) {
+        tx.Commit();
     }
+}
+
+bool SqliteStorage::AddressCountLocked(const std::string& address, const char* kind,
+                                       const AttemptLimit& limit) {
     const int64_t now = Now();
     int64_t windowStart = now;
     int64_t count = 0;
     {
         Statement row(Prepare(kAddressRow));
         if (!row) {
-            return;
+            return false;
         }
         BindText(row.s, 1, address);
         sqlite3_bind_text(row.s, 2, kind, -1, SQLITE_STATIC);
@@ -1048,7 +1103,7 @@ void SqliteStorage::AddressCount(const std::string& address, const char* kind,
     const int64_t blockedUntil = BlockedUntil(now, count, limit);
     Statement put(Prepare(kAddressPut));
     if (!put) {
-        return;
+        return false;
     }
     BindText(put.s, 1, address);
     sqlite3_bind_text(put.s, 2, kind, -1, SQLITE_STATIC);
@@ -1057,9 +1112,9 @@ void SqliteStorage::AddressCount(const std::string& address, const char* kind,
     sqlite3_bind_int64(put.s, 5, blockedUntil);
     if (put.Step() != SQLITE_DONE) {
         LogError("counting an attempt");
-        return;
+        return false;
     }
-    tx.Commit();
+    return true;
 }
 
 void SqliteStorage::AddressClear(const std::string& address, const char* kind) {
@@ -1075,13 +1130,7 @@ void SqliteStorage::AddressClear(const std::string& address, const char* kind) {
 
 bool SqliteStorage::DeviceKnown(int32_t loginType, const std::string& unionid) {
     std::lock_guard lock(mutex);
-    Statement find(Prepare(kFindDevice));
-    if (!find) {
-        return false;
-    }
-    sqlite3_bind_int(find.s, 1, loginType);
-    BindText(find.s, 2, unionid);
-    return find.Step() == SQLITE_ROW;
+    return FindDevice(loginType, unionid).value_or(0) != 0;
 }
 
 std::vector<LedgerEntry> SqliteStorage::Ledger(int64_t accountId) {

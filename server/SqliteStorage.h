@@ -33,6 +33,9 @@ public:
     bool EndBatch() override;
 
     std::optional<AccountRecord> GuestLogin(const std::string& unionid) override;
+    GuestLoginResult GuestLoginSession(const std::string& unionid, const std::string& address,
+                                       const char* creationKind, const AttemptLimit& creationLimit,
+                                       int64_t sessionIdleSeconds) override;
     std::optional<AccountRecord> WeChatDevLogin() override;
     CreateResult CreateNamedAccount(const std::string& loginName, const std::string& passwordHash,
                                     int64_t parentId, AccountRecord& created) override;
@@ -80,6 +83,15 @@ private:
     std::optional<AccountRecord> FindAccount(const char* sql, const std::string* text, int64_t id);
     std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
                                              const std::string& nickname);
+    // Inside a transaction, the lock held. The device's account id, 0 for none.
+    std::optional<int64_t> FindDevice(int32_t loginType, const std::string& unionid);
+    // Counts a login of the account `id`, made first where `id` is 0.
+    std::optional<AccountRecord> DeviceLoginLocked(int32_t loginType, const std::string& unionid,
+                                                   const std::string& nickname, int64_t id);
+    int64_t AddressWaitLocked(const std::string& address, const char* kind);
+    bool AddressCountLocked(const std::string& address, const char* kind,
+                            const AttemptLimit& limit);
+    std::string CreateSessionLocked(int64_t accountId, int64_t maxIdleSeconds);
     std::optional<AccountRecord> FindByIdLocked(int64_t id);
     bool InsertAccount(int32_t loginType, const std::string& unionid, const char* loginName,
                        const char* passwordHash, int64_t parentId, int64_t& id);

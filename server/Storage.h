@@ -87,6 +87,14 @@ struct AttemptLimit {
     int64_t maxBackoffSeconds = 0;
 };
 
+// What a guest login came to: the account and its new session, or the seconds the address must
+// still wait before it may make another account (nothing is then written).
+struct GuestLoginResult {
+    std::optional<AccountRecord> account;
+    std::string sessionToken;
+    int64_t waitSeconds = 0;
+};
+
 // What the server keeps: accounts, balances, the ledger of balance changes and the ad placements
 // handed out. Two backends: SqliteStorage (one file, embedded) and PostgresStorage (one database
 // server that any number of server nodes share). Every call is its own transaction (within a
@@ -134,6 +142,13 @@ public:
 
     // The guest account of a device, made on its first login; counts the login.
     virtual std::optional<AccountRecord> GuestLogin(const std::string& unionid) = 0;
+    // A guest login in one transaction: a device seen for the first time is an attempt of kind
+    // `creationKind` from the address, refused while the address must wait and counted otherwise;
+    // then the account is found or made, the login counted and a session started.
+    virtual GuestLoginResult GuestLoginSession(const std::string& unionid,
+                                               const std::string& address, const char* creationKind,
+                                               const AttemptLimit& creationLimit,
+                                               int64_t sessionIdleSeconds) = 0;
     // The one shared account of the development WeChat login; counts the login.
     virtual std::optional<AccountRecord> WeChatDevLogin() = 0;
     virtual CreateResult CreateNamedAccount(const std::string& loginName,

@@ -351,3 +351,46 @@ TEST_P(StorageTest, AttemptsFromAnAddressBackOff) {
     storage->AddressCount("10.0.0.1", "login_fail", limit);
     EXPECT_EQ(storage->AddressWait("10.0.0.1", "login_fail"), 2);
 }
+
+TEST_P(StorageTest, AGuestLoginCountsOnlyNewDevicesAgainstItsAddress) {
+    int64_t now = 1'800'000'000;
+    storage->SetClock([&now] { return now; });
+    const TorvikServer::AttemptLimit limit{2, 3600, 5, 60};
+    auto login = [&](const std::string& device) {
+        return storage->GuestLoginSession(device, "10.0.0.1", "guest_create", limit, 100);
+    };
+    auto first = login("device-a");
+    ASSERT_TRUE(first.account);
+    EXPECT_EQ(first.account->loginCount, 1);
+    EXPECT_EQ(first.waitSeconds, 0);
+    auto resumed = storage->ResumeSession(first.sessionToken, 100);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->id, first.account->id);
+    ASSERT_TRUE(login("device-b").account);
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "guest_create"), 5);
+
+    // A third new device waits and leaves nothing behind; a known one logs in all the same.
+    auto refused = login("device-c");
+    EXPECT_FALSE(refused.account);
+    EXPECT_TRUE(refused.sessionToken.empty());
+    EXPECT_EQ(refused.waitSeconds, 5);
+    EXPECT_FALSE(storage->DeviceKnown(2, "device-c"));
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "guest_create"), 5);
+    auto again = login("device-a");
+    ASSERT_TRUE(again.account);
+    EXPECT_EQ(again.account->id, first.account->id);
+    EXPECT_EQ(again.account->loginCount, 2);
+    EXPECT_NE(again.sessionToken, first.sessionToken);
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "guest_create"), 5);
+
+    now += 5;
+    auto later = login("device-c");
+    ASSERT_TRUE(later.account);
+    EXPECT_EQ(later.account->nickname, "游客" + std::to_string(later.account->id));
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "guest_create"), 10);
+    // The other address and a stale session are apart from it all.
+    EXPECT_TRUE(
+        storage->GuestLoginSession("device-d", "10.0.0.2", "guest_create", limit, 100).account);
+    now += 101;
+    EXPECT_FALSE(storage->ResumeSession(first.sessionToken, 100));
+}
