@@ -15,7 +15,7 @@ namespace {
 constexpr int kSubBits = 4;  // vertices snap to 1/16 pixel
 constexpr int kSub = 1 << kSubBits;
 // Triangles at most this many pixel columns wide are filled by testing every pixel of their box.
-constexpr int kNarrowColumns = 16;
+constexpr int kNarrowColumns = 40;
 
 struct Rgba {
     float r, g, b, a;  // 0..255
