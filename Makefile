@@ -24,16 +24,17 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
-# Tests build unoptimised and without debug information: they compile in half the time and run
-# in seconds either way.
+# Tests build unoptimised, without debug information, in batches of files and link with lld: they
+# build in a fraction of the time and run in seconds either way.
 build-test: deps
-	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+	  -DTORVIK_UNITY=ON -DTORVIK_LINKER=lld >/dev/null
 	@cmake --build $(TEST_BUILD) -j$(JOBS) --target torvik_tests
 
 # The sanitizer build makes only the tests and what they run.
 build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-	  -DTORVIK_SANITIZE=ON >/dev/null
+	  -DTORVIK_SANITIZE=ON -DTORVIK_UNITY=ON -DTORVIK_LINKER=lld >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS) --target torvik_tests
 
 play: build
@@ -58,7 +59,8 @@ web:
 
 # The web build in headless Chromium against a torvik-server on loopback.
 test-web: web
-	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+	  -DTORVIK_UNITY=ON -DTORVIK_LINKER=lld >/dev/null
 	@cmake --build $(TEST_BUILD) -j$(JOBS) --target torvik-server
 	@node tests/web/browser-test.mjs $(WEB_BUILD) $(TEST_BUILD)/torvik-server
 

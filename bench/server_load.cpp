@@ -5,15 +5,21 @@
 //     SQLite insert per message), alternately, and their ratio;
 //   - requests per second, p50 and p99 latency of the request mix, flat out (the latency is then
 //     just the queue of every client) and paced at --rate requests per second per connection;
-//   - server memory per idle connection (VmRSS before and after opening them).
+//   - server memory per idle connection (VmRSS before and after opening them);
+//   - for each phase, the cores used by the nodes, this load generator, the balancer and the
+//     database server (when it runs on this machine), to show which of them limits the run.
 //
 //   bench_server_load [--clients 200] [--seconds 2] [--rate 25] [--connections 2000]
-//                     [--server-threads 1] [--db postgresql://ADDRESS] [--nodes 3]
-//                     [--cores 1,2,3] [--balancer-core 4]
+//                     [--server-threads 1] [--storage-threads N] [--client-threads N]
+//                     [--db postgresql://ADDRESS]
+//                     [--nodes 3] [--cores 1,2,3] [--balancer-core 4]
 // The server keeps its data in a fresh SQLite file unless --db names a database (its schema
-// made when absent; the CPU time counted is the nodes', not the database server's). --nodes
+// made when absent; the CPU time per login counted is the nodes', not the database server's).
+// The load generator runs a thread per core it may use unless --client-threads says. --nodes
 // runs that many nodes on the one database behind HAProxy (server/deploy/haproxy.cfg, at most
 // three); --cores pins node i to the i-th core listed, as taskset -c does.
+#include <fcntl.h>
+#include <libpq-fe.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,9 +37,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,6 +51,7 @@
 #include "floor/EchoInsertServer.h"
 #include "net/wire/WebSocketSendData.h"
 #include "platform/log/Log.h"
+#include "server/PostgresStorage.h"
 #include "server/Server.h"
 
 namespace {
@@ -54,19 +63,36 @@ using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using Torvik::Wire::Json;
 
+// The cores this process may run on.
+unsigned CoresAllowed() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        return std::max(1u, std::thread::hardware_concurrency());
+    }
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 struct Options {
     int clients = 200;
     double seconds = 2;
     double rate = 25;  // paced mix: requests per second per connection
     int connections = 2000;
     int serverThreads = 1;
-    std::string db;  // empty: a fresh SQLite file
+    int storageThreads = 0;  // 0: the server's own setting
+    std::string db;          // empty: a fresh SQLite file
     int nodes = 1;
     std::vector<int> cores;  // node i runs on cores[i] when given
     int balancerCore = -1;
+    int clientThreads = static_cast<int>(CoresAllowed());  // the load generator's threads
 };
 
+// Pins the calling process, or another whose threads are all still to start: affinity is per
+// thread, and a thread takes its creator's.
 void PinToCore(pid_t pid, int core) {
+    if (core < 0) {
+        return;
+    }
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(core, &set);
@@ -83,10 +109,12 @@ TorvikServer::ServerConfig BenchConfig(const std::string& dbPath, int serverThre
     config.limits.requestBurst = 1000000;
     config.limits.maxConnections = 1000000;
     config.limits.maxConnectionsPerAddress = 1000000;
-    // Every login of the run comes from one address and creates a guest.
+    // Every login of the run creates a guest, about 200 from each address.
     config.limits.guestCreations.freeAttempts = int64_t{1} << 40;
     // The mix reports an ad as soon as it is placed and expects its grant every time.
     config.limits.rewardMinAgeSeconds = 0;
+    // Behind the balancer each client's address comes forwarded.
+    config.trustedProxies = {"127.0.0.1"};
     config.limits.grantsPerAccountPerDay = int64_t{1} << 40;
     config.limits.grantsPerDevicePerDay = int64_t{1} << 40;
     return config;
@@ -98,12 +126,18 @@ void WaitForClose(int control) {
     }
 }
 
-// The server child: starts, reports its port on `portOut`, serves until `control` closes.
-[[noreturn]] void RunServerChild(const std::string& dbPath, int serverThreads, int portOut,
-                                 int control) {
-    Engine::Log::SetQuiet(true);
+// The server child: starts on `core` (-1: any), reports its port on `portOut`, serves until
+// `control` closes.
+[[noreturn]] void RunServerChild(const std::string& dbPath, const Options& options, int core,
+                                 int portOut, int control) {
+    PinToCore(0, core);
+    Engine::Log::SetQuiet(getenv("TORVIK_BENCH_LOG") == nullptr);
     TorvikServer::Server server;
-    uint16_t port = server.Start(BenchConfig(dbPath, serverThreads));
+    TorvikServer::ServerConfig config = BenchConfig(dbPath, options.serverThreads);
+    if (options.storageThreads > 0) {
+        config.storageThreads = options.storageThreads;
+    }
+    uint16_t port = server.Start(config);
     if (write(portOut, &port, sizeof port) != sizeof port) {
         _exit(1);
     }
@@ -113,7 +147,8 @@ void WaitForClose(int control) {
 }
 
 // The floor server's child, the same way.
-[[noreturn]] void RunFloorChild(const std::string& dbPath, int portOut, int control) {
+[[noreturn]] void RunFloorChild(const std::string& dbPath, int core, int portOut, int control) {
+    PinToCore(0, core);
     Bench::EchoInsertServer floor(dbPath, BenchConfig(dbPath, 1).limits);
     uint16_t port = floor.Error().empty() ? floor.Port() : 0;
     if (write(portOut, &port, sizeof port) != sizeof port || port == 0) {
@@ -135,14 +170,20 @@ struct Child {
 // Forks `run(portOut, control)` and waits for the port it reports.
 template <class Run>
 Child StartChild(Run run) {
+    // The control ends of the children started before: a copy kept open in a later child (or in
+    // HAProxy, through exec) would keep that child from ever seeing its control close.
+    static std::vector<int> controls;
     int portPipe[2], controlPipe[2];
-    if (pipe(portPipe) != 0 || pipe(controlPipe) != 0) {
+    if (pipe2(portPipe, O_CLOEXEC) != 0 || pipe2(controlPipe, O_CLOEXEC) != 0) {
         std::perror("pipe");
         return {};
     }
     Child child;
     child.pid = fork();
     if (child.pid == 0) {
+        for (int control : controls) {
+            close(control);
+        }
         close(portPipe[0]);
         close(controlPipe[1]);
         run(portPipe[1], controlPipe[0]);
@@ -150,6 +191,7 @@ Child StartChild(Run run) {
     close(portPipe[1]);
     close(controlPipe[0]);
     child.control = controlPipe[1];
+    controls.push_back(child.control);
     if (read(portPipe[0], &child.port, sizeof child.port) != sizeof child.port) {
         child.port = 0;
     }
@@ -174,11 +216,26 @@ long ReadStatusKiB(pid_t pid, const char* field) {
     return -1;
 }
 
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
+// The fields of /proc/PID/stat after the command's name, from the state on (none once the
+// process is gone).
+std::istringstream StatFields(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    const size_t close = stat.rfind(") ");
+    return std::istringstream(close == std::string::npos ? "" : stat.substr(close + 2));
+}
+
+pid_t ParentOf(pid_t pid) {
+    std::istringstream fields = StatFields(pid);
+    std::string state;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::istringstream fields = StatFields(pid);
     std::string skip;
     for (int i = 0; i < 11; ++i) {
         fields >> skip;
@@ -194,6 +251,47 @@ double CpuSeconds(const std::vector<pid_t>& pids) {
         sum += CpuSeconds(pid);
     }
     return sum;
+}
+
+// CPU seconds of each child of `parent` now (a database server's backends).
+std::map<pid_t, double> ChildrenCpu(pid_t parent) {
+    std::map<pid_t, double> children;
+    if (parent <= 0) {
+        return children;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
+        if (ParentOf(pid) == parent) {
+            children[pid] = CpuSeconds(pid);
+        }
+    }
+    return children;
+}
+
+// CPU the children used between two snapshots; one started in between counts from its start.
+double CpuBetween(const std::map<pid_t, double>& before, const std::map<pid_t, double>& after) {
+    double sum = 0;
+    for (const auto& [pid, cpu] : after) {
+        auto was = before.find(pid);
+        sum += cpu - (was == before.end() ? 0 : was->second);
+    }
+    return sum;
+}
+
+// The PostgreSQL server process behind an address, when it runs on this machine (-1 if not):
+// the parent of the backend serving a connection.
+pid_t DatabaseServer(const std::string& address) {
+    PGconn* conn = PQconnectdb(address.c_str());
+    pid_t server = -1;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        server = ParentOf(PQbackendPID(conn));
+    }
+    PQfinish(conn);
+    return server > 1 ? server : -1;
 }
 
 long RssKiB(const std::vector<pid_t>& pids) {
@@ -218,12 +316,10 @@ pid_t StartBalancer(uint16_t port, const std::vector<uint16_t>& nodes, int core)
             setenv(("TORVIK_NODE" + std::to_string(i + 1)).c_str(),
                    ("127.0.0.1:" + std::to_string(node)).c_str(), 1);
         }
+        PinToCore(0, core);
         execlp("haproxy", "haproxy", "-q", "-db", "-f", config.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
-    }
-    if (core >= 0) {
-        PinToCore(pid, core);
     }
     for (int attempt = 0; attempt < 1000; ++attempt) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -252,6 +348,9 @@ std::string Envelope(int code, Json data) {
 
 enum class Mode { Logins, Mix, PacedMix };
 
+// Client addresses 127.0.0.2 and up.
+constexpr unsigned kAddresses = 250;
+
 // One connection running requests back to back until the deadline.
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
 public:
@@ -268,6 +367,15 @@ public:
               std::chrono::duration<double>(1.0 / rate))) {}
 
     void Start() {
+        // Players come from many addresses: each client from its own loopback address (all of
+        // 127/8 is this machine's), so the per-address counters are as many rows as in play.
+        beast::error_code bound;
+        tcp::socket& socket = beast::get_lowest_layer(ws).socket();
+        socket.open(tcp::v4(), bound);
+        socket.bind(tcp::endpoint(asio::ip::address_v4(0x7f000000u + 2u +
+                                                       static_cast<unsigned>(index) % kAddresses),
+                                  0),
+                    bound);
         beast::get_lowest_layer(ws).async_connect(
             tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
             [self = shared_from_this()](beast::error_code ec) {
@@ -293,7 +401,12 @@ private:
     void Fail(beast::error_code) { ++errors; }
 
     void Login() {
-        std::string device = "bench-" + std::to_string(index) + "-" + std::to_string(serial++);
+        // Unique to this run too: on a database kept from an earlier run a login still makes a
+        // new guest.
+        static const std::string run =
+            std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
+        std::string device =
+            "bench-" + run + "-" + std::to_string(index) + "-" + std::to_string(serial++);
         Send(Envelope(
                  1201,
                  {{"loginType", "2"}, {"unionid", device}, {"loginName", ""}, {"password", ""}}),
@@ -375,10 +488,12 @@ private:
             std::optional<Json> reply =
                 Torvik::Wire::ParseJson(beast::buffers_to_string(self->in.data()));
             self->in.consume(self->in.size());
-            if (!reply || (!self->echoes && reply->value("status", 0) != 200)) {
+            const bool refused = !reply || (!self->echoes && reply->value("status", 0) != 200);
+            if (refused) {
                 ++self->errors;
             }
-            if (replies > 1) {
+            // A refusal is the only answer: no second one follows.
+            if (replies > 1 && !refused) {
                 return self->Read(replies - 1, then);
             }
             // In the mix phases the opening login is not part of the mix.
@@ -411,30 +526,52 @@ private:
     int serial = 0;
 };
 
+// The processes whose CPU a phase reports.
+struct Watched {
+    std::vector<pid_t> servers;
+    pid_t balancer = -1;
+    pid_t database = -1;  // the database server: its backends are counted
+};
+
 struct PhaseResult {
     int64_t requests = 0;
     int errors = 0;
     double seconds = 0;
     double serverCpu = 0;
+    double generatorCpu = 0;
+    double balancerCpu = 0;
+    double databaseCpu = 0;
     std::vector<double> latenciesUs;
 };
 
-PhaseResult RunPhase(uint16_t port, const std::vector<pid_t>& servers, const Options& options,
-                     Mode mode, bool echoes = false) {
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+PhaseResult RunPhase(uint16_t port, const Watched& watched, const Options& options, Mode mode,
+                     bool echoes = false) {
     asio::io_context ioc;
     Clock::time_point start = Clock::now();
     Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(options.seconds));
+    // Each phase logs in devices of its own: every guest login makes a new guest.
+    static int phases = 0;
+    const int phase = phases++;
     std::vector<std::shared_ptr<LoadClient>> clients;
     for (int i = 0; i < options.clients; ++i) {
-        clients.push_back(std::make_shared<LoadClient>(
-            ioc, port, i + static_cast<int>(mode) * 1000000, mode, end, options.rate, echoes));
+        clients.push_back(std::make_shared<LoadClient>(ioc, port, i + phase * 1000000, mode, end,
+                                                       options.rate, echoes));
         clients.back()->Start();
     }
-    double cpuBefore = CpuSeconds(servers);
+    const double cpuBefore = CpuSeconds(watched.servers);
+    const double ownBefore = OwnCpuSeconds();
+    const double balancerBefore = watched.balancer > 0 ? CpuSeconds(watched.balancer) : 0;
+    const std::map<pid_t, double> databaseBefore = ChildrenCpu(watched.database);
     std::vector<std::thread> threads;
-    unsigned clientThreads = std::max(2u, std::thread::hardware_concurrency() / 2);
-    for (unsigned i = 0; i < clientThreads; ++i) {
+    for (int i = 0; i < options.clientThreads; ++i) {
         threads.emplace_back([&ioc] { ioc.run(); });
     }
     for (std::thread& t : threads) {
@@ -442,7 +579,10 @@ PhaseResult RunPhase(uint16_t port, const std::vector<pid_t>& servers, const Opt
     }
     PhaseResult result;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.serverCpu = CpuSeconds(servers) - cpuBefore;
+    result.serverCpu = CpuSeconds(watched.servers) - cpuBefore;
+    result.generatorCpu = OwnCpuSeconds() - ownBefore;
+    result.balancerCpu = watched.balancer > 0 ? CpuSeconds(watched.balancer) - balancerBefore : 0;
+    result.databaseCpu = CpuBetween(databaseBefore, ChildrenCpu(watched.database));
     for (auto& c : clients) {
         result.requests += c->requests;
         result.errors += c->errors;
@@ -468,6 +608,16 @@ void Print(const char* name, const PhaseResult& r) {
         name, static_cast<long long>(r.requests), r.seconds, r.requests / r.seconds,
         r.serverCpu > 0 ? r.requests / r.serverCpu : 0.0, Percentile(r.latenciesUs, 0.5) / 1000,
         Percentile(r.latenciesUs, 0.99) / 1000, r.errors);
+    // Cores each part kept busy, to tell which one limits the run.
+    std::printf("%-12s cores used: nodes %.2f, load generator %.2f", "", r.serverCpu / r.seconds,
+                r.generatorCpu / r.seconds);
+    if (r.balancerCpu > 0) {
+        std::printf(", balancer %.2f", r.balancerCpu / r.seconds);
+    }
+    if (r.databaseCpu > 0) {
+        std::printf(", database %.2f", r.databaseCpu / r.seconds);
+    }
+    std::printf("\n");
 }
 
 // Opens n idle WebSocket connections (at most 256 handshakes in flight) and returns them.
@@ -532,16 +682,22 @@ int main(int argc, char** argv) {
             options.rate = std::max(0.1, value);
         } else if (arg == "--connections") {
             options.connections = std::max(1, static_cast<int>(value));
+        } else if (arg == "--client-threads") {
+            options.clientThreads = std::max(1, static_cast<int>(value));
+        } else if (arg == "--storage-threads") {
+            options.storageThreads = std::max(1, static_cast<int>(value));
         } else if (arg == "--server-threads") {
             options.serverThreads = std::max(1, static_cast<int>(value));
         } else {
-            std::fprintf(stderr,
-                         "usage: bench_server_load [--clients N] [--seconds S] [--rate R] "
-                         "[--connections N] [--server-threads N] [--db ADDRESS] [--nodes N] "
-                         "[--cores A,B,C] [--balancer-core C]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_server_load [--clients N] [--seconds S] [--rate R] "
+                "[--connections N] [--server-threads N] [--storage-threads N] [--client-threads N] "
+                "[--db ADDRESS] [--nodes N] [--cores A,B,C] [--balancer-core C]\n");
             return 2;
         }
     }
+    TorvikServer::PostgresStorage::Enable();
     if (options.nodes > 1 && options.db.empty()) {
         std::fprintf(stderr, "--nodes needs --db postgresql://...: the nodes share one database\n");
         return 2;
@@ -569,24 +725,23 @@ int main(int argc, char** argv) {
     std::vector<pid_t> servers;
     std::vector<uint16_t> ports;
     for (int n = 0; n < options.nodes; ++n) {
+        const int core = static_cast<size_t>(n) < options.cores.size()
+                             ? options.cores[static_cast<size_t>(n)]
+                             : -1;
         nodes.push_back(StartChild([&](int portOut, int control) {
-            RunServerChild(db, options.serverThreads, portOut, control);
+            RunServerChild(db, options, core, portOut, control);
         }));
-        if (static_cast<size_t>(n) < options.cores.size()) {
-            PinToCore(nodes.back().pid, options.cores[static_cast<size_t>(n)]);
-        }
         servers.push_back(nodes.back().pid);
         ports.push_back(nodes.back().port);
     }
+    // On the first node's core, to compare alike.
     Child floor = StartChild([&](int portOut, int control) {
-        RunFloorChild((dir / "floor.sqlite").string(), portOut, control);
+        RunFloorChild((dir / "floor.sqlite").string(),
+                      options.cores.empty() ? -1 : options.cores[0], portOut, control);
     });
     if (std::count(ports.begin(), ports.end(), 0) > 0 || floor.port == 0) {
         std::fprintf(stderr, "the server or the floor server did not start\n");
         return 1;
-    }
-    if (!options.cores.empty()) {
-        PinToCore(floor.pid, options.cores[0]);  // on the first node's core, to compare alike
     }
     pid_t balancer = -1;
     uint16_t port = ports[0];
@@ -601,6 +756,7 @@ int main(int argc, char** argv) {
         }
     }
     const pid_t child = servers[0];
+    const Watched watched{servers, balancer, options.db.empty() ? -1 : DatabaseServer(options.db)};
     std::string pinned;
     for (size_t n = 0; n < options.cores.size() && n < servers.size(); ++n) {
         pinned += (n ? "," : " on cores ") + std::to_string(options.cores[n]);
@@ -613,8 +769,9 @@ int main(int argc, char** argv) {
     // Alternate rounds, so a busy machine slows both alike; the ratio is of the sums.
     PhaseResult logins, floorLogins;
     for (int round = 0; round < 2; ++round) {
-        PhaseResult ours = RunPhase(port, servers, options, Mode::Logins);
-        PhaseResult theirs = RunPhase(floor.port, {floor.pid}, options, Mode::Logins, true);
+        PhaseResult ours = RunPhase(port, watched, options, Mode::Logins);
+        PhaseResult theirs =
+            RunPhase(floor.port, Watched{{floor.pid}}, options, Mode::Logins, true);
         Print("guest login", ours);
         Print("floor echo", theirs);
         for (auto [sum, r] : {std::pair{&logins, &ours}, std::pair{&floorLogins, &theirs}}) {
@@ -636,9 +793,9 @@ int main(int argc, char** argv) {
         floorLogins.requests > 0
             ? (logins.requests / logins.seconds) / (floorLogins.requests / floorLogins.seconds)
             : 0.0);
-    Print("request mix", RunPhase(port, servers, options, Mode::Mix));
+    Print("request mix", RunPhase(port, watched, options, Mode::Mix));
     std::printf("paced mix at %.0f requests/s per connection:\n", options.rate);
-    Print("request mix", RunPhase(port, servers, options, Mode::PacedMix));
+    Print("request mix", RunPhase(port, watched, options, Mode::PacedMix));
 
     long before = RssKiB(servers);
     int failed = 0;

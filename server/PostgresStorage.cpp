@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <unordered_set>
 
 #include "platform/log/Log.h"
 #include "server/Protocol.h"
@@ -124,20 +125,20 @@ constexpr const char* kFindByCode =
     "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE invitation_code = $1";
 constexpr const char* kFindDevice =
     "SELECT id FROM accounts WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2)";
+// A device's login in one statement: counted on its account, or the account made on its first
+// login. Another node making the same account at once makes it count this login instead.
 constexpr const char* kDeviceLogin =
-    "UPDATE accounts SET login_count = login_count + 1, last_login_at = $3 "
-    "WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2) RETURNING " ACCOUNT_COLUMNS;
-// The first login of a device; another node making the same account at once makes it count
-// this login instead.
-constexpr const char* kInsertDevice =
-    "INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, created_at, "
-    "login_count, last_login_at) "
+    "WITH known AS (UPDATE accounts SET login_count = login_count + 1, last_login_at = $6 "
+    "WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2) RETURNING " ACCOUNT_COLUMNS
+    "), made AS (INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, "
+    "created_at, login_count, last_login_at) "
     "SELECT n, $1::integer, $2::text, "
     "CASE WHEN $3::text = '' THEN $4::text || n::text ELSE $3::text END, $5::text, $6::bigint, "
     "1, $6::bigint FROM (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS n) AS next "
+    "WHERE NOT EXISTS (SELECT 1 FROM known) "
     "ON CONFLICT (login_type, unionid) WHERE login_type IN (0, 2) DO UPDATE SET "
     "login_count = accounts.login_count + 1, last_login_at = EXCLUDED.last_login_at "
-    "RETURNING " ACCOUNT_COLUMNS;
+    "RETURNING " ACCOUNT_COLUMNS ") SELECT * FROM known UNION ALL SELECT * FROM made";
 constexpr const char* kInsertNamed =
     "INSERT INTO accounts (login_type, unionid, login_name, password_hash, nickname, "
     "invitation_code, parent_id, created_at) VALUES (1, '', $1, $2, $1, $3, $4, $5) "
@@ -162,9 +163,18 @@ constexpr const char* kGrantsByAccount =
 constexpr const char* kGrantsByDevice =
     "SELECT COUNT(*) FROM issued_placements WHERE device = $1 AND device != '' "
     "AND rewarded_at >= $2";
-constexpr const char* kMarkRewarded =
-    "UPDATE issued_placements SET rewarded_at = $1, account_id = $2 "
-    "WHERE id = $3 AND rewarded_at IS NULL";
+// The grant's writes in one statement: the placement marked (unless it was before), the
+// balance raised and the ledger row written. Answers whether it was marked and the balance.
+constexpr const char* kGrant =
+    "WITH mark AS (UPDATE issued_placements SET rewarded_at = $1, account_id = $2 "
+    "WHERE id = $3 AND rewarded_at IS NULL RETURNING id), "
+    "balance AS (UPDATE accounts SET balance_milli = balance_milli + $4 "
+    "WHERE id = $2 AND EXISTS (SELECT 1 FROM mark) RETURNING balance_milli), "
+    "entry AS (INSERT INTO ledger (account_id, delta_milli, balance_after_milli, reason, "
+    "placement_id, reward_type, trans_id, created_at) "
+    "SELECT $2, $4, balance_milli, 'ad_reward', $3, $5, $6, $1 FROM balance "
+    "RETURNING balance_after_milli) "
+    "SELECT (SELECT COUNT(*) FROM mark), (SELECT balance_after_milli FROM entry)";
 constexpr const char* kAddBalance =
     "UPDATE accounts SET balance_milli = balance_milli + $1 WHERE id = $2 RETURNING balance_milli";
 constexpr const char* kInsertLedger =
@@ -173,23 +183,35 @@ constexpr const char* kInsertLedger =
 constexpr const char* kLedger =
     "SELECT id, account_id, delta_milli, balance_after_milli, reason, COALESCE(placement_id, 0), "
     "COALESCE(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = $1 ORDER BY id";
-constexpr const char* kInsertSession =
+// Lapsed sessions go as a new one starts, in the same statement.
+constexpr const char* kStartSession =
+    "WITH lapsed AS (DELETE FROM sessions WHERE last_used_at < $4) "
     "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
     "VALUES ($1, $2, $3, $3)";
-constexpr const char* kExpireSessions = "DELETE FROM sessions WHERE last_used_at < $1";
 constexpr const char* kResumeSession =
     "UPDATE sessions SET last_used_at = $1 WHERE token_hash = $2 AND last_used_at >= $3 "
     "RETURNING account_id";
 constexpr const char* kAddressWait =
     "SELECT blocked_until FROM address_limits WHERE address = $1 AND kind = $2";
-constexpr const char* kAddressMake =
-    "INSERT INTO address_limits (address, kind, window_start, count) VALUES ($1, $2, $3, 0) "
-    "ON CONFLICT DO NOTHING";
-constexpr const char* kAddressLock =
-    "SELECT window_start, count FROM address_limits WHERE address = $1 AND kind = $2 FOR UPDATE";
-constexpr const char* kAddressPut =
-    "UPDATE address_limits SET window_start = $3, count = $4, blocked_until = $5 "
-    "WHERE address = $1 AND kind = $2";
+// An attempt counted in one statement, so the address's row is locked only while the database
+// runs it: every login from one address (players behind one gateway) passes through this row.
+// The wait doubles as Storage::BlockedUntil's does: $5 free attempts, $6 the first wait, $7 the
+// longest.
+#define ADDRESS_BLOCKED_UNTIL(count)                              \
+    "CASE WHEN " count                                            \
+    " < $5::bigint THEN 0::bigint ELSE $3::bigint + "             \
+    "LEAST($7::numeric, $6::numeric * (1::bigint << LEAST(" count \
+    " - $5::bigint, 30)::integer))"                               \
+    "::bigint END"
+#define ADDRESS_IN_WINDOW "address_limits.window_start > $3::bigint - $4::bigint"
+#define ADDRESS_COUNT "CASE WHEN " ADDRESS_IN_WINDOW " THEN address_limits.count + 1 ELSE 1 END"
+constexpr const char* kAddressCount =
+    "INSERT INTO address_limits (address, kind, window_start, count, blocked_until) "
+    "VALUES ($1, $2, $3::bigint, 1, " ADDRESS_BLOCKED_UNTIL("1") ") "
+    "ON CONFLICT (address, kind) DO UPDATE SET "
+    "window_start = CASE WHEN " ADDRESS_IN_WINDOW " THEN address_limits.window_start "
+    "ELSE $3::bigint END, count = " ADDRESS_COUNT ", "
+    "blocked_until = " ADDRESS_BLOCKED_UNTIL(ADDRESS_COUNT);
 constexpr const char* kAddressClear = "DELETE FROM address_limits WHERE address = $1 AND kind = $2";
 constexpr const char* kFindWithdrawal =
     "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
@@ -237,6 +259,7 @@ public:
         return std::atoll(PQgetvalue(result.get(), row, column));
     }
     bool Bool(int row, int column) const { return PQgetvalue(result.get(), row, column)[0] == 't'; }
+    bool Null(int row, int column) const { return PQgetisnull(result.get(), row, column) != 0; }
     std::string Field(int field) const {
         const char* value = PQresultErrorField(result.get(), field);
         return value ? value : "";
@@ -271,13 +294,34 @@ WithdrawalEntry ReadWithdrawal(const Result& r, int row) {
 
 }  // namespace
 
+// A connection of the pool and the statements prepared on it: each statement is parsed and
+// planned once per connection, not once per call.
+struct PostgresStorage::Connection {
+    explicit Connection(PGconn* conn) : conn(conn) {}
+    ~Connection() { PQfinish(conn); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // A connection the database dropped (a restart, a failover) is made again, without the
+    // statements prepared on the old one.
+    void Revive() {
+        if (PQstatus(conn) != CONNECTION_OK) {
+            PQreset(conn);
+            prepared.clear();
+        }
+    }
+
+    PGconn* conn;
+    std::unordered_set<const char*> prepared;
+};
+
 // One pooled connection, lent for one call and given back after it.
 class PostgresStorage::Lease {
 public:
     explicit Lease(PostgresStorage& storage) : storage(storage), conn(storage.Acquire()) {}
     ~Lease() {
         if (conn) {
-            storage.Release(conn);
+            storage.Release(std::move(conn));
         }
     }
     Lease(const Lease&) = delete;
@@ -285,7 +329,8 @@ public:
     explicit operator bool() const { return conn != nullptr; }
 
     // Text with a NUL byte cannot be a PostgreSQL value and is refused rather than cut short,
-    // which would make two different values one.
+    // which would make two different values one. `sql` is one of this file's constants: its
+    // address names its prepared statement.
     Result Run(const char* sql, std::initializer_list<Param> params, const char* what) {
         std::vector<const char*> values;
         values.reserve(params.size());
@@ -296,8 +341,18 @@ public:
             }
             values.push_back(p ? p->c_str() : nullptr);
         }
-        Result r(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                              nullptr, nullptr, 0));
+        const std::string name = "t" + std::to_string(reinterpret_cast<uintptr_t>(sql));
+        if (!conn->prepared.contains(sql)) {
+            Result made(
+                PQprepare(conn->conn, name.c_str(), sql, static_cast<int>(values.size()), nullptr));
+            if (!made.Ok()) {
+                Engine::Log::Error("PostgresStorage: {0} failed: {1}", what, made.Error());
+                return made;
+            }
+            conn->prepared.insert(sql);
+        }
+        Result r(PQexecPrepared(conn->conn, name.c_str(), static_cast<int>(values.size()),
+                                values.data(), nullptr, nullptr, 0));
         if (!r.Ok() && r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
             Engine::Log::Error("PostgresStorage: {0} failed: {1}", what, r.Error());
         }
@@ -323,7 +378,7 @@ public:
 
 private:
     PostgresStorage& storage;
-    pg_conn* conn;
+    std::unique_ptr<Connection> conn;
     bool inTransaction = false;
 };
 
@@ -342,11 +397,13 @@ void PostgresStorage::Enable() {
         []() -> std::unique_ptr<Storage> { return std::make_unique<PostgresStorage>(); });
 }
 
+PostgresStorage::PostgresStorage() = default;
+
 PostgresStorage::~PostgresStorage() {
     Close();
 }
 
-pg_conn* PostgresStorage::Connect(std::string& error) {
+std::unique_ptr<PostgresStorage::Connection> PostgresStorage::Connect(std::string& error) {
     const char* keys[] = {"dbname", "connect_timeout", "application_name", nullptr};
     const char* values[] = {address.c_str(), "10", "torvik-server", nullptr};
     // The address's own settings win over the defaults after it.
@@ -359,7 +416,7 @@ pg_conn* PostgresStorage::Connect(std::string& error) {
         PQfinish(conn);
         return nullptr;
     }
-    return conn;
+    return std::make_unique<Connection>(conn);
 }
 
 bool PostgresStorage::Open(const std::string& newAddress, std::string& error) {
@@ -389,15 +446,11 @@ bool PostgresStorage::Open(const std::string& newAddress, std::string& error) {
         return false;
     }
     address = newAddress;
-    PGconn* conn = Connect(error);
-    if (!conn) {
+    std::unique_ptr<Connection> conn = Connect(error);
+    if (!conn || !Migrate(conn->conn, error)) {
         return false;
     }
-    if (!Migrate(conn, error)) {
-        PQfinish(conn);
-        return false;
-    }
-    idle.push_back(conn);
+    idle.push_back(std::move(conn));
     opened = 1;
     open = true;
     return true;
@@ -458,31 +511,25 @@ void PostgresStorage::Close() {
     open = false;
     // Calls under way finish and give their connections back first.
     released.wait(lock, [this] { return idle.size() == opened; });
-    for (PGconn* conn : idle) {
-        PQfinish(conn);
-    }
     idle.clear();
     opened = 0;
 }
 
-pg_conn* PostgresStorage::Acquire() {
+std::unique_ptr<PostgresStorage::Connection> PostgresStorage::Acquire() {
     std::unique_lock lock(mutex);
     while (open) {
         if (!idle.empty()) {
-            PGconn* conn = idle.back();
+            std::unique_ptr<Connection> conn = std::move(idle.back());
             idle.pop_back();
             lock.unlock();
-            // A connection the database dropped (a restart, a failover) is made again.
-            if (PQstatus(conn) != CONNECTION_OK) {
-                PQreset(conn);
-            }
+            conn->Revive();
             return conn;
         }
         if (opened < kMaxConnections) {
             ++opened;
             lock.unlock();
             std::string error;
-            if (PGconn* conn = Connect(error)) {
+            if (std::unique_ptr<Connection> conn = Connect(error)) {
                 return conn;
             }
             Engine::Log::Error("PostgresStorage: cannot connect: {0}", error);
@@ -496,9 +543,9 @@ pg_conn* PostgresStorage::Acquire() {
     return nullptr;
 }
 
-void PostgresStorage::Release(pg_conn* conn) {
+void PostgresStorage::Release(std::unique_ptr<Connection> conn) {
     std::lock_guard lock(mutex);
-    idle.push_back(conn);
+    idle.push_back(std::move(conn));
     released.notify_all();
 }
 
@@ -548,24 +595,16 @@ std::optional<AccountRecord> PostgresStorage::DeviceLogin(int32_t loginType,
     if (!db) {
         return std::nullopt;
     }
-    const Param type = Int(loginType);
-    const Param now = Int(Now());
-    Result known = db.Run(kDeviceLogin, {type, unionid, now}, "counting a login");
-    if (!known.Ok()) {
-        return std::nullopt;
-    }
-    if (known.Rows() == 1) {
-        return ReadAccount(known, 0);
-    }
     // A fresh invitation code may collide with one in use: draw again.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        Result made = db.Run(kInsertDevice,
-                             {type, unionid, nickname, kGuestNickname, NewInvitationCode(), now},
-                             "creating an account");
-        if (made.Ok() && made.Rows() == 1) {
-            return ReadAccount(made, 0);
+        Result r = db.Run(
+            kDeviceLogin,
+            {Int(loginType), unionid, nickname, kGuestNickname, NewInvitationCode(), Int(Now())},
+            "logging a device in");
+        if (r.Ok() && r.Rows() == 1) {
+            return ReadAccount(r, 0);
         }
-        if (made.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
+        if (r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
             return std::nullopt;
         }
     }
@@ -705,25 +744,18 @@ GrantResult PostgresStorage::GrantReward(int64_t placementId, int64_t accountId,
             return GrantResult::CapReached;
         }
     }
-    Result mark = db.Run(kMarkRewarded, {Int(now), Int(accountId), Int(placementId)},
-                         "marking a placement rewarded");
-    if (!mark.Ok()) {
+    Result grant = db.Run(
+        kGrant,
+        {Int(now), Int(accountId), Int(placementId), Int(incomeMilli), Int(rewardType), transId},
+        "granting a reward");
+    if (!grant.Ok() || grant.Rows() != 1) {
         return GrantResult::Failed;
     }
-    if (mark.Changed() != 1) {
+    if (grant.Int(0, 0) != 1) {
         return GrantResult::AlreadyRewarded;
     }
-    Result balance = db.Run(kAddBalance, {Int(incomeMilli), Int(accountId)}, "adding to a balance");
-    if (!balance.Ok() || balance.Rows() != 1) {
-        return GrantResult::Failed;
-    }
-    const int64_t after = balance.Int(0, 0);
-    if (!db.Run(kInsertLedger,
-                {Int(accountId), Int(incomeMilli), Int(after), std::string("ad_reward"),
-                 Int(placementId), Int(rewardType), transId, Int(now)},
-                "writing the ledger")
-             .Ok() ||
-        !db.Commit()) {
+    const int64_t after = grant.Int(0, 1);
+    if (grant.Null(0, 1) || !db.Commit()) {
         return GrantResult::Failed;
     }
     balanceMilli = after;
@@ -737,8 +769,9 @@ std::string PostgresStorage::CreateSession(int64_t accountId, int64_t maxIdleSec
         return {};
     }
     const int64_t now = Now();
-    db.Run(kExpireSessions, {Int(now - maxIdleSeconds)}, "expiring sessions");
-    if (!db.Run(kInsertSession, {TokenHash(token), Int(accountId), Int(now)}, "starting a session")
+    if (!db.Run(kStartSession,
+                {TokenHash(token), Int(accountId), Int(now), Int(now - maxIdleSeconds)},
+                "starting a session")
              .Ok()) {
         return {};
     }
@@ -779,32 +812,11 @@ int64_t PostgresStorage::AddressWait(const std::string& address, const char* kin
 void PostgresStorage::AddressCount(const std::string& address, const char* kind,
                                    const AttemptLimit& limit) {
     Lease db(*this);
-    if (!db || !db.Begin()) {
-        return;
-    }
-    OnExit rollback{[&db] { db.Rollback(); }};
-    const int64_t now = Now();
-    const Param k = std::string(kind);
-    // The row exists before it is locked, so nodes counting the same address take turns.
-    if (!db.Run(kAddressMake, {address, k, Int(now)}, "counting an attempt").Ok()) {
-        return;
-    }
-    Result row = db.Run(kAddressLock, {address, k}, "counting an attempt");
-    if (!row.Ok() || row.Rows() != 1) {
-        return;
-    }
-    int64_t windowStart = now;
-    int64_t count = 0;
-    if (row.Int(0, 0) > now - limit.windowSeconds) {
-        windowStart = row.Int(0, 0);
-        count = row.Int(0, 1);
-    }
-    ++count;
-    if (db.Run(kAddressPut,
-               {address, k, Int(windowStart), Int(count), Int(BlockedUntil(now, count, limit))},
-               "counting an attempt")
-            .Ok()) {
-        db.Commit();
+    if (db) {
+        db.Run(kAddressCount,
+               {address, std::string(kind), Int(Now()), Int(limit.windowSeconds),
+                Int(limit.freeAttempts), Int(limit.backoffSeconds), Int(limit.maxBackoffSeconds)},
+               "counting an attempt");
     }
 }
 

@@ -4,6 +4,7 @@
 // side; rows are locked where two nodes could race for the same thing, and the unique
 // constraints are those of the SQLite schema.
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
     // Lets Storage::ForAddress open "postgresql://" addresses in this program.
     static void Enable();
 
-    PostgresStorage() = default;
+    PostgresStorage();
     ~PostgresStorage() override;
     PostgresStorage(const PostgresStorage&) = delete;
     PostgresStorage& operator=(const PostgresStorage&) = delete;
@@ -69,9 +70,10 @@ public:
 
 private:
     class Lease;
-    pg_conn* Connect(std::string& error);
-    pg_conn* Acquire();
-    void Release(pg_conn* conn);
+    struct Connection;
+    std::unique_ptr<Connection> Connect(std::string& error);
+    std::unique_ptr<Connection> Acquire();
+    void Release(std::unique_ptr<Connection> conn);
     bool Migrate(pg_conn* conn, std::string& error);
     std::optional<AccountRecord> FindAccount(const char* sql, const std::string& value);
     std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
@@ -80,7 +82,7 @@ private:
     std::string address;
     std::mutex mutex;
     std::condition_variable released;
-    std::vector<pg_conn*> idle;
+    std::vector<std::unique_ptr<Connection>> idle;
     size_t opened = 0;  // connections in the pool, idle or lent
     bool open = false;
 };

@@ -137,8 +137,9 @@ struct ServerConfig {
     std::string publicBaseUrl;
     int32_t threads = 2;      // network threads
     int32_t hashThreads = 2;  // password hashing runs here, off the network threads
-    // Database calls run here, off the network threads (one for SQLite, its one writer).
-    int32_t storageThreads = 4;
+    // Database calls run here, off the network threads (one for SQLite, its one writer). On
+    // PostgreSQL a worker mostly waits for its answer: eight keep one core busy.
+    int32_t storageThreads = 8;
     bool logRequests = false;  // log every request and reply (passwords masked)
     // A WeChat login carries no credentials that could be checked; it is refused unless this
     // development setting lets it in, as one shared development account.

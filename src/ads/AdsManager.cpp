@@ -5,6 +5,7 @@
 #include "ads/RewardType.h"
 #include "ads/Util.h"
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "net/GameManager.h"
 #include "net/UserData.h"
@@ -22,7 +23,7 @@ const std::string kPlacementKey = std::to_string(EventConst::GETPLACEMENT);
 const std::string kInitAdKey = std::to_string(EventConst::LOCALEVENT_INITAD);
 const std::string kLoadAdKey = std::to_string(EventConst::LOCALEVENT_LOADAD);
 const std::string kPlayAdKey = std::to_string(EventConst::LOCALEVENT_PLAYAD);
-const std::string kVideoFailedKey = std::to_string(EventConst::LOCALEVENT_CLOSEREWARD);
+using EventKeys::kVideoFailedKey;
 constexpr const char* kVideoFailedNotice = "视频暂时无法播放，请稍后再试";
 
 MsgListener PlacementListener(AdsManager* self) {

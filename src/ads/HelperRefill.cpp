@@ -5,6 +5,7 @@
 #include "ads/ADTYPE.h"
 #include "ads/AdsManager.h"
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "net/GameManager.h"
 #include "platform/log/Log.h"
@@ -12,8 +13,8 @@
 namespace Torvik {
 
 namespace {
-const std::string kRefillKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_REFILL);
-const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+using EventKeys::kFailedKey;
+using EventKeys::kRefillKey;
 }  // namespace
 
 void HelperRefill::OnStart() {

@@ -4,6 +4,7 @@
 #include "ads/AdsManager.h"
 #include "ads/RewardType.h"
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "net/UserData.h"
 #include "net/WebSocketHelper.h"
@@ -14,9 +15,9 @@ namespace Torvik {
 
 namespace {
 const std::string kRewardKey = std::to_string(EventConst::GETADGOLD);
-const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_SKIPLEVEL);
+using EventKeys::kSkipLevelKey;
 const std::string kUnlockKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_UNLOCKSCREWHOLE);
-const std::string kRefillKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_REFILL);
+using EventKeys::kRefillKey;
 }  // namespace
 
 void RewardVideoAdScript::OnStart() {

@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "platform/engine/Time.h"
 
 namespace Torvik {
 
 namespace {
-const std::string kConnectedKey = std::to_string(EventConst::WEBCONNECTSUCCESS);
+using EventKeys::kConnectedKey;
 }
 
 void ConnectingIndicator::OnStart() {

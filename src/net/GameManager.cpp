@@ -4,6 +4,7 @@
 
 #include "ads/AdsManager.h"
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "core/SceneConfig.h"
 #include "net/GameData.h"
@@ -17,7 +18,7 @@
 namespace Torvik {
 
 namespace {
-const std::string kConnectedKey = std::to_string(EventConst::WEBCONNECTSUCCESS);
+using EventKeys::kConnectedKey;
 const std::string kOpenAdDoneKey = std::to_string(EventConst::LOCALEVENT_SHOWOPENADFINSH);
 }  // namespace
 
@@ -58,6 +59,12 @@ void GameManager::OnDestroyed() {
     MsgSystem::RemoveListener(kConnectedKey, MSG_LISTENER(this, &GameManager::Index));
     MsgSystem::RemoveListener(kOpenAdDoneKey,
                               MsgListener::Lambda(this, "LoadScene", [this] { LoadScene(); }));
+}
+
+void GameManager::Notice(const std::string& showText) {
+    if (GameManager* manager = Instance()) {
+        manager->ShowStringNotice(showText);
+    }
 }
 
 void GameManager::ShowStringNotice(const std::string& showText, float seconds) {

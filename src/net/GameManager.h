@@ -46,6 +46,8 @@ public:
 
     // Shows the notice for `seconds` (the usual short one by default).
     void ShowStringNotice(const std::string& showText, float seconds = kNoticeSeconds);
+    // The same on the running manager, when there is one.
+    static void Notice(const std::string& showText);
     void LoadScene();
     void LoadScene(const std::string& sceneName);
     std::string GetDeviceID();

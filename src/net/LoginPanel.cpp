@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "net/GameData.h"
 #include "net/GameManager.h"
@@ -18,15 +19,10 @@
 namespace Torvik {
 
 namespace {
-const std::string kLoginKey = std::to_string(EventConst::LOGIN);
+using EventKeys::kLoginKey;
 const std::string kLinksKey = std::to_string(EventConst::USERSELFURL);
-const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+using EventKeys::kFailedKey;
 
-void Notice(const std::string& text) {
-    if (GameManager* manager = GameManager::Instance()) {
-        manager->ShowStringNotice(text);
-    }
-}
 }  // namespace
 
 void LoginPanel::OnStart() {
@@ -66,7 +62,7 @@ void LoginPanel::OnDestroyed() {
 
 void LoginPanel::OnLoginFailed(int32_t code, const std::string& desc) {
     if (code == EventConst::LOGIN) {
-        Notice(desc.empty() ? kLoginFailed : desc);
+        GameManager::Notice(desc.empty() ? kLoginFailed : desc);
     }
 }
 
@@ -90,7 +86,7 @@ void LoginPanel::AcceptTerms() {
 void LoginPanel::OnClickLogin(int loginType, const std::string& account,
                               const std::string& password) {
     if (!JinRu) {
-        Notice(kAcceptFirst);
+        GameManager::Notice(kAcceptFirst);
         return;
     }
     Wire::Json payload = Wire::Json::object();

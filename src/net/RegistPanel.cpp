@@ -1,6 +1,7 @@
 #include "net/RegistPanel.h"
 
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "net/GameManager.h"
 #include "net/WebSocketHelper.h"
@@ -10,8 +11,8 @@
 namespace Torvik {
 
 namespace {
-const std::string kLoginKey = std::to_string(EventConst::LOGIN);
-const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+using EventKeys::kFailedKey;
+using EventKeys::kLoginKey;
 
 std::string Trimmed(const std::string& text) {
     const size_t begin = text.find_first_not_of(" \t");
@@ -20,11 +21,6 @@ std::string Trimmed(const std::string& text) {
                : text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-void Notice(const std::string& text) {
-    if (GameManager* manager = GameManager::Instance()) {
-        manager->ShowStringNotice(text);
-    }
-}
 }  // namespace
 
 void RegistPanel::OnStart() {
@@ -45,7 +41,7 @@ void RegistPanel::OnDestroyed() {
 
 void RegistPanel::OnRegistFailed(int32_t code, const std::string& desc) {
     if (code == EventConst::REGIST) {
-        Notice(desc.empty() ? kRegistFailed : desc);
+        GameManager::Notice(desc.empty() ? kRegistFailed : desc);
     }
 }
 
@@ -75,7 +71,7 @@ Wire::Json RegistPanel::SetJsonData(const std::string& loginName, const std::str
 }
 
 void RegistPanel::ShowLogin() {
-    Notice(kRegistered);
+    GameManager::Notice(kRegistered);
     Back();
 }
 

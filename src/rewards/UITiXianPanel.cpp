@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "net/UserData.h"
 #include "net/WebSocketHelper.h"
@@ -27,7 +28,7 @@ namespace {
 const std::string kCashKey = std::to_string(EventConst::GETCASH);
 const std::string kWithdrawKey = std::to_string(EventConst::WITHDRAW);
 const std::string kHistoryKey = std::to_string(EventConst::GETCASHHISTORY);
-const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
+using EventKeys::kFailedKey;
 
 // Unique across runs and devices without any shared counter: time and 64 random bits.
 std::string NewRequestId() {

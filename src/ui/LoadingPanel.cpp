@@ -1,6 +1,7 @@
 #include "ui/LoadingPanel.h"
 
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "platform/engine/World.h"
 #include "platform/ui/Slider.h"
@@ -8,7 +9,7 @@
 namespace Torvik {
 
 namespace {
-const std::string kConnectedKey = std::to_string(EventConst::WEBCONNECTSUCCESS);
+using EventKeys::kConnectedKey;
 constexpr void (LoadingPanel::*kProcess)() = &LoadingPanel::Process;
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "ads/AdsManager.h"
 #include "core/DataManager.h"
 #include "core/EventConst.h"
+#include "core/EventKeys.h"
 #include "core/MsgSystem.h"
 #include "core/TypeManager.h"
 #include "platform/engine/World.h"
@@ -16,9 +17,9 @@
 namespace Torvik {
 
 namespace {
-const std::string kSkipLevelKey = std::to_string(EventConst::LOCALEVENT_SETREWARD_SKIPLEVEL);
-const std::string kFailedKey = std::to_string(EventConst::REQUESTFAILED);
-const std::string kVideoFailedKey = std::to_string(EventConst::LOCALEVENT_CLOSEREWARD);
+using EventKeys::kFailedKey;
+using EventKeys::kSkipLevelKey;
+using EventKeys::kVideoFailedKey;
 
 // A rewarded video is on its way or on the screen.
 bool VideoUnderWay() {

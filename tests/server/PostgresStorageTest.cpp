@@ -206,3 +206,26 @@ TEST(PostgresStorage, AnUnreachableDatabaseIsReportedNotHealthy) {
     EXPECT_FALSE(storage.Healthy());
     EXPECT_FALSE(storage.GuestLogin("device-a"));
 }
+
+TEST(PostgresStorage, AConnectionTheDatabaseDroppedIsMadeAgainWithItsStatements) {
+    PostgresDatabase db;
+    PostgresStorage storage;
+    std::string error;
+    ASSERT_TRUE(storage.Open(db.Address(), error)) << error;
+    const auto first = storage.GuestLogin("device-a");
+    ASSERT_TRUE(first);
+    // A database restart drops the connection and the statements prepared on it.
+    ASSERT_EQ(TestSupport::PostgresServer::Shared().Exec(
+                  "postgres",
+                  "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                  "WHERE datname = '" +
+                      db.Name() + "'"),
+              "");
+    // The call that finds the connection gone fails; the next runs on a new one.
+    EXPECT_FALSE(storage.GuestLogin("device-a"));
+    const auto again = storage.GuestLogin("device-a");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->id, first->id);
+    EXPECT_EQ(again->loginCount, 2);
+    EXPECT_TRUE(storage.Healthy());
+}

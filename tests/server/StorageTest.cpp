@@ -342,4 +342,12 @@ TEST_P(StorageTest, AttemptsFromAnAddressBackOff) {
     storage->AddressClear("10.0.0.1", "login_fail");
     storage->AddressCount("10.0.0.1", "login_fail", limit);
     EXPECT_EQ(storage->AddressWait("10.0.0.1", "login_fail"), 0);
+    // Attempts older than the window no longer count.
+    storage->AddressCount("10.0.0.1", "login_fail", limit);
+    now += 3600;
+    storage->AddressCount("10.0.0.1", "login_fail", limit);
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "login_fail"), 0);
+    storage->AddressCount("10.0.0.1", "login_fail", limit);
+    storage->AddressCount("10.0.0.1", "login_fail", limit);
+    EXPECT_EQ(storage->AddressWait("10.0.0.1", "login_fail"), 2);
 }

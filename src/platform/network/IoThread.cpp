@@ -27,9 +27,9 @@ struct Runner {
     }};
 };
 
-struct Stopper {
+struct ThreadStopper {
     Runner* runner;
-    ~Stopper() {
+    ~ThreadStopper() {
         runner->guard.reset();
         runner->context.stop();
         runner->thread.join();
@@ -43,7 +43,7 @@ boost::asio::io_context& IoThread::Context() {
     // thread stop before that cleanup runs.
     static const bool sslReady = OPENSSL_init_ssl(0, nullptr) == 1;
     static Runner* runner = new Runner();
-    static Stopper stopper{runner};
+    static ThreadStopper stopper{runner};
     (void)sslReady;
     return runner->context;
 }
