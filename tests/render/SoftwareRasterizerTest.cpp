@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include "platform/render/PixelImage.h"
 
@@ -144,6 +146,50 @@ TEST(SoftwareRasterizer, TranslucentFlatSpansRoundEveryLevelExactly) {
         }
     }
     SDL_FreeSurface(s);
+}
+
+// Strips narrow and wide side by side, cut through pixel centres and split along diagonals, so
+// narrow triangles (tested pixel by pixel) share tied edges with wide ones (stepped row by row):
+// a translucent colour lands on every pixel of the rectangle exactly once, and nowhere else.
+TEST(SoftwareRasterizer, NarrowAndWideTrianglesShareEdgesWithoutSeams) {
+    const SDL_Color c{200, 30, 90, 128};
+    const float cuts[] = {4.5f, 5.0f, 9.5f, 21.0f, 26.5f, 80.5f, 90.0f};
+    constexpr float kTop = 6.5f, kBottom = 70.5f;
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
+        const float x0 = cuts[i], x1 = cuts[i + 1];
+        const int b = int(v.size());
+        for (const SDL_Vertex& p :
+             {V(x0, kTop, c), V(x1, kTop, c), V(x1, kBottom, c), V(x0, kBottom, c)})
+            v.push_back(p);
+        for (int k : {b, b + 1, b + 2, b, b + 2, b + 3})
+            idx.push_back(k);
+    }
+    Surface target;
+    SoftwareRasterizer(target.s).Draw({0, 0, kSize, kSize}, nullptr, false, v.data(), int(v.size()),
+                                      idx.data(), int(idx.size()));
+    Surface once;
+    const SDL_Vertex whole[3] = {V(0, 0, c), V(2 * kSize, 0, c), V(0, 2 * kSize, c)};
+    const int three[3] = {0, 1, 2};
+    SoftwareRasterizer(once.s).Draw({0, 0, kSize, kSize}, nullptr, false, whole, 3, three, 3);
+    const uint32_t blended = once.At(1, 1);
+    ASSERT_NE(blended, kGround);
+    const float left = cuts[0], right = cuts[std::size(cuts) - 1];
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            // Centres on the rectangle's outline go either way by the tie rule; no pixel may
+            // be blended twice.
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const bool on = py == kTop || py == kBottom || px == left || px == right;
+            const bool in = py > kTop && py < kBottom && px > left && px < right;
+            const uint32_t got = target.At(x, y);
+            if (on)
+                ASSERT_TRUE(got == blended || got == kGround) << "pixel " << x << "," << y;
+            else
+                ASSERT_EQ(got, in ? blended : kGround) << "pixel " << x << "," << y;
+        }
+    }
 }
 
 // A texture drawn over a ground, its quad placed at `x`, `y` and `scale` times its size: every

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kSubBits = 4;  // vertices snap to 1/16 pixel
 constexpr int kSub = 1 << kSubBits;
+// Triangles at most this many pixel columns wide are filled by testing every pixel of their box.
+constexpr int kNarrowColumns = 40;
 
 struct Rgba {
     float r, g, b, a;  // 0..255
@@ -409,30 +411,6 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         upright = drift < 2e-3f && std::abs(uY) < 1e-4f && std::abs(vY - 1) < 1e-4f;
     }
 
-    // Per edge, the column where it crosses each row is linear in the row: step it, then test
-    // the pixels of the span exactly (the float bounds are only widened by one pixel).
-    struct Crossing {
-        bool lower;  // the edge bounds the span from the left
-        bool horizontal;
-        double x, step;
-        const Edge* edge;
-    };
-    Crossing cross[3];
-    const Edge* edges[3] = {&e0, &e1, &e2};
-    const int64_t firstRow = int64_t(minY) * kSub + kSub / 2;
-    for (int k = 0; k < 3; ++k) {
-        const Edge& e = *edges[k];
-        Crossing& c = cross[k];
-        c.edge = &e;
-        c.horizontal = e.a == 0;
-        c.lower = e.a > 0;
-        if (!c.horizontal) {
-            double inv = 1.0 / double(e.a);
-            c.x = (-double(e.b * firstRow + e.c + e.bias) * inv - kSub / 2) / kSub;
-            c.step = -double(e.b) * inv;  // per row: b * kSub / (a * kSub)
-        }
-    }
-
     // One run of pixels of row py, x0..x1, all inside the triangle.
     auto span = [&](int py, int64_t sy, int x0, int x1) {
         uint32_t* row = pixels + size_t(py) * pitch;
@@ -494,6 +472,58 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         span(py, sy, x0, x1);
     };
 
+    auto run = [&](int py, int64_t sy, int x0, int x1) {
+        if (nearCount == 0) {
+            span(py, sy, x0, x1);
+        } else {
+            visible(visible, py, sy, x0, x1, 0);
+        }
+    };
+
+    // A narrow triangle (most of a soft edge's fringe) costs less tested pixel by pixel than
+    // set up for stepping its edges row by row; both tests are the same exact one.
+    if (maxX - minX < kNarrowColumns) {
+        const int64_t sx = int64_t(minX) * kSub + kSub / 2;
+        const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub, step2 = e2.a * kSub;
+        for (int py = minY; py <= maxY; ++py) {
+            const int64_t sy = int64_t(py) * kSub + kSub / 2;
+            int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy), w2 = e2.At(sx, sy);
+            int px = minX;
+            for (; px <= maxX && (w0 | w1 | w2) < 0; ++px, w0 += step0, w1 += step1, w2 += step2) {
+            }
+            const int x0 = px;
+            for (; px <= maxX && (w0 | w1 | w2) >= 0; ++px, w0 += step0, w1 += step1, w2 += step2) {
+            }
+            if (px > x0)
+                run(py, sy, x0, px - 1);
+        }
+        return;
+    }
+
+    // Per edge, the column where it crosses each row is linear in the row: step it, then test
+    // the pixels of the span exactly (the float bounds are only widened by one pixel).
+    struct Crossing {
+        bool lower;  // the edge bounds the span from the left
+        bool horizontal;
+        double x, step;
+        const Edge* edge;
+    };
+    Crossing cross[3];
+    const Edge* edges[3] = {&e0, &e1, &e2};
+    const int64_t firstRow = int64_t(minY) * kSub + kSub / 2;
+    for (int k = 0; k < 3; ++k) {
+        const Edge& e = *edges[k];
+        Crossing& c = cross[k];
+        c.edge = &e;
+        c.horizontal = e.a == 0;
+        c.lower = e.a > 0;
+        if (!c.horizontal) {
+            double inv = 1.0 / double(e.a);
+            c.x = (-double(e.b * firstRow + e.c + e.bias) * inv - kSub / 2) / kSub;
+            c.step = -double(e.b) * inv;  // per row: b * kSub / (a * kSub)
+        }
+    }
+
     for (int py = minY; py <= maxY; ++py) {
         int64_t sy = int64_t(py) * kSub + kSub / 2;
         // Started a pixel outside the box, so a span the box bounds is told from one an edge does.
@@ -544,11 +574,7 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         x1 = std::min(x1, maxX);
         if (x0 > x1)
             continue;
-        if (nearCount == 0) {
-            span(py, sy, x0, x1);
-        } else {
-            visible(visible, py, sy, x0, x1, 0);
-        }
+        run(py, sy, x0, x1);
     }
 }
 
