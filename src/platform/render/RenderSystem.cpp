@@ -158,7 +158,12 @@ void RenderSystem::DrawFrame() {
         for (const UICover::Card& card : cover.cards) {
             renderer.AddOccluder(card.core, card.image);
         }
+        // Nor need the background be painted where a world shape's solid core goes over it.
+        const bool underWorld = cameras.size() == 1 && OccludeUnderWorld(ViewOf(*cameras[0]));
         PaintBackground(output, background);
+        if (underWorld) {
+            renderer.DropOccluder(&items);
+        }
         for (Camera* camera : cameras) {
             DrawWorld(ViewOf(*camera));
         }
@@ -265,9 +270,36 @@ void RenderSystem::SweepShapes() {
     });
 }
 
+Affine2D RenderSystem::SpriteMatrix(SpriteRenderer& sprite) {
+    return Flatten(sprite.transform().LocalToWorld()) * Affine2D::Translation(sprite.pivotOffset);
+}
+
+bool RenderSystem::OccludeUnderWorld(const Camera2D& view) {
+    // Only shapes that surely paint their core opaque: a solid colour over an opaque outline,
+    // no outline, or one not shown.
+    const Affine2D worldToPixels = renderer.Device().CanvasToPixels() * view.WorldToCanvas();
+    bool any = false;
+    for (const Item& item : items) {
+        if (item.kind != Kind::Sprite) {
+            continue;
+        }
+        auto& sprite = *static_cast<SpriteRenderer*>(item.component);
+        const float outlineAlpha = sprite.shape.outlineColor.a * sprite.color.a;
+        if (!sprite.sprite.empty() || sprite.color.a < 1 ||
+            (sprite.shape.outlineWidth > 0 && outlineAlpha > 0 && outlineAlpha < 1)) {
+            continue;
+        }
+        const Affine2D toPixels = worldToPixels * SpriteMatrix(sprite);
+        if (!(std::fabs(toPixels.Determinant()) > 1e-9f)) {
+            continue;
+        }
+        any |= OccludeCore(GeometryFor(sprite, toPixels.MaxScale()), toPixels, &items);
+    }
+    return any;
+}
+
 void RenderSystem::DrawSprite(SpriteRenderer& sprite) {
-    const Affine2D m =
-        Flatten(sprite.transform().LocalToWorld()) * Affine2D::Translation(sprite.pivotOffset);
+    const Affine2D m = SpriteMatrix(sprite);
     const Affine2D toPixels = renderer.View() * m;
     if (!(std::fabs(toPixels.Determinant()) > 1e-9f) || sprite.color.a <= 0) {
         return;
@@ -294,12 +326,45 @@ void RenderSystem::DrawSprite(SpriteRenderer& sprite) {
     if (g.outline.Empty() || outline.a <= 0) {
         renderer.FillMesh(m, g.fill, sprite.color);
     } else if (sprite.color.a >= 1 && outline.a >= 1) {
+        // The opaque inset paints over the middle of the outline-colour fill, so that is left out.
+        const bool occluded = OccludeCore(g, toPixels, &g);
         renderer.FillMesh(m, g.fill, outline);
+        if (occluded) {
+            renderer.DropOccluder(&g);
+        }
         renderer.FillMesh(m, g.inset, sprite.color);
     } else {
         renderer.FillMesh(m, g.fill, sprite.color);
         renderer.FillMesh(m, g.outline, outline);
     }
+}
+
+bool RenderSystem::OccludeCore(const ShapeGeometry& g, const Affine2D& toPixels,
+                               const void* owner) {
+    // Too small a core saves less than the flushes that setting an occluder costs.
+    constexpr float kLeastPixels = 64 * 64;
+    if (g.core.empty() || !renderer.Device().Rasterizer()) {
+        return false;
+    }
+    // Only where local axes stay pixel axes: a turned rectangle is not a pixel rectangle.
+    const float scale = toPixels.MaxScale();
+    if (std::fabs(toPixels.b) > 1e-5f * scale || std::fabs(toPixels.c) > 1e-5f * scale) {
+        return false;
+    }
+    const Affine2D pixelsToCanvas = renderer.Device().CanvasToPixels().Inverse();
+    bool any = false;
+    for (const RectF& r : g.core) {
+        const Vec2 a = toPixels.Apply(r.Min()), b = toPixels.Apply(r.Max());
+        if (std::fabs((b.x - a.x) * (b.y - a.y)) < kLeastPixels) {
+            continue;
+        }
+        const Vec2 ca = pixelsToCanvas.Apply(a), cb = pixelsToCanvas.Apply(b);
+        renderer.AddOccluder({std::min(ca.x, cb.x), std::min(ca.y, cb.y), std::fabs(cb.x - ca.x),
+                              std::fabs(cb.y - ca.y)},
+                             owner);
+        any = true;
+    }
+    return any;
 }
 
 void RenderSystem::DrawLine(LineRenderer& line) {

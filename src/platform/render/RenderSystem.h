@@ -88,6 +88,11 @@ private:
     };
 
     void Collect();
+    // Sets what g's core covers, big enough to pay, as occluders of `owner`; false if none.
+    bool OccludeCore(const ShapeGeometry& g, const Affine2D& toPixels, const void* owner);
+    // The cores of world shapes the view will draw opaque, as occluders of &items.
+    bool OccludeUnderWorld(const Camera2D& view);
+    static Affine2D SpriteMatrix(SpriteRenderer& sprite);
     int LayerIndex(const std::string& sortingLayerName);
     // Whether an opaque UI image hides the whole output, else the opaque cores (device canvas
     // units) of the larger ones, the largest first.

@@ -99,6 +99,70 @@ void Inset(const Shape& s, ShapeDetail d, ShapeMesh& out) {
                                                         : Tessellate::Polygon(outer, holes);
 }
 
+std::vector<RectF> InsetCore(const Shape& s, ShapeDetail d) {
+    const float w = std::max(s.outlineWidth, 0.0f);
+    RectF core;
+    switch (s.kind) {
+        case ShapeKind::RoundedRect: {
+            const float sx = std::fabs(s.size.x) - 2 * w, sy = std::fabs(s.size.y) - 2 * w;
+            if (sx <= 0 || sy <= 0) {
+                return {};
+            }
+            // The arcs end on the straight edges, so the larger arm of the cross between
+            // the corners is inside the polygon whatever the segment count.
+            const float r = std::clamp(s.cornerRadius - w, 0.0f, std::min(sx, sy) * 0.5f);
+            core = sx * (sy - 2 * r) >= (sx - 2 * r) * sy
+                       ? RectF{-sx * 0.5f, -sy * 0.5f + r, sx, sy - 2 * r}
+                       : RectF{-sx * 0.5f + r, -sy * 0.5f, sx - 2 * r, sy};
+            break;
+        }
+        case ShapeKind::Circle: {
+            if (d.circleSegments < 3 || Radius(s) - w <= 0) {
+                return {};
+            }
+            // The square inside the circle of the polygon's edge midpoints.
+            const float inner = (Radius(s) - w) * std::cos(3.14159265f / float(d.circleSegments));
+            const float half = inner * 0.70710678f;
+            core = {-half, -half, 2 * half, 2 * half};
+            break;
+        }
+        default:
+            return {};
+    }
+    if (core.w <= 0 || core.h <= 0) {
+        return {};
+    }
+    if (s.circleHoleRadius <= 0 || s.circleHoles.empty()) {
+        return {core};
+    }
+    // Rows of holes cut the core into strips across it; the strips between rows stay solid.
+    const float reach = s.circleHoleRadius + w;  // hole polygons lie inside this circle
+    std::vector<std::pair<float, float>> cuts;
+    for (Vec2 c : s.circleHoles) {
+        if (c.x + reach > core.x && c.x - reach < core.x + core.w) {
+            cuts.push_back({c.y - reach, c.y + reach});
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<RectF> strips;
+    float y = core.y;
+    const float top = core.y + core.h;
+    for (const auto& [lo, hi] : cuts) {
+        if (lo > y) {
+            strips.push_back({core.x, y, core.w, std::min(lo, top) - y});
+        }
+        y = std::max(y, hi);
+        if (y >= top) {
+            break;
+        }
+    }
+    if (y < top) {
+        strips.push_back({core.x, y, core.w, top - y});
+    }
+    std::erase_if(strips, [](const RectF& r) { return r.h <= 0; });
+    return strips;
+}
+
 }  // namespace
 
 ShapeDetail DetailFor(const Shape& s, float ppu) {
@@ -164,6 +228,11 @@ ShapeGeometry BuildShapeGeometry(const Shape& s, ShapeDetail d) {
         }
         g.outline = Tessellate::Stroke(loops, w);
         Inset(s, d, g.inset);
+        if (!g.inset.Empty()) {
+            g.core = InsetCore(s, d);
+        }
+    } else {
+        g.core = InsetCore(s, d);  // with no width the inset is the fill
     }
     return g;
 }

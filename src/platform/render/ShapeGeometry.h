@@ -24,6 +24,9 @@ struct ShapeGeometry {
     ShapeMesh fill;
     ShapeMesh outline;  // the band inside the edges; empty without an outline
     ShapeMesh inset;    // the fill less the band; empty without an outline
+    // Local rectangles the top mesh (the inset, or the fill without an outline) surely fills
+    // whole, no hole or arc in them; empty where that cannot be shown cheaply.
+    std::vector<RectF> core;
 };
 
 // `pixelsPerUnit`: output pixels per local unit of the shape where it is drawn.
