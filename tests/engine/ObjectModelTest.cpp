@@ -33,6 +33,15 @@ public:
     void OnUpdate() override { World::DestroyImmediate(&sceneObject()); }
 };
 
+// Leaves behind a persistent object on its way out, as a sound asked for by a cut-short effect
+// makes its audio manager anew.
+class PersistentMaker : public Component {
+public:
+    void OnDeactivate() override {
+        World::DontDestroyOnLoad(SceneObject::Create("MadeOnTheWayOut"));
+    }
+};
+
 class ObjectModel : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -235,3 +244,13 @@ TEST_F(ObjectModel, PersistentObjectsSurviveSceneLoads) {
 }
 
 }  // namespace
+
+TEST_F(ObjectModel, AResetLeavesNothingThatTeardownMade) {
+    SceneObject::Create("Keep")->AddComponent<Recorder>();
+    World::DontDestroyOnLoad(World::FindByName("Keep"));
+    SceneObject::Create("Effect")->AddComponent<PersistentMaker>();
+    Engine::Reset();
+    EXPECT_EQ(World::FindByName("MadeOnTheWayOut"), nullptr);
+    EXPECT_EQ(World::FindByName("Keep"), nullptr);
+    EXPECT_EQ(World::FindByName("Effect"), nullptr);
+}

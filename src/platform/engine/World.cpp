@@ -22,11 +22,21 @@ World::World() {
 }
 
 void World::Reset(std::string sceneName) {
-    ClearScene(*persistentScene);
-    for (auto& s : scenes) {
-        ClearScene(*s);
+    // Scenes go before the persistent one, as on a scene load, so what they reach on their way out
+    // still exists; whatever their teardown creates (even a persistent object) is cleared by
+    // another pass rather than left to haunt the next world.
+    constexpr int kPasses = 4;
+    for (int pass = 0; pass < kPasses && !IsEmpty(); ++pass) {
+        for (auto& s : scenes) {
+            ClearScene(*s);
+        }
+        ClearScene(*persistentScene);
+        ProcessDeferredDestroys();
     }
-    ProcessDeferredDestroys();
+    if (!IsEmpty()) {
+        Log::Error("World reset: objects made during teardown are still there after {0} passes",
+                   kPasses);
+    }
     for (auto& r : routines) {
         r->stopped = true;
     }
@@ -50,6 +60,18 @@ void World::Reset(std::string sceneName) {
             system.reset();
         }
     }
+}
+
+bool World::IsEmpty() const {
+    if (!persistentScene->rootList.empty()) {
+        return false;
+    }
+    for (const auto& s : scenes) {
+        if (!s->rootList.empty()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void World::ClearScene(Scene& scene) {

@@ -178,6 +178,7 @@ private:
     void RunHooks(FramePhase phase);
     void CompactComponents();
     void ClearScene(Scene& scene);
+    bool IsEmpty() const;  // no object in any scene, the persistent one included
 
     std::vector<std::unique_ptr<Scene>> scenes;  // front is the active scene
     std::unique_ptr<Scene> persistentScene;
