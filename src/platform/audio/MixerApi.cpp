@@ -1,25 +1,19 @@
 #include "platform/audio/MixerApi.h"
 
+#include <vector>
+
 #include "platform/engine/SharedLibrary.h"
 
 namespace Engine {
 namespace {
 
 Result<MixerApi> Open() {
-    const Result<SharedLibrary> library = SharedLibrary::Open("libSDL2_mixer-2.0.so.0");
-    if (!library) {
-        return Result<MixerApi>::Fail(library.error);
-    }
-    MixerApi api;
+    return SharedLibrary::LoadApi<MixerApi>(
+        "libSDL2_mixer-2.0.so.0", [](const SharedLibrary& lib, MixerApi& api) {
 #define TORVIK_MIXER_BIND(name) lib.Bind(api.name, "Mix_" #name),
-    const SharedLibrary& lib = *library.value;
-    for (const Result<>& bound : {TORVIK_MIXER_FUNCTIONS(TORVIK_MIXER_BIND)}) {
-        if (!bound) {
-            return Result<MixerApi>::Fail(bound.error);
-        }
-    }
+            return std::vector<Result<>>{TORVIK_MIXER_FUNCTIONS(TORVIK_MIXER_BIND)};
 #undef TORVIK_MIXER_BIND
-    return Result<MixerApi>::Ok(api);
+        });
 }
 
 }  // namespace

@@ -24,6 +24,23 @@ public:
         return Result<>::Ok();
     }
 
+    // Opens `soname` and fills a table of its functions: `bindAll(library, api)` returns the
+    // results of its Bind calls, and the first failure is the table's.
+    template <class Api, class BindAll>
+    static Result<Api> LoadApi(const std::string& soname, BindAll bindAll) {
+        const Result<SharedLibrary> library = Open(soname);
+        if (!library) {
+            return Result<Api>::Fail(library.error);
+        }
+        Api api;
+        for (const Result<>& bound : bindAll(*library.value, api)) {
+            if (!bound) {
+                return Result<Api>::Fail(bound.error);
+            }
+        }
+        return Result<Api>::Ok(api);
+    }
+
     const std::string& name() const { return soname; }
 
 private:

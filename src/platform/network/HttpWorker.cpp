@@ -30,23 +30,16 @@ struct CurlApi {
 };
 
 Result<CurlApi> LoadCurl() {
-    const Result<SharedLibrary> library = SharedLibrary::Open("libcurl.so.4");
-    if (!library) {
-        return Result<CurlApi>::Fail(library.error);
-    }
-    const SharedLibrary& lib = *library.value;
-    CurlApi api;
-#define TORVIK_CURL_BIND(name) lib.Bind(api.name, "curl_" #name),
-    for (const Result<>& bound : {TORVIK_CURL_FUNCTIONS(TORVIK_CURL_BIND)}) {
-        if (!bound) {
-            return Result<CurlApi>::Fail(bound.error);
-        }
-    }
+    Result<CurlApi> api = SharedLibrary::LoadApi<CurlApi>(
+        "libcurl.so.4", [](const SharedLibrary& lib, CurlApi& table) {
+#define TORVIK_CURL_BIND(name) lib.Bind(table.name, "curl_" #name),
+            return std::vector<Result<>>{TORVIK_CURL_FUNCTIONS(TORVIK_CURL_BIND)};
 #undef TORVIK_CURL_BIND
-    if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        });
+    if (api && api.value->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         return Result<CurlApi>::Fail("libcurl failed to initialise");
     }
-    return Result<CurlApi>::Ok(api);
+    return api;
 }
 
 const Result<CurlApi>& LoadedCurl() {
