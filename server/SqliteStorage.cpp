@@ -118,6 +118,16 @@ constexpr const char* kInsertAccount =
     "INSERT INTO accounts (login_type, unionid, login_name, password_hash, invitation_code, "
     "parent_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kSetNickname = "UPDATE accounts SET nickname = ?1 WHERE id = ?2";
+// A device's account, made with its first login counted; a guest (no nickname given) is named
+// after its id, the next after the largest as SQLite itself would choose it.
+constexpr const char* kInsertDeviceAccount =
+    "INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, created_at, "
+    "login_count, last_login_at) VALUES ((SELECT IFNULL(MAX(id), 0) + 1 FROM accounts), ?1, ?2, "
+    "CASE WHEN ?3 = '' THEN ?4 || (SELECT IFNULL(MAX(id), 0) + 1 FROM accounts) ELSE ?3 END, "
+    "?5, ?6, 1, ?6) RETURNING " ACCOUNT_COLUMNS;
+constexpr const char* kCountDeviceLogin =
+    "UPDATE accounts SET login_count = login_count + 1, last_login_at = ?1 WHERE id = ?2 "
+    "RETURNING " ACCOUNT_COLUMNS;
 constexpr const char* kCountLogin =
     "UPDATE accounts SET login_count = login_count + 1, last_login_at = ?1 WHERE id = ?2";
 constexpr const char* kIssuePlacement =
@@ -197,6 +207,7 @@ constexpr const char* kSyncFull = "PRAGMA synchronous = FULL";
 constexpr const char* kSyncNormal = "PRAGMA synchronous = NORMAL";
 
 constexpr int64_t kDaySeconds = 24 * 60 * 60;
+constexpr int64_t kSessionPurgeSeconds = 60;
 
 std::string ColumnText(sqlite3_stmt* s, int i) {
     const unsigned char* text = sqlite3_column_text(s, i);
@@ -209,10 +220,11 @@ void BindText(sqlite3_stmt* s, int i, const std::string& text) {
     sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// WAL pages after which a checkpoint is asked for (SQLite's own default), and the multiple of it
-// at which the checkpoint holds the writer back until the log is empty.
-constexpr int kCheckpointPages = 1000;
-constexpr int kCheckpointLagFactor = 4;
+// The log grows by this many pages between background checkpoints, and at this many the writer
+// waits until all of it is folded into the file. Far apart, so that a page written many times in
+// between is copied once, and few checkpoints pay for syncing both files.
+constexpr int kCheckpointPages = 4000;
+constexpr int kRestartPages = 4 * kCheckpointPages;
 
 WithdrawalEntry ReadWithdrawal(sqlite3_stmt* s) {
     WithdrawalEntry w;
@@ -358,6 +370,17 @@ int ReadUserVersion(sqlite3* db) {
     return version;
 }
 
+int PageSize(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    int size = 4096;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        size = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+    return size;
+}
+
 }  // namespace
 
 bool SqliteStorage::Open(const std::string& path, std::string& error) {
@@ -392,15 +415,20 @@ bool SqliteStorage::Open(const std::string& path, std::string& error) {
 }
 
 int SqliteStorage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
-    if (pages < kCheckpointPages) {
+    auto* storage = static_cast<SqliteStorage*>(self);
+    // Called by the writer only, under the storage lock. A shorter log has started over.
+    if (pages < storage->walAsked) {
+        storage->walAsked = 0;
+    }
+    if (pages < storage->walAsked + kCheckpointPages) {
         return SQLITE_OK;
     }
-    auto* storage = static_cast<SqliteStorage*>(self);
+    storage->walAsked = pages;
     std::unique_lock lock(storage->checkpointMutex);
     storage->checkpointWanted = true;
     storage->walPages = pages;
     storage->checkpointWake.notify_one();
-    if (pages >= kCheckpointPages * kCheckpointLagFactor) {
+    if (pages >= kRestartPages) {
         // Writes that never pause starve the checkpoint of the moment it needs: this writer
         // (which holds the storage lock, so no other one runs) waits until the log is emptied.
         const uint64_t seen = storage->checkpoints;
@@ -443,10 +471,10 @@ void SqliteStorage::StartCheckpointer(const std::string& path) {
             // Passive: copies what no reader still needs and never blocks the writer; once all is
             // copied the next commit starts the log over from its beginning. Writes that never
             // pause leave no such moment, and the log grows: past a bound the writer is held
-            // back while the whole log is folded in and emptied.
-            const int mode = walPages >= kCheckpointPages * kCheckpointLagFactor
-                                 ? SQLITE_CHECKPOINT_TRUNCATE
-                                 : SQLITE_CHECKPOINT_PASSIVE;
+            // back while the whole log is folded in, and the next commit writes the log from its
+            // start again, over blocks the file already has (cheaper than growing it anew).
+            const int mode =
+                walPages >= kRestartPages ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
             lock.unlock();
             int rc = sqlite3_wal_checkpoint_v2(own, nullptr, mode, nullptr, nullptr);
             if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
@@ -490,12 +518,15 @@ bool SqliteStorage::Migrate(std::string& error) {
                 std::to_string(kSchemaVersion);
         return false;
     }
-    // A log that grew past the limit is cut back to it when it starts over.
-    const char* setup =
+    // A log that grew past the limit is cut back to it when it starts over: the limit is the
+    // log's bound (see kRestartPages), so a bounded log keeps its blocks. Savepoints keep the pages
+    // they may undo in memory, not in a temporary file.
+    const std::string setup =
         "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
-        "PRAGMA journal_size_limit = 16777216;";
+        "PRAGMA temp_store = MEMORY; PRAGMA journal_size_limit = " +
+        std::to_string(int64_t{kRestartPages + kCheckpointPages / 4} * PageSize(db)) + ";";
     char* message = nullptr;
-    if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         error = message ? message : sqlite3_errmsg(db);
         sqlite3_free(message);
         return false;
@@ -629,6 +660,11 @@ std::optional<AccountRecord> SqliteStorage::FindByInvitationCode(const std::stri
     return FindAccount(kFindByCode, &code, 0);
 }
 
+bool SqliteStorage::CodeTaken() {
+    return sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE &&
+           std::string(sqlite3_errmsg(db)).find("invitation_code") != std::string::npos;
+}
+
 bool SqliteStorage::InsertAccount(int32_t loginType, const std::string& unionid,
                                   const char* loginName, const char* passwordHash, int64_t parentId,
                                   int64_t& id) {
@@ -649,13 +685,11 @@ bool SqliteStorage::InsertAccount(int32_t loginType, const std::string& unionid,
         BindText(st.s, 5, NewInvitationCode());
         sqlite3_bind_int64(st.s, 6, parentId);
         sqlite3_bind_int64(st.s, 7, Now());
-        int rc = st.Step();
-        if (rc == SQLITE_DONE) {
+        if (st.Step() == SQLITE_DONE) {
             id = sqlite3_last_insert_rowid(db);
             return true;
         }
-        if (rc != SQLITE_CONSTRAINT ||
-            std::string(sqlite3_errmsg(db)).find("invitation_code") == std::string::npos) {
+        if (!CodeTaken()) {
             return false;
         }
     }
@@ -676,35 +710,40 @@ std::optional<AccountRecord> SqliteStorage::DeviceLoginLocked(int32_t loginType,
                                                               const std::string& unionid,
                                                               const std::string& nickname,
                                                               int64_t id) {
-    if (id == 0) {
-        if (!InsertAccount(loginType, unionid, nullptr, nullptr, 0, id)) {
-            LogError("creating an account");
-            return std::nullopt;
-        }
-        Statement name(Prepare(kSetNickname));
-        if (!name) {
-            return std::nullopt;
-        }
-        BindText(name.s, 1, nickname.empty() ? kGuestNickname + std::to_string(id) : nickname);
-        sqlite3_bind_int64(name.s, 2, id);
-        if (name.Step() != SQLITE_DONE) {
-            LogError("naming an account");
-            return std::nullopt;
-        }
-    }
-    {
-        Statement count(Prepare(kCountLogin));
+    if (id != 0) {
+        Statement count(Prepare(kCountDeviceLogin));
         if (!count) {
             return std::nullopt;
         }
         sqlite3_bind_int64(count.s, 1, Now());
         sqlite3_bind_int64(count.s, 2, id);
-        if (count.Step() != SQLITE_DONE) {
+        if (count.Step() != SQLITE_ROW) {
             LogError("counting a login");
             return std::nullopt;
         }
+        return ReadAccount(count.s);
     }
-    return FindByIdLocked(id);
+    // A fresh invitation code may collide with one in use: draw again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Statement insert(Prepare(kInsertDeviceAccount));
+        if (!insert) {
+            return std::nullopt;
+        }
+        sqlite3_bind_int(insert.s, 1, loginType);
+        BindText(insert.s, 2, unionid);
+        BindText(insert.s, 3, nickname);
+        sqlite3_bind_text(insert.s, 4, kGuestNickname, -1, SQLITE_STATIC);
+        BindText(insert.s, 5, NewInvitationCode());
+        sqlite3_bind_int64(insert.s, 6, Now());
+        if (insert.Step() == SQLITE_ROW) {
+            return ReadAccount(insert.s);
+        }
+        if (!CodeTaken()) {
+            break;
+        }
+    }
+    LogError("creating an account");
+    return std::nullopt;
 }
 
 std::optional<AccountRecord> SqliteStorage::DeviceLogin(int32_t loginType,
@@ -741,11 +780,13 @@ GuestLoginResult SqliteStorage::GuestLoginSession(const std::string& unionid,
         return {};
     }
     if (*id == 0) {
-        if (int64_t wait = AddressWaitLocked(address, creationKind); wait > 0) {
-            return {.waitSeconds = wait};
-        }
-        if (!AddressCountLocked(address, creationKind, creationLimit)) {
+        std::optional<int64_t> wait =
+            AddressCountLocked(address, creationKind, creationLimit, true);
+        if (!wait) {
             return {};
+        }
+        if (*wait > 0) {
+            return {.waitSeconds = *wait};
         }
     }
     GuestLoginResult result;
@@ -1002,13 +1043,16 @@ std::string SqliteStorage::CreateSession(int64_t accountId, int64_t maxIdleSecon
 std::string SqliteStorage::CreateSessionLocked(int64_t accountId, int64_t maxIdleSeconds) {
     const std::string token = NewSessionToken();
     const int64_t now = Now();
-    {
+    // Lapsed sessions are refused whether or not their rows are gone: their rows go once a
+    // minute, each page they were on written once rather than once a login.
+    if (now - sessionsPurgedAt >= kSessionPurgeSeconds || now < sessionsPurgedAt) {
         Statement expire(Prepare(kExpireSessions));
         if (!expire) {
             return {};
         }
         sqlite3_bind_int64(expire.s, 1, now - maxIdleSeconds);
         expire.Step();
+        sessionsPurgedAt = now;
     }
     Statement st(Prepare(kInsertSession));
     if (!st) {
@@ -1076,34 +1120,41 @@ void SqliteStorage::AddressCount(const std::string& address, const char* kind,
                                  const AttemptLimit& limit) {
     std::lock_guard lock(mutex);
     Transaction tx(*this);
-    if (tx.Open() && AddressCountLocked(address, kind, limit)) {
+    if (tx.Open() && AddressCountLocked(address, kind, limit, false)) {
         tx.Commit();
     }
 }
 
-bool SqliteStorage::AddressCountLocked(const std::string& address, const char* kind,
-                                       const AttemptLimit& limit) {
+std::optional<int64_t> SqliteStorage::AddressCountLocked(const std::string& address,
+                                                         const char* kind,
+                                                         const AttemptLimit& limit,
+                                                         bool refuseWhileWaiting) {
     const int64_t now = Now();
     int64_t windowStart = now;
     int64_t count = 0;
     {
         Statement row(Prepare(kAddressRow));
         if (!row) {
-            return false;
+            return std::nullopt;
         }
         BindText(row.s, 1, address);
         sqlite3_bind_text(row.s, 2, kind, -1, SQLITE_STATIC);
-        if (row.Step() == SQLITE_ROW &&
-            sqlite3_column_int64(row.s, 0) > now - limit.windowSeconds) {
-            windowStart = sqlite3_column_int64(row.s, 0);
-            count = sqlite3_column_int64(row.s, 1);
+        if (row.Step() == SQLITE_ROW) {
+            if (const int64_t wait = sqlite3_column_int64(row.s, 2) - now;
+                refuseWhileWaiting && wait > 0) {
+                return wait;
+            }
+            if (sqlite3_column_int64(row.s, 0) > now - limit.windowSeconds) {
+                windowStart = sqlite3_column_int64(row.s, 0);
+                count = sqlite3_column_int64(row.s, 1);
+            }
         }
     }
     ++count;
     const int64_t blockedUntil = BlockedUntil(now, count, limit);
     Statement put(Prepare(kAddressPut));
     if (!put) {
-        return false;
+        return std::nullopt;
     }
     BindText(put.s, 1, address);
     sqlite3_bind_text(put.s, 2, kind, -1, SQLITE_STATIC);
@@ -1112,9 +1163,9 @@ bool SqliteStorage::AddressCountLocked(const std::string& address, const char* k
     sqlite3_bind_int64(put.s, 5, blockedUntil);
     if (put.Step() != SQLITE_DONE) {
         LogError("counting an attempt");
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return 0;
 }
 
 void SqliteStorage::AddressClear(const std::string& address, const char* kind) {

@@ -89,10 +89,14 @@ private:
     std::optional<AccountRecord> DeviceLoginLocked(int32_t loginType, const std::string& unionid,
                                                    const std::string& nickname, int64_t id);
     int64_t AddressWaitLocked(const std::string& address, const char* kind);
-    bool AddressCountLocked(const std::string& address, const char* kind,
-                            const AttemptLimit& limit);
+    // Counts an attempt: 0 once counted, or (with refuseWhileWaiting) the seconds the address
+    // must still wait, nothing written; none on failure.
+    std::optional<int64_t> AddressCountLocked(const std::string& address, const char* kind,
+                                              const AttemptLimit& limit, bool refuseWhileWaiting);
     std::string CreateSessionLocked(int64_t accountId, int64_t maxIdleSeconds);
     std::optional<AccountRecord> FindByIdLocked(int64_t id);
+    // Whether the last statement failed on an invitation code already in use.
+    bool CodeTaken();
     bool InsertAccount(int32_t loginType, const std::string& unionid, const char* loginName,
                        const char* passwordHash, int64_t parentId, int64_t& id);
     void LogError(const char* what);
@@ -110,6 +114,7 @@ private:
     bool batchDurable = false;  // a durable call ran in it: its commit is synced to the disk
     sqlite3* db = nullptr;
     std::map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal's address
+    int64_t sessionsPurgedAt = INT64_MIN / 2;         // when lapsed sessions were last removed
 
     std::thread checkpointer;
     std::mutex checkpointMutex;
@@ -119,6 +124,7 @@ private:
     bool checkpointStop = false;
     uint64_t checkpoints = 0;
     int walPages = 0;  // the log's length at the last commit that asked for a checkpoint
+    int walAsked = 0;  // the same, kept by the writer
 };
 
 }  // namespace TorvikServer

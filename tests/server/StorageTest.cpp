@@ -251,8 +251,8 @@ TEST_F(SqliteStorageTest, TheWalStaysBoundedUnderSustainedWrites) {
         }
     }
     largest = std::max(largest, std::filesystem::file_size(wal));
-    // The writer checkpoints itself at four times the checkpointer's threshold of 1000 pages.
-    EXPECT_LT(largest, uintmax_t{4200} * 4096) << largest;
+    // The writer waits for a full checkpoint at 16,000 pages (four background checkpoints' worth).
+    EXPECT_LT(largest, uintmax_t{16200} * 4096) << largest;
     EXPECT_GT(storage.CheckpointsRun(), 0u);
     // What was written is in the database file itself once the log is folded back.
     storage.Close();
