@@ -53,6 +53,7 @@
 #include "platform/log/Log.h"
 #include "server/PostgresStorage.h"
 #include "server/Server.h"
+#include "server/SqliteStorage.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ void WaitForClose(int control) {
 [[noreturn]] void RunServerChild(const std::string& dbPath, const Options& options, int core,
                                  int portOut, int control) {
     PinToCore(0, core);
+    TorvikServer::SqliteStorage::TuneProcess();  // as torvik-server does
     Engine::Log::SetQuiet(getenv("TORVIK_BENCH_LOG") == nullptr);
     TorvikServer::Server server;
     TorvikServer::ServerConfig config = BenchConfig(dbPath, options.serverThreads);
@@ -149,6 +151,7 @@ void WaitForClose(int control) {
 // The floor server's child, the same way.
 [[noreturn]] void RunFloorChild(const std::string& dbPath, int core, int portOut, int control) {
     PinToCore(0, core);
+    TorvikServer::SqliteStorage::TuneProcess();  // the same SQLite set-up as the server's
     Bench::EchoInsertServer floor(dbPath, BenchConfig(dbPath, 1).limits);
     uint16_t port = floor.Error().empty() ? floor.Port() : 0;
     if (write(portOut, &port, sizeof port) != sizeof port || port == 0) {

@@ -159,8 +159,10 @@ constexpr const char* kAddressRow =
     "SELECT window_start, count, blocked_until FROM address_limits "
     "WHERE address = ?1 AND kind = ?2";
 constexpr const char* kAddressPut =
-    "INSERT OR REPLACE INTO address_limits (address, kind, window_start, count, blocked_until) "
-    "VALUES (?1, ?2, ?3, ?4, ?5)";
+    "INSERT INTO address_limits (address, kind, window_start, count, blocked_until) "
+    "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (address, kind) DO UPDATE SET "
+    "window_start = excluded.window_start, count = excluded.count, "
+    "blocked_until = excluded.blocked_until";
 constexpr const char* kAddressClear = "DELETE FROM address_limits WHERE address = ?1 AND kind = ?2";
 constexpr const char* kMarkRewarded =
     "UPDATE issued_placements SET rewarded_at = ?1, account_id = ?2 "
@@ -319,6 +321,10 @@ private:
     bool nested;
     bool open = false;
 };
+
+void SqliteStorage::TuneProcess() {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
 
 SqliteStorage::~SqliteStorage() {
     Close();

@@ -17,6 +17,11 @@ namespace TorvikServer {
 
 class SqliteStorage : public Storage {
 public:
+    // For a process whose SQLite serves a server's load: to be called before anything in it uses
+    // SQLite (later it changes nothing). Without memory statistics, no allocation SQLite makes
+    // takes its global lock.
+    static void TuneProcess();
+
     SqliteStorage() = default;
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;

@@ -11,6 +11,7 @@
 #include "platform/log/Log.h"
 #include "server/PostgresStorage.h"
 #include "server/Server.h"
+#include "server/SqliteStorage.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ bool ParseInt(const char* text, int32_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TorvikServer::SqliteStorage::TuneProcess();
     TorvikServer::PostgresStorage::Enable();
     TorvikServer::ServerConfig config;
     config.port = 8080;
