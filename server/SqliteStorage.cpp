@@ -557,6 +557,7 @@ bool SqliteStorage::Migrate(std::string& error) {
 void SqliteStorage::Close() {
     StopCheckpointer();
     std::lock_guard lock(mutex);
+    logFile = nullptr;
     for (auto& [sql, s] : statements) {
         sqlite3_finalize(s);
     }
@@ -590,18 +591,14 @@ bool SqliteStorage::BeginBatch() {
     return batchOpen;
 }
 
-bool SqliteStorage::SyncLog() {
+sqlite3_file* SqliteStorage::LogFile() {
     sqlite3_file* log = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
         !log->pMethods) {
         Engine::Log::Error("Storage: the write-ahead log cannot be synced: it is not open");
-        return false;
+        return nullptr;
     }
-    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
-        Engine::Log::Error("Storage: syncing the write-ahead log failed");
-        return false;
-    }
-    return true;
+    return log;
 }
 
 bool SqliteStorage::BatchIntact() {
@@ -619,16 +616,36 @@ bool SqliteStorage::EndBatch() {
             Exec(kRollback);
         }
     }
+    syncOwed = false;
     if (!committed) {
         LogError("committing a batch");
     } else if (batchDurable) {
         // The level of synchronous a transaction commits at is fixed when it begins, before the
-        // batch knew; syncing the log now makes every commit in it durable, as FULL would have.
-        committed = SyncLog();
+        // batch knew; syncing the log after the commit makes every commit in it durable, as FULL
+        // would have. Left to SyncCommitted, so the next batch need not wait for the disk.
+        if (!logFile) {
+            logFile = LogFile();
+        }
+        committed = logFile != nullptr;
+        syncOwed = committed;
     }
     batchOpen = false;
     mutex.unlock();
     return committed;
+}
+
+bool SqliteStorage::SyncCommitted() {
+    // The writer may be writing the log meanwhile: the sync covers every commit made before it.
+    // Never beside Close, which closes the file.
+    sqlite3_file* log = logFile;
+    if (!log) {
+        return false;
+    }
+    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+        Engine::Log::Error("Storage: syncing the write-ahead log failed");
+        return false;
+    }
+    return true;
 }
 
 std::optional<AccountRecord> SqliteStorage::FindAccount(const char* sql, const std::string* text,

@@ -3,6 +3,7 @@
 // mutex and is its own transaction, or a savepoint of the batch it runs in. Registrations,
 // grants and withdrawals are synced to the disk before they are answered; checkpoints run on a
 // thread of their own, so other requests do not wait for the disk.
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_file;
 
 namespace TorvikServer {
 
@@ -36,6 +38,8 @@ public:
     bool BeginBatch() override;
     bool BatchIntact() override;
     bool EndBatch() override;
+    bool SyncOwed() const override { return syncOwed; }
+    bool SyncCommitted() override;
 
     std::optional<AccountRecord> GuestLogin(const std::string& unionid) override;
     GuestLoginResult GuestLoginSession(const std::string& unionid, const std::string& address,
@@ -83,8 +87,8 @@ private:
     sqlite3_stmt* Prepare(const char* sql);
     bool Exec(const char* sql);
     bool Migrate(std::string& error);
-    // Puts every commit so far on the disk.
-    bool SyncLog();
+    // The log's file handle; none (with an error line) where the log is not open.
+    sqlite3_file* LogFile();
     std::optional<AccountRecord> FindAccount(const char* sql, const std::string* text, int64_t id);
     std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
                                              const std::string& nickname);
@@ -117,6 +121,10 @@ private:
     std::recursive_mutex mutex;
     bool batchOpen = false;     // a batch's transaction is open (its thread holds the lock)
     bool batchDurable = false;  // a durable call ran in it: its commit is synced to the disk
+    bool syncOwed = false;      // the last batch committed is durable once the log is synced
+    // The log's file as its connection has it open, for syncs from another thread than the
+    // writer's (taken by the writer; the file stays open until Close).
+    std::atomic<sqlite3_file*> logFile{nullptr};
     sqlite3* db = nullptr;
     std::map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal's address
     int64_t sessionsPurgedAt = INT64_MIN / 2;         // when lapsed sessions were last removed

@@ -139,6 +139,12 @@ public:
     virtual bool BatchIntact() { return true; }
     // False when the commit failed: every write of the batch is then gone.
     virtual bool EndBatch() { return true; }
+    // After EndBatch: whether a durable call ran in the batch, whose commit is on the disk only
+    // once SyncCommitted has returned true. That may run on another thread while the next batch
+    // runs: only the answers of the batches that owe it wait for the disk.
+    virtual bool SyncOwed() const { return false; }
+    // Puts every batch committed so far on the disk. Not while the storage closes.
+    virtual bool SyncCommitted() { return true; }
 
     // The guest account of a device, made on its first login; counts the login.
     virtual std::optional<AccountRecord> GuestLogin(const std::string& unionid) = 0;

@@ -10,6 +10,9 @@ StorageQueue::StorageQueue(Storage& storage, int threads)
     for (int i = 0; i < count; ++i) {
         workers.emplace_back([this] { Work(); });
     }
+    if (groups) {
+        syncer = std::thread([this] { Sync(); });
+    }
 }
 
 StorageQueue::~StorageQueue() {
@@ -34,6 +37,15 @@ void StorageQueue::Join() {
         worker.join();
     }
     workers.clear();
+    // After the workers: the last batches may still owe their sync.
+    {
+        std::lock_guard lock(syncMutex);
+        syncStopping = true;
+    }
+    syncWake.notify_all();
+    if (syncer.joinable()) {
+        syncer.join();
+    }
 }
 
 void StorageQueue::Work() {
@@ -70,7 +82,36 @@ void StorageQueue::RunBatch(std::vector<Job>& jobs) {
             batched = storage.BeginBatch();
         }
     }
-    Tell(done, !batched || storage.EndBatch());
+    const bool committed = !batched || storage.EndBatch();
+    if (batched && committed && storage.SyncOwed()) {
+        {
+            std::lock_guard lock(syncMutex);
+            owed.push_back(std::move(done));
+        }
+        syncWake.notify_one();
+        return;
+    }
+    Tell(done, committed);
+}
+
+void StorageQueue::Sync() {
+    std::vector<std::vector<Done>> batches;
+    std::unique_lock lock(syncMutex);
+    while (true) {
+        syncWake.wait(lock, [this] { return syncStopping || !owed.empty(); });
+        if (owed.empty()) {
+            return;  // stopping, and nothing owed
+        }
+        batches.swap(owed);
+        lock.unlock();
+        // One sync for every batch committed before it.
+        const bool synced = storage.SyncCommitted();
+        for (std::vector<Done>& done : batches) {
+            Tell(done, synced);
+        }
+        batches.clear();
+        lock.lock();
+    }
 }
 
 void StorageQueue::Tell(std::vector<Done>& done, bool committed) {

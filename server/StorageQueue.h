@@ -2,7 +2,8 @@
 // The workers that run requests calling the database, off the network threads. On a backend that
 // groups commits (SQLite's one writer) a worker takes every job waiting, runs them in one
 // transaction and tells each its outcome only after the commit: one disk sync for many writes,
-// and no answer sent before its write is on the disk.
+// and no answer sent before its write is on the disk. The sync a durable batch owes runs on a
+// thread of its own, so a slow disk holds back the answers that wait for it and nothing else.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -36,6 +37,7 @@ public:
 private:
     void Work();
     void RunBatch(std::vector<Job>& jobs);
+    void Sync();
     static void Tell(std::vector<Done>& done, bool committed);
 
     Storage& storage;
@@ -45,6 +47,12 @@ private:
     std::deque<Job> queue;
     bool stopping = false;
     std::vector<std::thread> workers;
+
+    std::mutex syncMutex;
+    std::condition_variable syncWake;
+    std::vector<std::vector<Done>> owed;  // committed batches whose answers wait for a sync
+    bool syncStopping = false;
+    std::thread syncer;
 };
 
 }  // namespace TorvikServer

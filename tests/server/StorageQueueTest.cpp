@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -64,11 +65,27 @@ public:
         sqlite3_vfs_register(real, 1);
     }
     int LogSyncs() const { return logSyncs.load(); }
+    // While held, a sync of a log waits: a disk that is slow to answer.
+    void HoldLogSyncs(bool hold) {
+        {
+            std::lock_guard lock(holdMutex);
+            held = hold;
+        }
+        holdChanged.notify_all();
+    }
 
 private:
     sqlite3_vfs* real;
     sqlite3_vfs vfs{};
     std::atomic<int> logSyncs{0};
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool held = false;
+
+    void WaitWhileHeld() {
+        std::unique_lock lock(holdMutex);
+        holdChanged.wait(lock, [this] { return !held; });
+    }
 
     struct File {
         sqlite3_file base;
@@ -104,6 +121,9 @@ private:
         },
         [](sqlite3_file* f, int flags) {
             auto* file = reinterpret_cast<File*>(f);
+            if (file->log) {
+                file->owner->WaitWhileHeld();
+            }
             int rc = Real(f)->pMethods->xSync(Real(f), flags);
             if (file->log && rc == SQLITE_OK) {
                 ++file->owner->logSyncs;
@@ -288,4 +308,44 @@ TEST(StorageQueueTest, MoneyMovedInABatchIsSyncedBeforeItIsTold) {
         EXPECT_EQ(syncs > 0, c.durable) << c.what << ": " << syncs << " syncs of the log";
     }
     EXPECT_EQ(storage.FindById(account->id)->balanceMilli, 300);
+}
+
+// A durable batch's answers wait for its sync; the batches after it run and answer meanwhile.
+TEST(StorageQueueTest, ASlowSyncHoldsBackOnlyTheAnswersThatWaitForIt) {
+    SyncCountingVfs vfs;
+    TempDir dir;
+    SqliteStorage storage;
+    std::string error;
+    ASSERT_TRUE(storage.Open((dir.path / "server.sqlite").string(), error)) << error;
+    auto account = storage.GuestLogin("device-a");
+    ASSERT_TRUE(account);
+    StorageQueue queue(storage, 1);
+    const int syncsBefore = vfs.LogSyncs();
+    vfs.HoldLogSyncs(true);
+    std::promise<bool> granted, loggedIn;
+    std::promise<void> grantRan;
+    queue.Post([&]() -> StorageQueue::Done {
+        int64_t balance = 0;
+        const bool ok = storage.GrantSidebarReward(account->id, 100, "t-side", balance) ==
+                        TorvikServer::GrantResult::Granted;
+        grantRan.set_value();
+        return [&, ok](bool committed) { granted.set_value(ok && committed); };
+    });
+    // The login comes after the grant's batch was taken: a batch of its own.
+    grantRan.get_future().wait();
+    queue.Post([&]() -> StorageQueue::Done {
+        const bool ok = storage.GuestLogin("device-b").has_value();
+        return [&, ok](bool committed) { loggedIn.set_value(ok && committed); };
+    });
+    std::future<bool> grant = granted.get_future();
+    std::future<bool> login = loggedIn.get_future();
+    ASSERT_EQ(login.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    EXPECT_TRUE(login.get());
+    EXPECT_EQ(grant.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "a grant was told before its sync";
+    EXPECT_EQ(vfs.LogSyncs(), syncsBefore);
+    vfs.HoldLogSyncs(false);
+    ASSERT_EQ(grant.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    EXPECT_TRUE(grant.get());
+    EXPECT_GT(vfs.LogSyncs(), syncsBefore);
 }
