@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "ServerTestFixture.h"
@@ -251,16 +252,35 @@ TEST(StorageQueueTest, ABatchCommitsOnceAndAFailingCallLosesOnlyItsOwnWrites) {
     EXPECT_TRUE(storage.DeviceKnown(2, "device-b"));
 }
 
+namespace {
+
+// A storage on a fresh file opened through the counting layer (the default VFS from its start),
+// with one guest account.
+struct CountedStorage {
+    SyncCountingVfs vfs;
+    TempDir dir;
+    SqliteStorage storage;
+    std::optional<TorvikServer::AccountRecord> account;
+
+    bool Open() {
+        std::string error;
+        if (!storage.Open((dir.path / "server.sqlite").string(), error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        account = storage.GuestLogin("device-a");
+        return account.has_value();
+    }
+};
+
+}  // namespace
+
 // Money a batch moves is on the disk before its answer goes: a batch holding a grant or a
 // withdrawal syncs the log before it tells its jobs, one holding only logins does not.
 TEST(StorageQueueTest, MoneyMovedInABatchIsSyncedBeforeItIsTold) {
-    SyncCountingVfs vfs;  // the default from here on: the storage opens its files through it
-    TempDir dir;
-    SqliteStorage storage;
-    std::string error;
-    ASSERT_TRUE(storage.Open((dir.path / "server.sqlite").string(), error)) << error;
-    auto account = storage.GuestLogin("device-a");
-    ASSERT_TRUE(account);
+    CountedStorage counted;
+    ASSERT_TRUE(counted.Open());
+    auto& [vfs, dir, storage, account] = counted;
     const int64_t placement = storage.IssuePlacement(3, account->id, "device-a");
     int64_t balance = 0;
     WithdrawalEntry withdrawal;
@@ -312,13 +332,9 @@ TEST(StorageQueueTest, MoneyMovedInABatchIsSyncedBeforeItIsTold) {
 
 // A durable batch's answers wait for its sync; the batches after it run and answer meanwhile.
 TEST(StorageQueueTest, ASlowSyncHoldsBackOnlyTheAnswersThatWaitForIt) {
-    SyncCountingVfs vfs;
-    TempDir dir;
-    SqliteStorage storage;
-    std::string error;
-    ASSERT_TRUE(storage.Open((dir.path / "server.sqlite").string(), error)) << error;
-    auto account = storage.GuestLogin("device-a");
-    ASSERT_TRUE(account);
+    CountedStorage counted;
+    ASSERT_TRUE(counted.Open());
+    auto& [vfs, dir, storage, account] = counted;
     StorageQueue queue(storage, 1);
     const int syncsBefore = vfs.LogSyncs();
     vfs.HoldLogSyncs(true);
