@@ -227,6 +227,11 @@ void BindText(sqlite3_stmt* s, int i, const std::string& text) {
 // between is copied once, and few checkpoints pay for syncing both files.
 constexpr int kCheckpointPages = 4000;
 constexpr int kRestartPages = 4 * kCheckpointPages;
+// With no checkpoint asked for this long, a log of at least this many pages not yet copied is
+// copied all the same: at a moderate pace of writes the log then starts over before it nears
+// its bound and the writer's wait there.
+constexpr std::chrono::milliseconds kQuietCheckpointAfter{200};
+constexpr int kQuietCheckpointPages = 1000;
 
 WithdrawalEntry ReadWithdrawal(sqlite3_stmt* s) {
     WithdrawalEntry w;
@@ -422,6 +427,7 @@ bool SqliteStorage::Open(const std::string& path, std::string& error) {
 
 int SqliteStorage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
     auto* storage = static_cast<SqliteStorage*>(self);
+    storage->walLength = pages;
     // Called by the writer only, under the storage lock. A shorter log has started over.
     if (pages < storage->walAsked) {
         storage->walAsked = 0;
@@ -468,19 +474,26 @@ void SqliteStorage::StartCheckpointer(const std::string& path) {
     sqlite3_wal_hook(db, &SqliteStorage::OnWalCommit, this);
     checkpointer = std::thread([this, own] {
         std::unique_lock lock(checkpointMutex);
+        int copied = 0;  // the log's length when the last checkpoint began
         while (true) {
-            checkpointWake.wait(lock, [this] { return checkpointWanted || checkpointStop; });
+            const bool asked = checkpointWake.wait_for(
+                lock, kQuietCheckpointAfter, [this] { return checkpointWanted || checkpointStop; });
             if (checkpointStop) {
                 break;
             }
+            const int length = walLength;
+            if (!asked && (length < kQuietCheckpointPages || length == copied)) {
+                continue;
+            }
+            copied = length;
             checkpointWanted = false;
             // Passive: copies what no reader still needs and never blocks the writer; once all is
             // copied the next commit starts the log over from its beginning. Writes that never
             // pause leave no such moment, and the log grows: past a bound the writer is held
             // back while the whole log is folded in, and the next commit writes the log from its
             // start again, over blocks the file already has (cheaper than growing it anew).
-            const int mode =
-                walPages >= kRestartPages ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+            const int mode = asked && walPages >= kRestartPages ? SQLITE_CHECKPOINT_RESTART
+                                                                : SQLITE_CHECKPOINT_PASSIVE;
             lock.unlock();
             int rc = sqlite3_wal_checkpoint_v2(own, nullptr, mode, nullptr, nullptr);
             if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
