@@ -1,7 +1,5 @@
 #include "platform/network/IoThread.h"
 
-#include <openssl/ssl.h>
-
 #include <boost/asio/executor_work_guard.hpp>
 #include <exception>
 #include <thread>
@@ -39,12 +37,9 @@ struct ThreadStopper {
 }  // namespace
 
 boost::asio::io_context& IoThread::Context() {
-    // OpenSSL registers its own exit cleanup when initialised; doing that first makes the
-    // thread stop before that cleanup runs.
-    static const bool sslReady = OPENSSL_init_ssl(0, nullptr) == 1;
+    // The TLS module starts OpenSSL without an exit cleanup, so none runs under this thread.
     static Runner* runner = new Runner();
     static ThreadStopper stopper{runner};
-    (void)sslReady;
     return runner->context;
 }
 
