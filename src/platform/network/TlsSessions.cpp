@@ -37,20 +37,15 @@ const Result<TlsApi>& Api() {
 
 }  // namespace
 
-Result<> TlsSessions::Load() {
-    const Result<TlsApi>& api = Api();
-    return api ? Result<>::Ok()
-               : Result<>::Fail("Secure connections are unavailable: " + api.error);
-}
-
-Result<std::shared_ptr<WebSocketSession>> TlsSessions::Make(boost::asio::io_context& io,
-                                                            WebSocketUrl url,
+Result<std::shared_ptr<WebSocketSession>> TlsSessions::Make(WebSocketUrl url,
                                                             const WebSocketOptions& options,
                                                             WebSocketEmit emit) {
-    if (Result<> loaded = Load(); !loaded) {
-        return Result<std::shared_ptr<WebSocketSession>>::Fail(std::move(loaded.error));
+    const Result<TlsApi>& api = Api();
+    if (!api) {
+        return Result<std::shared_ptr<WebSocketSession>>::Fail(
+            "Secure connections are unavailable: " + api.error);
     }
-    return Api().value->make(io, std::move(url), options, std::move(emit));
+    return api.value->make(std::move(url), options, std::move(emit));
 }
 
 }  // namespace Engine::detail

@@ -98,25 +98,19 @@ void WebSocketClient::Connect() {
         emit(CloseEvent{static_cast<std::uint16_t>(websocket::close_code::abnormal), ""});
         return;
     }
-    auto refuse = [&emit](std::string why) {
-        emit(ErrorEvent{std::move(why)});
-        emit(CloseEvent{static_cast<std::uint16_t>(websocket::close_code::abnormal), ""});
-    };
-    if (Result<> tls = parsed->secure ? detail::TlsSessions::Load() : Result<>::Ok(); !tls) {
-        return refuse(std::move(tls.error));
-    }
-    asio::io_context& io = detail::IoThread::Context();
     std::shared_ptr<detail::WebSocketSession> session;
     if (parsed->secure) {
         Result<std::shared_ptr<detail::WebSocketSession>> made =
-            detail::TlsSessions::Make(io, std::move(*parsed), options, emit);
+            detail::TlsSessions::Make(std::move(*parsed), options, emit);
         if (!made) {
-            return refuse(std::move(made.error));
+            emit(ErrorEvent{made.error});
+            emit(CloseEvent{static_cast<std::uint16_t>(websocket::close_code::abnormal), ""});
+            return;
         }
         session = std::move(*made.value);
     } else {
         session = std::make_shared<detail::WebSocketStreamSession<detail::PlainLayer>>(
-            io, detail::PlainLayer{}, std::move(*parsed), options, emit);
+            detail::IoThread::Context(), detail::PlainLayer{}, std::move(*parsed), options, emit);
     }
     shared->session = session;
     OnIoThread([session] { session->Start(); });

@@ -1,12 +1,19 @@
 // The TLS module (libtorvik_tls.so): wss:// sessions and the OpenSSL contexts they use. It links
-// nothing of the game; TlsSessions opens it with the first secure connection.
+// nothing of the game; TlsSessions opens it with the first secure connection. Its sessions run on
+// an I/O thread of its own: the module holds its own copy of Asio's inline code and per-thread
+// state, so it must never run handlers on the game's context (nor the game on its).
 #include <openssl/ssl.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <cstdio>
+#include <exception>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/network/TlsSessions.h"
 #include "platform/network/WebSocketStreamSession.h"
@@ -84,6 +91,61 @@ TlsContext DefaultTlsContext() {
     return TlsContext::Ok(context);
 }
 
+asio::io_context& TlsIo() {
+    struct Runner {
+        asio::io_context context{1};
+        asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
+        std::thread thread{[this] {
+            for (;;) {
+                try {
+                    context.run();
+                    return;
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "torvik: TLS I/O thread: %s\n", e.what());
+                }
+            }
+        }};
+    };
+    struct Stopper {
+        Runner* runner;
+        ~Stopper() {
+            runner->guard.reset();
+            runner->context.stop();
+            runner->thread.join();
+        }
+    };
+    // Never destroyed, as the game's: work posted during exit is dropped.
+    static Runner* runner = new Runner();
+    static Stopper stopper{runner};
+    return runner->context;
+}
+
+// What the game's I/O thread holds: every call is passed on to the module's thread, in order,
+// and the session is let go there, where its sockets live.
+class TlsSession final : public WebSocketSession {
+public:
+    explicit TlsSession(std::shared_ptr<WebSocketSession> inner) : inner(std::move(inner)) {}
+    ~TlsSession() override {
+        asio::post(TlsIo(), [inner = std::move(inner)] {});
+    }
+    void Start() override {
+        asio::post(TlsIo(), [inner = inner] { inner->Start(); });
+    }
+    void Send(std::string text) override {
+        asio::post(TlsIo(), [inner = inner, text = std::move(text)]() mutable {
+            inner->Send(std::move(text));
+        });
+    }
+    void Close(std::uint16_t code, std::string reason) override {
+        asio::post(TlsIo(), [inner = inner, code, reason = std::move(reason)]() mutable {
+            inner->Close(code, std::move(reason));
+        });
+    }
+
+private:
+    std::shared_ptr<WebSocketSession> inner;
+};
+
 }  // namespace
 }  // namespace Engine::detail
 
@@ -91,11 +153,11 @@ extern "C" __attribute__((visibility("default")))
 Engine::detail::MakeTlsSession torvik_make_tls_session;
 
 Engine::Result<std::shared_ptr<Engine::detail::WebSocketSession>> torvik_make_tls_session(
-    boost::asio::io_context& io, Engine::WebSocketUrl url, const Engine::WebSocketOptions& options,
+    Engine::WebSocketUrl url, const Engine::WebSocketOptions& options,
     Engine::detail::WebSocketEmit emit) {
     using namespace Engine::detail;
     using Made = Engine::Result<std::shared_ptr<WebSocketSession>>;
-    // No exit handler: OpenSSL must not clean up under the I/O thread, which stops after it.
+    // No exit handler: OpenSSL must not clean up under the I/O threads, which stop after it.
     static const bool ready = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
     if (!ready) {
         return Made::Fail("OpenSSL cannot start");
@@ -105,6 +167,6 @@ Engine::Result<std::shared_ptr<Engine::detail::WebSocketSession>> torvik_make_tl
     if (!tls) {
         return Made::Fail(std::move(tls.error));
     }
-    return Made::Ok(std::make_shared<WebSocketStreamSession<TlsLayer>>(
-        io, TlsLayer{std::move(*tls.value)}, std::move(url), options, std::move(emit)));
+    return Made::Ok(std::make_shared<TlsSession>(std::make_shared<WebSocketStreamSession<TlsLayer>>(
+        TlsIo(), TlsLayer{std::move(*tls.value)}, std::move(url), options, std::move(emit))));
 }
