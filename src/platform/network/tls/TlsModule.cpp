@@ -4,7 +4,6 @@
 // state, so it must never run handlers on the game's context (nor the game on its).
 #include <openssl/ssl.h>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
@@ -13,8 +12,8 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "platform/network/IoRunner.h"
 #include "platform/network/TlsSessions.h"
 #include "platform/network/WebSocketStreamSession.h"
 
@@ -91,33 +90,12 @@ TlsContext DefaultTlsContext() {
     return TlsContext::Ok(context);
 }
 
+void Report(const std::exception& e) {
+    std::fprintf(stderr, "torvik: TLS I/O thread: %s\n", e.what());
+}
+
 asio::io_context& TlsIo() {
-    struct Runner {
-        asio::io_context context{1};
-        asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
-        std::thread thread{[this] {
-            for (;;) {
-                try {
-                    context.run();
-                    return;
-                } catch (const std::exception& e) {
-                    std::fprintf(stderr, "torvik: TLS I/O thread: %s\n", e.what());
-                }
-            }
-        }};
-    };
-    struct Stopper {
-        Runner* runner;
-        ~Stopper() {
-            runner->guard.reset();
-            runner->context.stop();
-            runner->thread.join();
-        }
-    };
-    // Never destroyed, as the game's: work posted during exit is dropped.
-    static Runner* runner = new Runner();
-    static Stopper stopper{runner};
-    return runner->context;
+    return RunningIoContext<&Report>();
 }
 
 // What the game's I/O thread holds: every call is passed on to the module's thread, in order,
