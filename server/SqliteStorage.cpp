@@ -428,6 +428,11 @@ bool SqliteStorage::Open(const std::string& path, std::string& error) {
 int SqliteStorage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
     auto* storage = static_cast<SqliteStorage*>(self);
     storage->walLength = pages;
+    if (pages >= kQuietCheckpointPages && storage->checkpointerAsleep.exchange(false)) {
+        // There is something to copy once writes slow down: the checkpointer starts watching.
+        std::lock_guard lock(storage->checkpointMutex);
+        storage->checkpointWake.notify_one();
+    }
     // Called by the writer only, under the storage lock. A shorter log has started over.
     if (pages < storage->walAsked) {
         storage->walAsked = 0;
@@ -475,14 +480,26 @@ void SqliteStorage::StartCheckpointer(const std::string& path) {
     checkpointer = std::thread([this, own] {
         std::unique_lock lock(checkpointMutex);
         int copied = 0;  // the log's length when the last checkpoint began
+        // Whether the log holds pages that a quiet moment should copy.
+        auto uncopied = [&] {
+            const int length = walLength;
+            return length >= kQuietCheckpointPages && length != copied;
+        };
+        auto woken = [this] { return checkpointWanted || checkpointStop; };
         while (true) {
-            const bool asked = checkpointWake.wait_for(
-                lock, kQuietCheckpointAfter, [this] { return checkpointWanted || checkpointStop; });
+            if (!uncopied()) {
+                // Nothing to watch for: asleep until a commit leaves something (no timer runs on
+                // an idle server).
+                checkpointerAsleep = true;
+                checkpointWake.wait(lock, [&] { return woken() || uncopied(); });
+                checkpointerAsleep = false;
+            }
+            const bool asked = checkpointWake.wait_for(lock, kQuietCheckpointAfter, woken);
             if (checkpointStop) {
                 break;
             }
             const int length = walLength;
-            if (!asked && (length < kQuietCheckpointPages || length == copied)) {
+            if (!asked && !uncopied()) {
                 continue;
             }
             copied = length;

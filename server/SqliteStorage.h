@@ -138,7 +138,8 @@ private:
     uint64_t checkpoints = 0;
     int walPages = 0;  // the log's length at the last commit that asked for a checkpoint
     int walAsked = 0;  // the same, kept by the writer
-    std::atomic<int> walLength{0};  // the log's length at the last commit
+    std::atomic<int> walLength{0};                // the log's length at the last commit
+    std::atomic<bool> checkpointerAsleep{false};  // waiting with no timer, for a commit to wake it
 };
 
 }  // namespace TorvikServer

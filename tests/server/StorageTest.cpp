@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ServerTestFixture.h"
 #include "server/SqliteStorage.h"
@@ -236,6 +238,39 @@ TEST(StorageMigration, RefusesWhatItCannotReadAndLeavesItUntouched) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(ReadFile(path), before) << path;
     }
+}
+
+// The write-ahead log's checkpoint sequence, from its header: it changes when the log starts over.
+uint32_t LogSequence(const std::string& wal) {
+    const std::string header = ReadFile(wal).substr(0, 16);
+    if (header.size() < 16) {
+        return 0;
+    }
+    uint32_t sequence = 0;
+    for (int i = 12; i < 16; ++i) {
+        sequence = sequence << 8 | static_cast<unsigned char>(header[static_cast<size_t>(i)]);
+    }
+    return sequence;
+}
+
+// Writes that pause leave no log to grow towards its bound: it is copied in the pause and the
+// next write starts it over.
+TEST_F(SqliteStorageTest, ALogLeftByWritesThatPauseIsCopiedAndStartedOver) {
+    auto account = storage.GuestLogin("device-a");
+    ASSERT_TRUE(account);
+    const std::string wal = path + "-wal";
+    // Past 1,200 pages, well short of the 4,000 that ask for a background checkpoint.
+    while (std::filesystem::file_size(wal) < uintmax_t{1200} * (4096 + 24)) {
+        ASSERT_GT(storage.IssuePlacement(3, account->id, "device-a"), 0);
+    }
+    const uint32_t sequence = LogSequence(wal);
+    const uint64_t before = storage.CheckpointsRun();
+    for (int i = 0; i < 12000 && storage.CheckpointsRun() == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(storage.CheckpointsRun(), before);
+    ASSERT_GT(storage.IssuePlacement(3, account->id, "device-a"), 0);
+    EXPECT_NE(LogSequence(wal), sequence);
 }
 
 TEST_F(SqliteStorageTest, TheWalStaysBoundedUnderSustainedWrites) {
