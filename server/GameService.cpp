@@ -182,8 +182,11 @@ std::string GameService::Reply(int32_t code, int32_t status, const std::string& 
     reply.code = code;
     reply.status = status;
     reply.desc = desc;
-    reply.data = std::move(data);
-    return Torvik::Wire::DumpJson(Torvik::Wire::WriteRecord(reply));
+    // The record is written with "data" null, then given the data itself in that place: the
+    // same text, without a copy of the data's whole tree.
+    Json record = Torvik::Wire::WriteRecord(reply);
+    record["data"] = std::move(data);
+    return Torvik::Wire::DumpJson(record);
 }
 
 std::string GameService::PrivacyUrl() const {
