@@ -18,8 +18,8 @@ namespace TorvikServer {
 class PostgresStorage : public Storage {
 public:
     // Connections are made as calls need them, up to this many: the storage workers', the
-    // hashing threads' and the HTTP routes' calls.
-    static constexpr size_t kMaxConnections = 12;
+    // hashing threads' and the HTTP routes' calls, which those threads' counts bound.
+    static constexpr size_t kMaxConnections = 128;
 
     // Lets Storage::ForAddress open "postgresql://" addresses in this program.
     static void Enable();
