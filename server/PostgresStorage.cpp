@@ -129,7 +129,9 @@ constexpr const char* kFindByCode =
 constexpr const char* kFindDevice =
     "SELECT id FROM accounts WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2)";
 // A device's login in one statement: counted on its account, or the account made on its first
-// login. Another node making the same account at once makes it count this login instead.
+// login. Another node making the same account at once fails it on the device's unique index (a
+// plain insert costs less than one that settles the conflict itself); the caller runs it again,
+// and it counts this login on that account.
 constexpr const char* kDeviceLogin =
     "WITH known AS (UPDATE accounts SET login_count = login_count + 1, last_login_at = $6 "
     "WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2) RETURNING " ACCOUNT_COLUMNS
@@ -137,10 +139,8 @@ constexpr const char* kDeviceLogin =
     "created_at, login_count, last_login_at) "
     "SELECT n, $1::integer, $2::text, "
     "CASE WHEN $3::text = '' THEN $4::text || n::text ELSE $3::text END, $5::text, $6::bigint, "
-    "1, $6::bigint FROM (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS n) AS next "
+    "1, $6::bigint FROM (SELECT nextval('accounts_id_seq'::regclass) AS n) AS next "
     "WHERE NOT EXISTS (SELECT 1 FROM known) "
-    "ON CONFLICT (login_type, unionid) WHERE login_type IN (0, 2) DO UPDATE SET "
-    "login_count = accounts.login_count + 1, last_login_at = EXCLUDED.last_login_at "
     "RETURNING " ACCOUNT_COLUMNS ") SELECT * FROM known UNION ALL SELECT * FROM made";
 constexpr const char* kInsertNamed =
     "INSERT INTO accounts (login_type, unionid, login_name, password_hash, nickname, "
@@ -244,10 +244,8 @@ constexpr const char* kGuestLoginSession =
     "made AS (INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, "
     "created_at, login_count, last_login_at) "
     "SELECT n, 2, $8::text, $9::text || n::text, $10::text, $3::bigint, 1, $3::bigint "
-    "FROM (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS n) AS next "
+    "FROM (SELECT nextval('accounts_id_seq'::regclass) AS n) AS next "
     "WHERE NOT EXISTS (SELECT 1 FROM known) AND NOT EXISTS (SELECT 1 FROM wait) "
-    "ON CONFLICT (login_type, unionid) WHERE login_type IN (0, 2) DO UPDATE SET "
-    "login_count = accounts.login_count + 1, last_login_at = EXCLUDED.last_login_at "
     "RETURNING " ACCOUNT_COLUMNS "), "
     "account AS (SELECT * FROM known UNION ALL SELECT * FROM made), "
     "started AS (INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
@@ -760,7 +758,8 @@ std::optional<AccountRecord> PostgresStorage::DeviceLogin(int32_t loginType,
     if (!db) {
         return std::nullopt;
     }
-    // A fresh invitation code may collide with one in use: draw again.
+    // A fresh invitation code may collide with one in use, or another node make the device's
+    // account at the same moment: run it again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         Result r = db.Run(
             kDeviceLogin,
@@ -792,7 +791,8 @@ GuestLoginResult PostgresStorage::GuestLoginSession(const std::string& unionid,
     }
     const std::string token = NewSessionToken();
     const int64_t now = Now();
-    // A fresh invitation code may collide with one in use: draw again.
+    // A fresh invitation code may collide with one in use, or another node make the device's
+    // account at the same moment (as kDeviceLogin): run it again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         Result r =
             db.Run(kGuestLoginSession,

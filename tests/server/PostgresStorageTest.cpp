@@ -75,11 +75,21 @@ TEST(PostgresStorage, NodesStartingTogetherMigrateOnceAndShareIds) {
         EXPECT_EQ(node->SchemaVersion(), Storage::kSchemaVersion);
         EXPECT_TRUE(node->Healthy());
     }
-    // Each device logs in on every node at once: one account per device, ids unique.
+    // Each device logs in on every node at once, by both kinds of login: one account per
+    // device, ids unique.
     std::mutex mutex;
     std::map<int, std::set<int64_t>> idsByDevice;
+    const TorvikServer::AttemptLimit unlimited{1 << 20, 3600, 0, 0};
     Race(nodes, 8, 160, [&](Storage& node, int i) {
-        auto account = node.GuestLogin("device-" + std::to_string(i % 40));
+        const std::string device = "device-" + std::to_string(i % 40);
+        std::optional<TorvikServer::AccountRecord> account;
+        if (i % 2) {
+            auto login = node.GuestLoginSession(device, "10.0.0.1", "guest_create", unlimited, 60);
+            EXPECT_EQ(login.sessionToken.empty(), !login.account);
+            account = login.account;
+        } else {
+            account = node.GuestLogin(device);
+        }
         ASSERT_TRUE(account);
         std::lock_guard lock(mutex);
         idsByDevice[i % 40].insert(account->id);
