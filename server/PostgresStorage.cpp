@@ -267,10 +267,13 @@ constexpr const char* kSidebarGranted =
 constexpr const char* kWithdrawals =
     "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
     "WHERE account_id = $1 ORDER BY id DESC LIMIT $2";
+// Ids start at 1, so "parent_id > 0" changes no count; but with most accounts uninvited (parent
+// 0) a plan for any $1 would expect to read all of them, and the statement be planned afresh on
+// every call, at more cost than running it.
 constexpr const char* kStats =
     "SELECT (SELECT COUNT(*) FROM ledger WHERE account_id = $1 AND reason = 'ad_reward'), "
     "COALESCE((SELECT login_count FROM accounts WHERE id = $1), 0), "
-    "(SELECT COUNT(*) FROM accounts WHERE parent_id = $1)";
+    "(SELECT COUNT(*) FROM accounts WHERE parent_id = $1 AND parent_id > 0)";
 
 constexpr const char* kUniqueViolation = "23505";
 
