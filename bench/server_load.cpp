@@ -4,7 +4,8 @@
 //     same load on the floor server (bench/floor/EchoInsertServer.h: a WebSocket echo with one
 //     SQLite insert per message), alternately, and their ratio;
 //   - requests per second, p50 and p99 latency of the request mix, flat out (the latency is then
-//     just the queue of every client) and paced at --rate requests per second per connection;
+//     just the queue of every client) and paced at --rate requests per second per connection,
+//     the paced one also by request;
 //   - server memory per idle connection (VmRSS before and after opening them);
 //   - for each phase, the cores used by the nodes, this load generator, the balancer and the
 //     database server (when it runs on this machine), to show which of them limits the run.
