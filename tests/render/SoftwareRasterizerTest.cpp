@@ -192,6 +192,53 @@ TEST(SoftwareRasterizer, NarrowAndWideTrianglesShareEdgesWithoutSeams) {
     }
 }
 
+// Slivers fanned from a centre at every angle (narrow triangles whose rows start and end at
+// any column of their box) tile a polygon: each pixel inside it is blended exactly once, the
+// spokes' ties included, and nothing outside it is touched.
+TEST(SoftwareRasterizer, AFanOfNarrowSliversTilesItsPolygonExactlyOnce) {
+    const SDL_Color c{20, 200, 120, 96};
+    const SDL_FPoint centre{47.3f, 46.7f};
+    constexpr int kSpokes = 48;
+    constexpr float kRadius = 41.6f;
+    std::vector<SDL_Vertex> v{V(centre.x, centre.y, c)};
+    std::vector<int> idx;
+    for (int k = 0; k < kSpokes; ++k) {
+        const float t = 6.2831853f * float(k) / kSpokes + 0.1f;
+        v.push_back(V(centre.x + kRadius * std::cos(t), centre.y + kRadius * std::sin(t), c));
+        for (int i : {0, 1 + k, 1 + (k + 1) % kSpokes})
+            idx.push_back(i);
+    }
+    Surface target;
+    SoftwareRasterizer(target.s).Draw({0, 0, kSize, kSize}, nullptr, false, v.data(), int(v.size()),
+                                      idx.data(), int(idx.size()));
+    Surface once;
+    const SDL_Vertex whole[3] = {V(0, 0, c), V(2 * kSize, 0, c), V(0, 2 * kSize, c)};
+    const int three[3] = {0, 1, 2};
+    SoftwareRasterizer(once.s).Draw({0, 0, kSize, kSize}, nullptr, false, whole, 3, three, 3);
+    const uint32_t blended = once.At(1, 1);
+    int inside = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            // Signed distance to the nearest rim edge, positive inside.
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            float nearest = 1e9f;
+            for (int k = 0; k < kSpokes; ++k) {
+                const SDL_FPoint a = v[size_t(1 + k)].position,
+                                 b = v[size_t(1 + (k + 1) % kSpokes)].position;
+                const float ex = b.x - a.x, ey = b.y - a.y;
+                nearest = std::min(
+                    nearest, (ex * (py - a.y) - ey * (px - a.x)) / std::sqrt(ex * ex + ey * ey));
+            }
+            if (std::abs(nearest) < 0.05f)  // vertices snap to 1/16 pixel
+                continue;
+            inside += nearest > 0;
+            ASSERT_EQ(target.At(x, y), nearest > 0 ? blended : kGround)
+                << "pixel " << x << "," << y;
+        }
+    }
+    EXPECT_GT(inside, 5000);
+}
+
 // A texture drawn over a ground, its quad placed at `x`, `y` and `scale` times its size: every
 // pixel well inside it has the filtered texel (bilinear, weighted by alpha) times the vertex
 // colour, blended over the ground, to within one level. Drawn at its own size and upright the

@@ -271,6 +271,77 @@ Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy) {
     return e;
 }
 
+#if defined(__SSE2__)
+// The narrow triangle's rows tested four pixels at a time, in 32-bit lanes: the same exact
+// edge test, where every edge value inside the box fits (it is linear, so the corners bound
+// it). Each row's first run of inside pixels goes to `run`, as the scalar loop finds it.
+// Returns false, having drawn nothing, when the values could overflow.
+template <class Run>
+bool NarrowRows4(const Edge& e0, const Edge& e1, const Edge& e2, int minX, int maxX, int minY,
+                 int maxY, Run& run) {
+    const Edge* edges[3] = {&e0, &e1, &e2};
+    const int64_t x0 = int64_t(minX) * kSub + kSub / 2, x1 = int64_t(maxX + 3) * kSub + kSub / 2;
+    const int64_t y0 = int64_t(minY) * kSub + kSub / 2, y1 = int64_t(maxY) * kSub + kSub / 2;
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    __m128i start[3], step4[3];
+    int32_t down[3];
+    for (int k = 0; k < 3; ++k) {
+        const Edge& e = *edges[k];
+        for (int64_t x : {x0, x1}) {
+            for (int64_t y : {y0, y1}) {
+                if (std::abs(e.At(x, y)) >= kLimit) {
+                    return false;
+                }
+            }
+        }
+        // Steps wrap as the lanes do: every value a lane holds inside the box is in range.
+        const int64_t sx = e.a * kSub;
+        start[k] = _mm_set_epi32(int32_t(e.At(x0 + 3 * kSub, y0)), int32_t(e.At(x0 + 2 * kSub, y0)),
+                                 int32_t(e.At(x0 + kSub, y0)), int32_t(e.At(x0, y0)));
+        step4[k] = _mm_set1_epi32(int32_t(4 * sx));
+        down[k] = int32_t(e.b * kSub);
+    }
+    const __m128i row[3] = {_mm_set1_epi32(down[0]), _mm_set1_epi32(down[1]),
+                            _mm_set1_epi32(down[2])};
+    for (int py = minY; py <= maxY; ++py) {
+        __m128i w0 = start[0], w1 = start[1], w2 = start[2];
+        int first = -1, px = minX;
+        for (; px <= maxX; px += 4) {
+            // A lane is outside when any edge value is negative: its sign bit.
+            const int outside =
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(w0, w1), w2)));
+            const int lanes = std::min(4, maxX - px + 1);
+            const int inside = ~outside & ((1 << lanes) - 1);
+            if (first < 0) {
+                if (inside) {
+                    const int at = std::countr_zero(unsigned(inside));
+                    first = px + at;
+                    const int length = std::countr_one(unsigned(inside) >> at);
+                    if (at + length < lanes) {
+                        run(py, int64_t(py) * kSub + kSub / 2, first, first + length - 1);
+                        break;
+                    }
+                }
+            } else if (inside != (1 << lanes) - 1) {
+                run(py, int64_t(py) * kSub + kSub / 2, first,
+                    px + std::countr_one(unsigned(inside)) - 1);
+                break;
+            }
+            w0 = _mm_add_epi32(w0, step4[0]);
+            w1 = _mm_add_epi32(w1, step4[1]);
+            w2 = _mm_add_epi32(w2, step4[2]);
+        }
+        if (px > maxX && first >= 0) {
+            run(py, int64_t(py) * kSub + kSub / 2, first, maxX);
+        }
+        for (int k = 0; k < 3; ++k) {
+            start[k] = _mm_add_epi32(start[k], row[k]);
+        }
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 void SoftwareRasterizer::SetOccluders(std::span<const SDL_Rect> pixels) {
@@ -485,6 +556,11 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
     if (maxX - minX < kNarrowColumns) {
         const int64_t sx = int64_t(minX) * kSub + kSub / 2;
         const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub, step2 = e2.a * kSub;
+#if defined(__SSE2__)
+        if (NarrowRows4(e0, e1, e2, minX, maxX, minY, maxY, run)) {
+            return;
+        }
+#endif
         for (int py = minY; py <= maxY; ++py) {
             const int64_t sy = int64_t(py) * kSub + kSub / 2;
             int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy), w2 = e2.At(sx, sy);
