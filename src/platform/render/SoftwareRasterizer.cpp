@@ -4,9 +4,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#define TORVIK_AVX2_SPANS 1
 #endif
 
 namespace Engine {
@@ -37,6 +42,35 @@ inline uint32_t Div255Pair(uint32_t x) {
     return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
+#if defined(TORVIK_AVX2_SPANS)
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The SSE2 blend of FlatSource::Span eight pixels at a time, on machines that have AVX2 (the
+// build targets SSE2 only). Unpacking and packing within each 128-bit half keeps pixel order.
+// Returns how many pixels it blended, a multiple of eight.
+__attribute__((target("avx2"))) int BlendSpanAvx2(uint32_t* px, int n, short sb, short sg, short sr,
+                                                  short sa, short keep) {
+    const __m256i zero = _mm256_setzero_si256(), keepLanes = _mm256_set1_epi16(keep),
+                  half = _mm256_set1_epi16(128), by257 = _mm256_set1_epi16(257);
+    const __m256i src =
+        _mm256_set_epi16(sa, sr, sg, sb, sa, sr, sg, sb, sa, sr, sg, sb, sa, sr, sg, sb);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+        __m256i lo = _mm256_unpacklo_epi8(d, zero), hi = _mm256_unpackhi_epi8(d, zero);
+        lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, keepLanes), src), half);
+        hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, keepLanes), src), half);
+        lo = _mm256_mulhi_epu16(lo, by257);
+        hi = _mm256_mulhi_epu16(hi, by257);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 // One colour over many pixels: premultiplied once, blended in integers, two channels to a
 // 32-bit lane pair so that a span's loop has no branch and vectorises. Alpha blends as
 // a + da * keep / 255, which is the same rounded value as (255 * a + da * keep) / 255.
@@ -51,7 +85,14 @@ struct FlatSource {
           ag((uint32_t(255 * c.a) << 16) | uint32_t(c.g * c.a)) {}
     void Span(uint32_t* px, int n) const {
         if (a == 255) {
-            std::fill_n(px, n, opaque);
+            // The C library's fill of 32-bit words uses the widest stores the machine has;
+            // a short run is not worth the call.
+            static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+            if (n >= 32) {
+                std::wmemset(reinterpret_cast<wchar_t*>(px), wchar_t(opaque), size_t(n));
+            } else {
+                std::fill_n(px, n, opaque);
+            }
             return;
         }
         int i = 0;
@@ -63,6 +104,11 @@ struct FlatSource {
         const short sb = short(rb & 0xFFFF), sg = short(ag & 0xFFFF), sr = short(rb >> 16),
                     sa = short(ag >> 16);
         const __m128i src = _mm_set_epi16(sa, sr, sg, sb, sa, sr, sg, sb);
+#if defined(TORVIK_AVX2_SPANS)
+        if (n >= 8 && HasAvx2()) {
+            i = BlendSpanAvx2(px, n, sb, sg, sr, sa, short(keep));
+        }
+#endif
         auto blend = [&](__m128i d) {
             d = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, keepLanes), src), half);
             return _mm_mulhi_epu16(d, by257);
