@@ -1,7 +1,9 @@
 // Start-up against its floor: `torvik --headless --offline --frames 1` beside bench_sdl_first_frame
 // (a trivial SDL2 program presenting one frame), started alternately from this process. Each run
 // is timed from the spawn to the line its first presented frame writes on stdout, and to its exit.
-// Prints the medians and their ratio. `--runs N` (default 21; the first of each is left out).
+// Prints the medians and their ratio, and beside them the start to the interactive login screen
+// with the embedded server (bench_startup_login --cold-line, its cold start in a process of its
+// own, timed the same way). `--runs N` (default 21; the first of each is left out).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,10 +85,12 @@ int main(int argc, char** argv) {
     }
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path game = here / "torvik", floor = here / "bench_sdl_first_frame";
-    if (!fs::exists(game) || !fs::exists(floor)) {
-        std::fprintf(stderr, "startup_first_frame: %s and %s must be built\n", game.c_str(),
-                     floor.c_str());
-        return 1;
+    const fs::path login = here / "bench_startup_login";
+    for (const fs::path& program : {game, floor, login}) {
+        if (!fs::exists(program)) {
+            std::fprintf(stderr, "startup_first_frame: %s must be built\n", program.c_str());
+            return 1;
+        }
     }
     std::string pattern = (fs::temp_directory_path() / "torvik-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -97,10 +101,11 @@ int main(int argc, char** argv) {
     // A returning player's start: the data folder is made by the first, uncounted run.
     const std::vector<std::string> gameArgs = {game.string(), "--headless", "--offline", "--frames",
                                                "1",           "--data-dir", pattern};
-    std::vector<double> gameFrame, gameExit, floorFrame, floorExit;
+    std::vector<double> gameFrame, gameExit, floorFrame, floorExit, loginScreen;
     for (int i = 0; i < runs; ++i) {
-        Timing g, f;
-        if (!Spawn(gameArgs, g) || !Spawn({floor.string()}, f)) {
+        Timing g, f, l;
+        if (!Spawn(gameArgs, g) || !Spawn({floor.string()}, f) ||
+            !Spawn({login.string(), "--cold-line"}, l)) {
             std::fprintf(stderr, "startup_first_frame: run %d failed\n", i);
             return 1;
         }
@@ -111,6 +116,7 @@ int main(int argc, char** argv) {
         gameExit.push_back(g.toExit);
         floorFrame.push_back(f.toFrame);
         floorExit.push_back(f.toExit);
+        loginScreen.push_back(l.toFrame);
     }
     std::error_code ec;
     fs::remove_all(pattern, ec);
@@ -121,5 +127,7 @@ int main(int argc, char** argv) {
     std::printf("  %-24s %6.1f ms %6.1f ms   ratio %.2f (target <= 2)\n",
                 "to first presented frame", gf, ff, gf / ff);
     std::printf("  %-24s %6.1f ms %6.1f ms   ratio %.2f\n", "to exit", ge, fe, ge / fe);
+    std::printf("  %-24s %6.1f ms   (embedded server, a fresh data folder each run)\n",
+                "to login screen", Median(loginScreen));
     return 0;
 }

@@ -1,6 +1,8 @@
 // Start-up and login against the embedded server, headless: from process start to the
 // interactive login screen, and from the guest-login tap to the user record of the main menu.
-// A plain program: prints the first (cold) run and the median of warm runs in this process.
+// A plain program: prints the first (cold) run and the median of warm runs in this process. With
+// `--cold-line` it runs the cold start only and writes one line the moment the login screen is
+// interactive: bench_startup_first_frame times that from the spawn.
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +80,8 @@ struct Run {
     double toGameScene = 0;    // guest tap to the gameplay scene switched in
 };
 
+bool coldLine = false;
+
 bool OneRun(Clock::time_point start, Run& out) {
     std::string pattern = (fs::temp_directory_path() / "torvik-bench-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
@@ -88,6 +92,11 @@ bool OneRun(Clock::time_point start, Run& out) {
     Torvik::LoginPanel* panel = nullptr;
     ok = ok && Step([&] { return (panel = ReadyLoginPanel()) != nullptr; });
     const auto ready = Clock::now();
+    if (ok && coldLine) {
+        std::printf("startup_login: the login screen is interactive\n");
+        std::fflush(stdout);
+        coldLine = false;
+    }
     if (ok) {
         out.toLoginScreen = Ms(start, ready);
         panel->AcceptTerms();
@@ -116,8 +125,10 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const auto start = Clock::now();
+    const bool coldOnly = argc == 2 && std::string(argv[1]) == "--cold-line";
+    coldLine = coldOnly;
     const double age = ProcessAgeMs();
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -127,6 +138,9 @@ int main() {
     if (!OneRun(start, cold)) {
         std::fprintf(stderr, "startup_login: the login screen or the login did not come\n");
         return 1;
+    }
+    if (coldOnly) {
+        return 0;
     }
     std::vector<double> login, record, scene;
     for (int i = 0; i < 15; ++i) {

@@ -35,7 +35,9 @@ foreach(src ${web_srcs})
     list(REMOVE_ITEM web_srcs "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
   endif()
 endforeach()
+list(FILTER web_srcs EXCLUDE REGEX "/platform/network/tls/")  # the browser does the TLS
 list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/src/platform/network/IoThread.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/network/TlsSessions.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/engine/SharedLibrary.cpp)
 
 add_executable(torvik ${web_srcs} ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp)

@@ -5,16 +5,48 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/SharedLibrary.h"
+#include "platform/log/Log.h"
 #include "server/PngWriter.h"
 
 namespace TorvikServer {
+namespace {
+
+// libqrencode is opened with the first invitation code drawn: the game's embedded server starts
+// without it.
+struct QrencodeApi {
+    decltype(&QRcode_encodeString8bit) encodeString8bit = nullptr;
+    decltype(&QRcode_free) free = nullptr;
+};
+
+const QrencodeApi* Qrencode() {
+    static const Engine::Result<QrencodeApi> api = [] {
+        auto loaded = Engine::SharedLibrary::LoadApi<QrencodeApi>(
+            "libqrencode.so.4", [](const Engine::SharedLibrary& lib, QrencodeApi& out) {
+                return std::vector<Engine::Result<>>{
+                    lib.Bind(out.encodeString8bit, "QRcode_encodeString8bit"),
+                    lib.Bind(out.free, "QRcode_free")};
+            });
+        if (!loaded) {
+            Engine::Log::Error("Server: QR codes cannot be drawn: {0}", loaded.error);
+        }
+        return loaded;
+    }();
+    return api ? &*api.value : nullptr;
+}
+
+}  // namespace
 
 std::string RenderQrPng(const std::string& text, int scale) {
     if (text.empty() || scale < 1 || scale > 64) {
         return {};
     }
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M), &QRcode_free);
+    const QrencodeApi* qr = Qrencode();
+    if (!qr) {
+        return {};
+    }
+    std::unique_ptr<QRcode, decltype(qr->free)> code(
+        qr->encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M), qr->free);
     if (!code) {
         return {};
     }

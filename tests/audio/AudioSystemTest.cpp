@@ -98,6 +98,77 @@ TEST_F(AudioSystemTest, ClipsLoadByResourcePathAndAreCached) {
     EXPECT_NEAR(audio.LoadClip("Audio/Test/Both")->Length(), 0.25, 1e-6);  // .wav comes first
 }
 
+// A RIFF file of the given chunks: {id, body}.
+std::vector<uint8_t> Riff(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chunks,
+                          uint32_t dataSizeClaim = 0) {
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    for (const auto& [id, body] : chunks) {
+        b.insert(b.end(), id.begin(), id.end());
+        u32(id == "data" && dataSizeClaim ? dataSizeClaim : static_cast<uint32_t>(body.size()));
+        b.insert(b.end(), body.begin(), body.end());
+        if (body.size() % 2)
+            b.push_back(0);
+    }
+    return b;
+}
+
+std::vector<uint8_t> Fmt(int format, int channels, uint32_t rate, int bits) {
+    const uint32_t align = static_cast<uint32_t>(channels * bits / 8);
+    const uint32_t perSecond = rate * align;
+    return {static_cast<uint8_t>(format),
+            0,
+            static_cast<uint8_t>(channels),
+            0,
+            static_cast<uint8_t>(rate),
+            static_cast<uint8_t>(rate >> 8),
+            static_cast<uint8_t>(rate >> 16),
+            0,
+            static_cast<uint8_t>(perSecond),
+            static_cast<uint8_t>(perSecond >> 8),
+            static_cast<uint8_t>(perSecond >> 16),
+            0,
+            static_cast<uint8_t>(align),
+            0,
+            static_cast<uint8_t>(bits),
+            0};
+}
+
+TEST_F(AudioSystemTest, WavLengthsComeFromTheirHeadersWhateverTheLayout) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        double length;
+    };
+    const std::vector<uint8_t> noise(11025 * 2 * 4, 7);  // 0.25 s of 44.1 kHz float stereo
+    const Case cases[] = {
+        {"Tagged",
+         Riff({{"fmt ", Fmt(1, 1, 8000, 16)},
+               {"LIST", {'I', 'N', 'F'}},
+               {"data", std::vector<uint8_t>(8000, 0)}}),
+         0.5},
+        {"Float", Riff({{"fmt ", Fmt(3, 2, 44100, 32)}, {"data", noise}}), 0.25},
+        // The data chunk claims 2 s; the file ends after 1 s of it.
+        {"Cut",
+         Riff({{"fmt ", Fmt(1, 1, 8000, 16)}, {"data", std::vector<uint8_t>(16000, 0)}}, 32000),
+         1.0},
+    };
+    for (const Case& c : cases) {
+        WriteFile(content / "resources" / "Audio" / "Test" / (std::string(c.name) + ".wav"),
+                  c.bytes);
+    }
+    AudioSystem audio(Silent());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioClipRef clip = audio.LoadClip(std::string("Audio/Test/") + c.name);
+        EXPECT_TRUE(clip->IsLoaded());
+        EXPECT_NEAR(clip->Length(), c.length, 1e-9);
+    }
+}
+
 TEST_F(AudioSystemTest, UnloadableClipsAreLoggedOnceAndPlayAsSilence) {
     struct Case {
         const char* path;

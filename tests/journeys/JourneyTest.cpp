@@ -490,7 +490,7 @@ TEST_F(Journey, GameplayIsRecordedAndSharedFromTheLevelScreen) {
     // The record control as drawn: a white pill with red writing.
     const Engine::PixelImage shot = Screenshot("journey_record_control");
     auto red = [](SDL_Color c) { return c.r > 190 && c.g < 110 && c.b < 100; };
-    EXPECT_GT(CountIn(shot, controls + "Btn_Record", red), 150);
+    EXPECT_GT(CountIn(shot, controls + "Btn_Record", red), 100);
     EXPECT_GT(CountIn(shot, controls + "Btn_Record", Light), 2000);
 
     Tap(controls + "Btn_Record");

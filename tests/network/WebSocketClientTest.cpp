@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "TestServers.h"
+#include "platform/log/Log.h"
 #include "platform/network/NetworkPump.h"
+#include "support/TempDir.h"
 
 using namespace std::chrono_literals;
 using Engine::NetworkPump;
@@ -192,6 +199,52 @@ TEST(WebSocketClient, ConnectFailuresEndWithErrorAndClose) {
         EXPECT_EQ(rec.events[1], "close:1006:") << c.url;
         EXPECT_EQ(client.State(), WebSocketState::Closed);
     }
+}
+
+constexpr const char* kNoTlsModuleVar = "TORVIK_TEST_NO_TLS_MODULE";
+
+// Runs only as the child of SecureLinksWithoutTheTlsModuleFailCleanly, from a copy of this
+// program in a folder without the TLS module.
+TEST(WebSocketClientChild, SecureLinkWithoutTheModule) {
+    if (!std::getenv(kNoTlsModuleVar)) {
+        GTEST_SKIP() << "runs as a child process only";
+    }
+    Engine::LogCapture log;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        WebSocketClient client("wss://127.0.0.1:1/");
+        Recorder rec;
+        rec.Attach(client);
+        client.Connect();
+        ASSERT_TRUE(PumpUntil([&] { return rec.Closed(); }));
+        ASSERT_EQ(rec.events.size(), 2u);
+        EXPECT_EQ(rec.events[0].rfind("error:Secure connections are unavailable: ", 0), 0u)
+            << rec.events[0];
+        EXPECT_EQ(rec.events[1], "close:1006:");
+    }
+    int logged = 0;
+    for (const Engine::LogCapture::Line& line : log.Lines()) {
+        logged += line.text.rfind("Secure connections are unavailable: ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(logged, 1) << "logged once";
+}
+
+TEST(WebSocketClient, SecureLinksWithoutTheTlsModuleFailCleanly) {
+    TestSupport::TempDir dir;
+    const std::filesystem::path copy = dir.path / "test_network";
+    std::filesystem::copy_file("/proc/self/exe", copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv(kNoTlsModuleVar, "1", 1);
+        execl(copy.c_str(), copy.c_str(),
+              "--gtest_filter=WebSocketClientChild.SecureLinkWithoutTheModule",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 TEST(WebSocketClient, RefusesMessagesOverTheCap) {

@@ -191,6 +191,26 @@ TEST(JsonRead, TextThatIsNotARecordGivesFalseAndAReason) {
     }
 }
 
+TEST(JsonShape, OnlyStructureOutsideStringsCounts) {
+    struct Case {
+        const char* text;
+        int depth;
+        size_t members;
+        bool within;
+    };
+    const Case cases[] = {
+        {R"({"a": "[[[[{{", "b": "\"{:"})", 1, 2, true},
+        {R"({"a": {"b": [1]}})", 2, 9, false},
+        {R"({"a": 1, "b": 2, "c": "x:y:z"})", 1, 3, true},
+        {R"({"a": 1, "b": 2, "c": "x:y:z"})", 1, 2, false},
+        {R"([{"a": 1}, {"b": 2}, {"c": 3}])", 2, 1, true},
+        {R"({"a\\": {"b": 1, "c": 2}})", 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Engine::Json::WithinShape(c.text, c.depth, c.members), c.within) << c.text;
+    }
+}
+
 TEST(JsonWrite, InvalidUtf8IsReplacedNotThrown) {
     Inner v;
     v.s = "bad \xff byte";

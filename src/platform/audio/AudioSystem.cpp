@@ -80,6 +80,49 @@ double OggVorbisLength(const std::string& file) {
     return static_cast<double>(samples) / static_cast<double>(rate);
 }
 
+// Length of a PCM or float WAV file from its chunk headers, without reading the samples: a silent
+// start learns every clip's length in microseconds instead of decoding megabytes. Negative when
+// the file is something else (compressed, damaged), which SDL then judges by decoding it.
+double WavLength(const std::string& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    std::string header(12, '\0');
+    in.seekg(0);
+    if (size < 12 || !in.read(header.data(), 12) || header.compare(0, 4, "RIFF") != 0 ||
+        header.compare(8, 4, "WAVE") != 0) {
+        return -1.0;
+    }
+    uint64_t format = 0, rate = 0, blockAlign = 0;
+    std::streamoff at = 12;
+    std::string chunk(16, '\0');
+    while (at + 8 <= size) {
+        in.seekg(at);
+        if (!in.read(chunk.data(), 8)) {
+            return -1.0;
+        }
+        const uint64_t bytes = ReadLE(chunk, 4, 4);
+        const std::streamoff body = at + 8;
+        if (chunk.compare(0, 4, "fmt ") == 0) {
+            if (bytes < 16 || !in.read(chunk.data(), 16)) {
+                return -1.0;
+            }
+            format = ReadLE(chunk, 0, 2);
+            rate = ReadLE(chunk, 4, 4);
+            blockAlign = ReadLE(chunk, 12, 2);
+        } else if (chunk.compare(0, 4, "data") == 0) {
+            const bool plain = format == 1 || format == 3;  // PCM, IEEE float
+            if (!plain || rate == 0 || blockAlign == 0) {
+                return -1.0;
+            }
+            // A data chunk cut short by the file's end holds only the whole frames present.
+            const uint64_t present = std::min<uint64_t>(bytes, uint64_t(size - body));
+            return static_cast<double>(present / blockAlign) / static_cast<double>(rate);
+        }
+        at = body + static_cast<std::streamoff>(bytes + (bytes & 1));  // chunks are word-aligned
+    }
+    return -1.0;
+}
+
 }  // namespace
 
 AudioClip::~AudioClip() {
@@ -203,6 +246,9 @@ void AudioSystem::LoadInto(AudioClip& clip, const std::string& file) {
         clip.length = OggVorbisLength(file);
         clip.loaded = clip.length >= 0.0;
         error = "not an Ogg Vorbis file";
+    } else if (const double length = WavLength(file); length >= 0.0) {
+        clip.length = length;
+        clip.loaded = true;
     } else {
         SDL_AudioSpec wavFormat;
         Uint8* buffer = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/json/Json.h"
 
+#include <array>
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -181,21 +183,26 @@ std::string Dump(const Value& value, int indent) {
 bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers) {
     // Members of each open container; arrays are marked so their commas are not counted.
     constexpr size_t kArray = SIZE_MAX;
+    // Content files are mostly indentation, names and numbers: only these bytes are looked at.
+    static constexpr auto kStructural = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : std::string_view("\"{}[]:")) {
+            t[c] = true;
+        }
+        return t;
+    }();
     std::vector<size_t> open;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
         const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
+        if (!kStructural[static_cast<unsigned char>(c)]) {
             continue;
         }
         switch (c) {
             case '"':
-                inString = true;
+                for (++i; i < n && text[i] != '"'; ++i) {
+                    i += text[i] == '\\' ? 1 : 0;
+                }
                 break;
             case '{':
             case '[':
@@ -210,13 +217,10 @@ bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers) {
                     open.pop_back();
                 }
                 break;
-            case ':':
-                // One colon per member at the object's own level.
+            default:  // ':', one per member at the object's own level
                 if (!open.empty() && open.back() != kArray && ++open.back() > maxMembers) {
                     return false;
                 }
-                break;
-            default:
                 break;
         }
     }
