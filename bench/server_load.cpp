@@ -4,7 +4,8 @@
 //     same load on the floor server (bench/floor/EchoInsertServer.h: a WebSocket echo with one
 //     SQLite insert per message), alternately, and their ratio;
 //   - requests per second, p50 and p99 latency of the request mix, flat out (the latency is then
-//     just the queue of every client) and paced at --rate requests per second per connection;
+//     just the queue of every client) and paced at --rate requests per second per connection,
+//     the paced one also by request;
 //   - server memory per idle connection (VmRSS before and after opening them);
 //   - for each phase, the cores used by the nodes, this load generator, the balancer and the
 //     database server (when it runs on this machine), to show which of them limits the run.
@@ -394,6 +395,7 @@ public:
     }
 
     std::vector<double> latenciesUs;
+    std::map<int, std::vector<double>> latenciesByCode;
     int64_t requests = 0;
     int errors = 0;
 
@@ -407,9 +409,7 @@ private:
             std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
         std::string device =
             "bench-" + run + "-" + std::to_string(index) + "-" + std::to_string(serial++);
-        Send(Envelope(
-                 1201,
-                 {{"loginType", "2"}, {"unionid", device}, {"loginName", ""}, {"password", ""}}),
+        Send(1201, {{"loginType", "2"}, {"unionid", device}, {"loginName", ""}, {"password", ""}},
              1, [self = shared_from_this()](const Json& reply) {
                  const Json& data = reply.contains("data") ? reply["data"] : Json();
                  self->userId = data.is_object() ? data.value("id", int64_t{0}) : 0;
@@ -437,37 +437,38 @@ private:
         auto next = [self = shared_from_this()](const Json&) { self->Next(); };
         switch (step++ % 6) {
             case 0:
-                return Send(Envelope(1202, nullptr), 1, next);
+                return Send(1202, nullptr, 1, next);
             case 1:
-                return Send(Envelope(1302, nullptr), 1, next);
+                return Send(1302, nullptr, 1, next);
             case 2:
-                return Send(Envelope(1400, {{"userId", userId}}), 1, next);
+                return Send(1400, {{"userId", userId}}, 1, next);
             case 3:
-                return Send(Envelope(1500, {{"userId", userId}}), 1, next);
+                return Send(1500, {{"userId", userId}}, 1, next);
             case 4:
-                return Send(Envelope(1601, {{"position", 3}}), 1,
-                            [self = shared_from_this()](const Json& reply) {
-                                const Json& data = reply.contains("data") ? reply["data"] : Json();
-                                self->placement =
-                                    data.is_object() ? data.value("id", int64_t{0}) : 0;
-                                self->Next();
-                            });
+                return Send(
+                    1601, {{"position", 3}}, 1, [self = shared_from_this()](const Json& reply) {
+                        const Json& data = reply.contains("data") ? reply["data"] : Json();
+                        self->placement = data.is_object() ? data.value("id", int64_t{0}) : 0;
+                        self->Next();
+                    });
             default:
                 // The report is answered twice: 1602, then the 1603 grant.
-                return Send(Envelope(1602, {{"income", 0},
-                                            {"loadingFlag", true},
-                                            {"source", 0},
-                                            {"transId", ""},
-                                            {"foreignId", placement},
-                                            {"userId", userId},
-                                            {"rewardType", 0}}),
+                return Send(1602,
+                            {{"income", 0},
+                             {"loadingFlag", true},
+                             {"source", 0},
+                             {"transId", ""},
+                             {"foreignId", placement},
+                             {"userId", userId},
+                             {"rewardType", 0}},
                             2, next);
         }
     }
 
     template <class Then>
-    void Send(std::string text, int replies, Then then) {
-        out = std::move(text);
+    void Send(int code, Json data, int replies, Then then) {
+        out = Envelope(code, std::move(data));
+        sentCode = code;
         started = Clock::now();
         ws.text(true);
         ws.async_write(asio::buffer(out),
@@ -498,9 +499,10 @@ private:
             }
             // In the mix phases the opening login is not part of the mix.
             if (self->mode == Mode::Logins || self->userId != 0) {
-                self->latenciesUs.push_back(
-                    std::chrono::duration<double, std::micro>(Clock::now() - self->started)
-                        .count());
+                const double us =
+                    std::chrono::duration<double, std::micro>(Clock::now() - self->started).count();
+                self->latenciesUs.push_back(us);
+                self->latenciesByCode[self->sentCode].push_back(us);
                 ++self->requests;
             }
             then(reply.value_or(Json()));
@@ -524,6 +526,7 @@ private:
     int64_t placement = 0;
     int step = 0;
     int serial = 0;
+    int sentCode = 0;
 };
 
 // The processes whose CPU a phase reports.
@@ -542,6 +545,7 @@ struct PhaseResult {
     double balancerCpu = 0;
     double databaseCpu = 0;
     std::vector<double> latenciesUs;
+    std::map<int, std::vector<double>> latenciesByCode;
 };
 
 double OwnCpuSeconds() {
@@ -588,8 +592,15 @@ PhaseResult RunPhase(uint16_t port, const Watched& watched, const Options& optio
         result.errors += c->errors;
         result.latenciesUs.insert(result.latenciesUs.end(), c->latenciesUs.begin(),
                                   c->latenciesUs.end());
+        for (auto& [code, us] : c->latenciesByCode) {
+            auto& all = result.latenciesByCode[code];
+            all.insert(all.end(), us.begin(), us.end());
+        }
     }
     std::sort(result.latenciesUs.begin(), result.latenciesUs.end());
+    for (auto& [code, us] : result.latenciesByCode) {
+        std::sort(us.begin(), us.end());
+    }
     return result;
 }
 
@@ -616,6 +627,17 @@ void Print(const char* name, const PhaseResult& r) {
     }
     if (r.databaseCpu > 0) {
         std::printf(", database %.2f", r.databaseCpu / r.seconds);
+    }
+    std::printf("\n");
+}
+
+// The mix's latency by request, to show which requests make its tail (1602's time runs to its
+// 1603 grant, the second answer).
+void PrintByRequest(const PhaseResult& r) {
+    std::printf("%-12s p50 / p99 ms by request:", "");
+    for (const auto& [code, us] : r.latenciesByCode) {
+        std::printf(" %d %.2f / %.2f", code, Percentile(us, 0.5) / 1000,
+                    Percentile(us, 0.99) / 1000);
     }
     std::printf("\n");
 }
@@ -795,7 +817,9 @@ int main(int argc, char** argv) {
             : 0.0);
     Print("request mix", RunPhase(port, watched, options, Mode::Mix));
     std::printf("paced mix at %.0f requests/s per connection:\n", options.rate);
-    Print("request mix", RunPhase(port, watched, options, Mode::PacedMix));
+    const PhaseResult paced = RunPhase(port, watched, options, Mode::PacedMix);
+    Print("request mix", paced);
+    PrintByRequest(paced);
 
     long before = RssKiB(servers);
     int failed = 0;

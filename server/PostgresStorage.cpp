@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <unordered_set>
 
 #include "platform/log/Log.h"
@@ -109,8 +110,10 @@ static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(7526411283028189515)";
 constexpr const char* kMigrationUnlock = "SELECT pg_advisory_unlock(7526411283028189515)";
 // Grants on one device are counted one at a time (the two-key lock space is apart from the
-// one-key one the migrations use).
-constexpr const char* kLockDevice = "SELECT pg_advisory_xact_lock(1, hashtext($1))";
+// one-key one the migrations use): the device of placement $1, while its cap $2 is set.
+constexpr const char* kLockDevice =
+    "SELECT pg_advisory_xact_lock(1, hashtext(device)) FROM issued_placements "
+    "WHERE id = $1 AND device != '' AND $2::bigint > 0";
 
 #define ACCOUNT_COLUMNS                                                                      \
     "id, login_type, unionid, COALESCE(login_name, ''), COALESCE(password_hash, ''), "       \
@@ -126,7 +129,9 @@ constexpr const char* kFindByCode =
 constexpr const char* kFindDevice =
     "SELECT id FROM accounts WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2)";
 // A device's login in one statement: counted on its account, or the account made on its first
-// login. Another node making the same account at once makes it count this login instead.
+// login. Another node making the same account at once fails it on the device's unique index (a
+// plain insert costs less than one that settles the conflict itself); the caller runs it again,
+// and it counts this login on that account.
 constexpr const char* kDeviceLogin =
     "WITH known AS (UPDATE accounts SET login_count = login_count + 1, last_login_at = $6 "
     "WHERE login_type = $1 AND unionid = $2 AND login_type IN (0, 2) RETURNING " ACCOUNT_COLUMNS
@@ -134,10 +139,8 @@ constexpr const char* kDeviceLogin =
     "created_at, login_count, last_login_at) "
     "SELECT n, $1::integer, $2::text, "
     "CASE WHEN $3::text = '' THEN $4::text || n::text ELSE $3::text END, $5::text, $6::bigint, "
-    "1, $6::bigint FROM (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS n) AS next "
+    "1, $6::bigint FROM (SELECT nextval('accounts_id_seq'::regclass) AS n) AS next "
     "WHERE NOT EXISTS (SELECT 1 FROM known) "
-    "ON CONFLICT (login_type, unionid) WHERE login_type IN (0, 2) DO UPDATE SET "
-    "login_count = accounts.login_count + 1, last_login_at = EXCLUDED.last_login_at "
     "RETURNING " ACCOUNT_COLUMNS ") SELECT * FROM known UNION ALL SELECT * FROM made";
 constexpr const char* kInsertNamed =
     "INSERT INTO accounts (login_type, unionid, login_name, password_hash, nickname, "
@@ -160,9 +163,10 @@ constexpr const char* kFindPlacement =
 constexpr const char* kLockAccount = "SELECT balance_milli FROM accounts WHERE id = $1 FOR UPDATE";
 constexpr const char* kGrantsByAccount =
     "SELECT COUNT(*) FROM issued_placements WHERE account_id = $1 AND rewarded_at >= $2";
+// On the device of placement $1.
 constexpr const char* kGrantsByDevice =
-    "SELECT COUNT(*) FROM issued_placements WHERE device = $1 AND device != '' "
-    "AND rewarded_at >= $2";
+    "SELECT COUNT(*) FROM issued_placements WHERE device = "
+    "(SELECT device FROM issued_placements WHERE id = $1) AND device != '' AND rewarded_at >= $2";
 // The grant's writes in one statement: the placement marked (unless it was before), the
 // balance raised and the ledger row written. Answers whether it was marked and the balance.
 constexpr const char* kGrant =
@@ -183,11 +187,19 @@ constexpr const char* kInsertLedger =
 constexpr const char* kLedger =
     "SELECT id, account_id, delta_milli, balance_after_milli, reason, COALESCE(placement_id, 0), "
     "COALESCE(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = $1 ORDER BY id";
-// Lapsed sessions go as a new one starts, in the same statement.
 constexpr const char* kStartSession =
-    "WITH lapsed AS (DELETE FROM sessions WHERE last_used_at < $4) "
     "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
     "VALUES ($1, $2, $3, $3)";
+// Lapsed sessions are swept in bounded batches every so many session starts, not by each login:
+// a cut-off in the login's statement would make its plan depend on the cut-off, and the
+// statement be planned afresh on every call, at more cost than running it. Rows another
+// node is sweeping at the same moment are left to it.
+constexpr const char* kSweepSessions =
+    "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+    "WHERE last_used_at < $1 ORDER BY last_used_at LIMIT $2 FOR UPDATE SKIP LOCKED)";
+// Four times the starts between two sweeps: a backlog of lapsed sessions shrinks.
+constexpr uint64_t kSweepEvery = 256;
+constexpr int64_t kSweepBatch = 1024;
 constexpr const char* kResumeSession =
     "UPDATE sessions SET last_used_at = $1 WHERE token_hash = $2 AND last_used_at >= $3 "
     "RETURNING account_id";
@@ -215,7 +227,8 @@ constexpr const char* kAddressCount =
 // A guest login in one statement: counted on the device's account, or, for a device not seen
 // before, refused while its address must wait, else the address's attempt counted and the account
 // made; then its session started. Answers the account (NULLs when refused) and the address's
-// block. The address's parameters are kAddressCount's.
+// block. The address's parameters are kAddressCount's. No parameter is compared with a range of
+// rows, so the one plan made for the connection fits every call.
 constexpr const char* kGuestLoginSession =
     "WITH known AS (UPDATE accounts SET login_count = login_count + 1, last_login_at = $3 "
     "WHERE login_type = 2 AND unionid = $8 RETURNING " ACCOUNT_COLUMNS
@@ -231,13 +244,10 @@ constexpr const char* kGuestLoginSession =
     "made AS (INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, "
     "created_at, login_count, last_login_at) "
     "SELECT n, 2, $8::text, $9::text || n::text, $10::text, $3::bigint, 1, $3::bigint "
-    "FROM (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS n) AS next "
+    "FROM (SELECT nextval('accounts_id_seq'::regclass) AS n) AS next "
     "WHERE NOT EXISTS (SELECT 1 FROM known) AND NOT EXISTS (SELECT 1 FROM wait) "
-    "ON CONFLICT (login_type, unionid) WHERE login_type IN (0, 2) DO UPDATE SET "
-    "login_count = accounts.login_count + 1, last_login_at = EXCLUDED.last_login_at "
     "RETURNING " ACCOUNT_COLUMNS "), "
     "account AS (SELECT * FROM known UNION ALL SELECT * FROM made), "
-    "lapsed AS (DELETE FROM sessions WHERE last_used_at < $12::bigint), "
     "started AS (INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
     "SELECT $11::text, id, $3::bigint, $3::bigint FROM account) "
     "SELECT account.*, (SELECT blocked_until FROM wait) "
@@ -257,10 +267,13 @@ constexpr const char* kSidebarGranted =
 constexpr const char* kWithdrawals =
     "SELECT request_id, amount_milli, balance_after_milli, state, created_at FROM withdrawals "
     "WHERE account_id = $1 ORDER BY id DESC LIMIT $2";
+// Ids start at 1, so "parent_id > 0" changes no count; but with most accounts uninvited (parent
+// 0) a plan for any $1 would expect to read all of them, and the statement be planned afresh on
+// every call, at more cost than running it.
 constexpr const char* kStats =
     "SELECT (SELECT COUNT(*) FROM ledger WHERE account_id = $1 AND reason = 'ad_reward'), "
     "COALESCE((SELECT login_count FROM accounts WHERE id = $1), 0), "
-    "(SELECT COUNT(*) FROM accounts WHERE parent_id = $1)";
+    "(SELECT COUNT(*) FROM accounts WHERE parent_id = $1 AND parent_id > 0)";
 
 constexpr const char* kUniqueViolation = "23505";
 
@@ -363,30 +376,94 @@ public:
     // address names its prepared statement.
     Result Run(const char* sql, std::initializer_list<Param> params, const char* what) {
         std::vector<const char*> values;
-        values.reserve(params.size());
-        for (const Param& p : params) {
-            if (p && p->find('\0') != std::string::npos) {
-                Engine::Log::Error("PostgresStorage: {0} refused a value holding a NUL byte", what);
-                return Result(nullptr);
+        if (!Values(params, what, values)) {
+            return Result(nullptr);
+        }
+        const std::string name = Prepare(sql, values.size(), what);
+        if (name.empty()) {
+            return Result(nullptr);
+        }
+        return Checked(PQexecPrepared(conn->conn, name.c_str(), static_cast<int>(values.size()),
+                                      values.data(), nullptr, nullptr, 0),
+                       what);
+    }
+
+    struct Statement {
+        const char* sql;
+        std::initializer_list<Param> params;
+        const char* what;
+    };
+    // Sends the statements together and reads their results in order: one round trip for all,
+    // where each alone would wait for its own. Once one fails, those after it are not run (their
+    // results are not Ok).
+    std::vector<Result> RunAll(std::span<const Statement> statements) {
+        // Prepared first: nothing but sending and reading may happen in a pipeline.
+        std::vector<std::vector<const char*>> values(statements.size());
+        std::vector<std::string> names;
+        for (const Statement& statement : statements) {
+            if (!Values(statement.params, statement.what, values[names.size()])) {
+                break;
             }
-            values.push_back(p ? p->c_str() : nullptr);
-        }
-        const std::string name = "t" + std::to_string(reinterpret_cast<uintptr_t>(sql));
-        if (!conn->prepared.contains(sql)) {
-            Result made(
-                PQprepare(conn->conn, name.c_str(), sql, static_cast<int>(values.size()), nullptr));
-            if (!made.Ok()) {
-                Engine::Log::Error("PostgresStorage: {0} failed: {1}", what, made.Error());
-                return made;
+            names.push_back(Prepare(statement.sql, statement.params.size(), statement.what));
+            if (names.back().empty()) {
+                names.pop_back();
+                break;
             }
-            conn->prepared.insert(sql);
         }
-        Result r(PQexecPrepared(conn->conn, name.c_str(), static_cast<int>(values.size()),
-                                values.data(), nullptr, nullptr, 0));
-        if (!r.Ok() && r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
-            Engine::Log::Error("PostgresStorage: {0} failed: {1}", what, r.Error());
+        std::vector<Result> results;
+        PGconn* c = conn->conn;
+        if (!names.empty() && PQenterPipelineMode(c) != 1) {
+            Engine::Log::Error("PostgresStorage: {0} failed: {1}", statements[0].what,
+                               PQerrorMessage(c));
+        } else if (!names.empty()) {
+            size_t sent = 0;
+            while (sent < names.size() &&
+                   PQsendQueryPrepared(c, names[sent].c_str(),
+                                       static_cast<int>(values[sent].size()), values[sent].data(),
+                                       nullptr, nullptr, 0) == 1) {
+                ++sent;
+            }
+            const bool synced = PQpipelineSync(c) == 1;
+            if (sent < names.size() || !synced) {
+                Engine::Log::Error("PostgresStorage: {0} failed: {1}",
+                                   statements[std::min(sent, names.size() - 1)].what,
+                                   PQerrorMessage(c));
+            }
+            // Each statement's result is followed by a null, the last by the sync's own result;
+            // two nulls in a row, or a lost connection, end it early.
+            for (int nulls = 0; synced && nulls < 2;) {
+                PGresult* r = PQgetResult(c);
+                if (!r) {
+                    ++nulls;
+                    if (PQstatus(c) != CONNECTION_OK) {
+                        break;
+                    }
+                    continue;
+                }
+                nulls = 0;
+                if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                    PQclear(r);
+                    break;
+                }
+                if (results.size() < sent) {
+                    results.push_back(Checked(r, statements[results.size()].what));
+                } else {
+                    PQclear(r);
+                }
+            }
+            if (PQexitPipelineMode(c) != 1) {
+                // Something of the pipeline is still unread: no later call may take it for its own.
+                Engine::Log::Error(
+                    "PostgresStorage: a pipeline was left unfinished ({0}): connecting again",
+                    PQerrorMessage(c));
+                PQreset(c);
+                conn->prepared.clear();
+            }
         }
-        return r;
+        while (results.size() < statements.size()) {
+            results.emplace_back(nullptr);
+        }
+        return results;
     }
     bool Exec(const char* sql) { return Run(sql, {}, sql).Ok(); }
 
@@ -394,6 +471,23 @@ public:
     bool Begin() {
         inTransaction = Exec("BEGIN");
         return inTransaction;
+    }
+    // Begins and runs the statements in one round trip; their results (none Ok when the
+    // transaction did not begin).
+    std::vector<Result> Begin(std::initializer_list<Statement> statements) {
+        std::vector<Statement> all{{"BEGIN", {}, "BEGIN"}};
+        all.insert(all.end(), statements.begin(), statements.end());
+        std::vector<Result> results = RunAll(all);
+        inTransaction = results.front().Ok();
+        results.erase(results.begin());
+        return results;
+    }
+    // Runs the statement and commits in one round trip; its result, not Ok unless committed.
+    Result RunAndCommit(const char* sql, std::initializer_list<Param> params, const char* what) {
+        const Statement both[] = {{sql, params, what}, {"COMMIT", {}, "COMMIT"}};
+        std::vector<Result> results = RunAll(both);
+        inTransaction = !results[1].Ok();
+        return inTransaction ? Result(nullptr) : std::move(results[0]);
     }
     bool Commit() {
         inTransaction = false;
@@ -407,6 +501,48 @@ public:
     }
 
 private:
+    static bool Values(std::initializer_list<Param> params, const char* what,
+                       std::vector<const char*>& values) {
+        values.reserve(params.size());
+        for (const Param& p : params) {
+            if (p && p->find('\0') != std::string::npos) {
+                Engine::Log::Error("PostgresStorage: {0} refused a value holding a NUL byte", what);
+                return false;
+            }
+            values.push_back(p ? p->c_str() : nullptr);
+        }
+        return true;
+    }
+
+    // The statement's name on this connection, prepared on first use; empty when it cannot be.
+    std::string Prepare(const char* sql, size_t params, const char* what) {
+        std::string name = "t" + std::to_string(reinterpret_cast<uintptr_t>(sql));
+        if (!conn->prepared.contains(sql)) {
+            Result made(
+                PQprepare(conn->conn, name.c_str(), sql, static_cast<int>(params), nullptr));
+            if (!made.Ok()) {
+                Engine::Log::Error("PostgresStorage: {0} failed: {1}", what, made.Error());
+                return {};
+            }
+            conn->prepared.insert(sql);
+        }
+        return name;
+    }
+
+    // Logs a failure, but not the expected one of a unique constraint, nor a statement left out
+    // after a failure or a lost connection (the first failure is logged).
+    Result Checked(PGresult* result, const char* what) {
+        Result r(result);
+        if (!result) {
+            Engine::Log::Error("PostgresStorage: {0} failed: {1}", what,
+                               PQerrorMessage(conn->conn));
+        } else if (!r.Ok() && r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation &&
+                   PQresultStatus(result) != PGRES_PIPELINE_ABORTED) {
+            Engine::Log::Error("PostgresStorage: {0} failed: {1}", what, r.Error());
+        }
+        return r;
+    }
+
     PostgresStorage& storage;
     std::unique_ptr<Connection> conn;
     bool inTransaction = false;
@@ -625,7 +761,8 @@ std::optional<AccountRecord> PostgresStorage::DeviceLogin(int32_t loginType,
     if (!db) {
         return std::nullopt;
     }
-    // A fresh invitation code may collide with one in use: draw again.
+    // A fresh invitation code may collide with one in use, or another node make the device's
+    // account at the same moment: run it again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         Result r = db.Run(
             kDeviceLogin,
@@ -657,14 +794,15 @@ GuestLoginResult PostgresStorage::GuestLoginSession(const std::string& unionid,
     }
     const std::string token = NewSessionToken();
     const int64_t now = Now();
-    // A fresh invitation code may collide with one in use: draw again.
+    // A fresh invitation code may collide with one in use, or another node make the device's
+    // account at the same moment (as kDeviceLogin): run it again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         Result r =
             db.Run(kGuestLoginSession,
                    {address, std::string(creationKind), Int(now), Int(creationLimit.windowSeconds),
                     Int(creationLimit.freeAttempts), Int(creationLimit.backoffSeconds),
                     Int(creationLimit.maxBackoffSeconds), unionid, std::string(kGuestNickname),
-                    NewInvitationCode(), TokenHash(token), Int(now - sessionIdleSeconds)},
+                    NewInvitationCode(), TokenHash(token)},
                    "logging a guest in");
         if (r.Ok() && r.Rows() == 1) {
             GuestLoginResult result;
@@ -674,6 +812,7 @@ GuestLoginResult PostgresStorage::GuestLoginSession(const std::string& unionid,
             }
             result.account = ReadAccount(r, 0);
             result.sessionToken = token;
+            SessionStarted(db, now - sessionIdleSeconds);
             return result;
         }
         if (r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) {
@@ -730,25 +869,24 @@ int64_t PostgresStorage::IssuePlacement(int32_t position, int64_t accountId,
         return 0;
     }
     if (maxOpen > 0 && accountId > 0) {
-        if (!db.Begin()) {
-            return 0;
-        }
-        OnExit rollback{[&db] { db.Rollback(); }};
         // The account's hand-outs take turns, so racing nodes keep to the bound together.
-        Result locked = db.Run(kLockAccount, {Int(accountId)}, "locking an account");
-        Result open = db.Run(kOpenPlacements, {Int(accountId)}, "counting open placements");
-        if (!locked.Ok() || !open.Ok()) {
+        std::vector<Result> counted =
+            db.Begin({{kLockAccount, {Int(accountId)}, "locking an account"},
+                      {kOpenPlacements, {Int(accountId)}, "counting open placements"}});
+        OnExit rollback{[&db] { db.Rollback(); }};
+        if (!counted[0].Ok() || !counted[1].Ok()) {
             return 0;
         }
         // A reused one's age starts again, so a flood of requests keeps no more rows and earns
-        // nothing.
-        Result r =
-            open.Int(0, 0) >= maxOpen
-                ? db.Run(kReuseOldestPlacement, {Int(accountId), Int(Now()), device, Int(position)},
-                         "reusing a placement")
-                : db.Run(kIssuePlacement, {Int(position), Int(accountId), Int(Now()), device},
-                         "issuing a placement");
-        return r.Ok() && r.Rows() == 1 && db.Commit() ? r.Int(0, 0) : 0;
+        // nothing. Sent with the commit: a failure or no row leaves nothing to commit.
+        Result r = counted[1].Int(0, 0) >= maxOpen
+                       ? db.RunAndCommit(kReuseOldestPlacement,
+                                         {Int(accountId), Int(Now()), device, Int(position)},
+                                         "reusing a placement")
+                       : db.RunAndCommit(kIssuePlacement,
+                                         {Int(position), Int(accountId), Int(Now()), device},
+                                         "issuing a placement");
+        return r.Ok() && r.Rows() == 1 ? r.Int(0, 0) : 0;
     }
     Result r = db.Run(kIssuePlacement,
                       {Int(position), accountId > 0 ? Int(accountId) : Param(), Int(Now()), device},
@@ -760,14 +898,25 @@ GrantResult PostgresStorage::GrantReward(int64_t placementId, int64_t accountId,
                                          int64_t incomeMilli, const std::string& transId,
                                          const GrantLimits& limits, int64_t& balanceMilli) {
     Lease db(*this);
-    if (!db || !db.Begin()) {
+    if (!db) {
         return GrantResult::Failed;
     }
-    OnExit rollback{[&db] { db.Rollback(); }};
     const int64_t now = Now();
-    // The placement's row stays locked to the end: a second grant of it, from any node, waits
-    // and then finds it rewarded.
-    Result found = db.Run(kFindPlacement, {Int(placementId)}, "finding a placement");
+    const int64_t dayStart = now - now % kDaySeconds;
+    // One round trip for the checks, one for the grant and its commit. The placement's row is
+    // locked first and stays locked to the end: a second grant of it, from any node, waits and
+    // then finds it rewarded. The account's and the device's grants are then counted one at a
+    // time, so the caps hold when grants race on several nodes; the locks are always taken in
+    // this order.
+    std::vector<Result> checks = db.Begin({
+        {kFindPlacement, {Int(placementId)}, "finding a placement"},
+        {kLockAccount, {Int(accountId)}, "locking an account"},
+        {kGrantsByAccount, {Int(accountId), Int(dayStart)}, "counting grants"},
+        {kLockDevice, {Int(placementId), Int(limits.perDevicePerDay)}, "locking a device"},
+        {kGrantsByDevice, {Int(placementId), Int(dayStart)}, "counting grants"},
+    });
+    OnExit rollback{[&db] { db.Rollback(); }};
+    const Result& found = checks[0];
     if (!found.Ok()) {
         return GrantResult::Failed;
     }
@@ -784,35 +933,20 @@ GrantResult PostgresStorage::GrantReward(int64_t placementId, int64_t accountId,
     if (now - found.Int(0, 3) < limits.minAgeSeconds) {
         return GrantResult::TooSoon;
     }
-    const std::string device = found.Text(0, 4);
-    // The account's and the device's grants are counted one at a time, so the caps hold when
-    // grants race on several nodes.
-    if (!db.Run(kLockAccount, {Int(accountId)}, "locking an account").Ok()) {
+    // The account's row locked, so the grant below raises its balance whenever it marks the
+    // placement: what is committed with it is what is answered.
+    if (!checks[1].Ok() || checks[1].Rows() != 1 || !checks[2].Ok() || !checks[3].Ok() ||
+        !checks[4].Ok()) {
         return GrantResult::Failed;
     }
-    const int64_t dayStart = now - now % kDaySeconds;
-    if (limits.perAccountPerDay > 0) {
-        Result n = db.Run(kGrantsByAccount, {Int(accountId), Int(dayStart)}, "counting grants");
-        if (!n.Ok()) {
-            return GrantResult::Failed;
-        }
-        if (n.Int(0, 0) >= limits.perAccountPerDay) {
-            return GrantResult::CapReached;
-        }
+    if (limits.perAccountPerDay > 0 && checks[2].Int(0, 0) >= limits.perAccountPerDay) {
+        return GrantResult::CapReached;
     }
-    if (limits.perDevicePerDay > 0 && !device.empty()) {
-        if (!db.Run(kLockDevice, {device}, "locking a device").Ok()) {
-            return GrantResult::Failed;
-        }
-        Result n = db.Run(kGrantsByDevice, {device, Int(dayStart)}, "counting grants");
-        if (!n.Ok()) {
-            return GrantResult::Failed;
-        }
-        if (n.Int(0, 0) >= limits.perDevicePerDay) {
-            return GrantResult::CapReached;
-        }
+    if (limits.perDevicePerDay > 0 && !found.Text(0, 4).empty() &&
+        checks[4].Int(0, 0) >= limits.perDevicePerDay) {
+        return GrantResult::CapReached;
     }
-    Result grant = db.Run(
+    Result grant = db.RunAndCommit(
         kGrant,
         {Int(now), Int(accountId), Int(placementId), Int(incomeMilli), Int(rewardType), transId},
         "granting a reward");
@@ -822,11 +956,12 @@ GrantResult PostgresStorage::GrantReward(int64_t placementId, int64_t accountId,
     if (grant.Int(0, 0) != 1) {
         return GrantResult::AlreadyRewarded;
     }
-    const int64_t after = grant.Int(0, 1);
-    if (grant.Null(0, 1) || !db.Commit()) {
+    if (grant.Null(0, 1)) {
+        Engine::Log::Error("PostgresStorage: placement {0} was marked with no balance raised",
+                           placementId);
         return GrantResult::Failed;
     }
-    balanceMilli = after;
+    balanceMilli = grant.Int(0, 1);
     return GrantResult::Granted;
 }
 
@@ -837,13 +972,18 @@ std::string PostgresStorage::CreateSession(int64_t accountId, int64_t maxIdleSec
         return {};
     }
     const int64_t now = Now();
-    if (!db.Run(kStartSession,
-                {TokenHash(token), Int(accountId), Int(now), Int(now - maxIdleSeconds)},
-                "starting a session")
+    if (!db.Run(kStartSession, {TokenHash(token), Int(accountId), Int(now)}, "starting a session")
              .Ok()) {
         return {};
     }
+    SessionStarted(db, now - maxIdleSeconds);
     return token;
+}
+
+void PostgresStorage::SessionStarted(Lease& db, int64_t lapsedBefore) {
+    if (sessionsStarted.fetch_add(1, std::memory_order_relaxed) % kSweepEvery == kSweepEvery - 1) {
+        db.Run(kSweepSessions, {Int(lapsedBefore), Int(kSweepBatch)}, "sweeping lapsed sessions");
+    }
 }
 
 std::optional<AccountRecord> PostgresStorage::ResumeSession(const std::string& token,

@@ -3,6 +3,7 @@
 // call takes a connection of its own from a small pool, so calls from many threads run side by
 // side; rows are locked where two nodes could race for the same thing, and the unique
 // constraints are those of the SQLite schema.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -17,8 +18,8 @@ namespace TorvikServer {
 class PostgresStorage : public Storage {
 public:
     // Connections are made as calls need them, up to this many: the storage workers', the
-    // hashing threads' and the HTTP routes' calls.
-    static constexpr size_t kMaxConnections = 12;
+    // hashing threads' and the HTTP routes' calls, which those threads' counts bound.
+    static constexpr size_t kMaxConnections = 128;
 
     // Lets Storage::ForAddress open "postgresql://" addresses in this program.
     static void Enable();
@@ -81,12 +82,15 @@ private:
     std::optional<AccountRecord> FindAccount(const char* sql, const std::string& value);
     std::optional<AccountRecord> DeviceLogin(int32_t loginType, const std::string& unionid,
                                              const std::string& nickname);
+    // Counts a session started on `db`; every so many, sweeps lapsed ones away.
+    void SessionStarted(Lease& db, int64_t lapsedBefore);
 
     std::string address;
     std::mutex mutex;
     std::condition_variable released;
     std::vector<std::unique_ptr<Connection>> idle;
     size_t opened = 0;  // connections in the pool, idle or lent
+    std::atomic<uint64_t> sessionsStarted{0};
     bool open = false;
 };
 

@@ -138,8 +138,9 @@ struct ServerConfig {
     int32_t threads = 2;      // network threads
     int32_t hashThreads = 2;  // password hashing runs here, off the network threads
     // Database calls run here, off the network threads (one for SQLite, its one writer). On
-    // PostgreSQL a worker mostly waits for its answer: eight keep one core busy.
-    int32_t storageThreads = 8;
+    // PostgreSQL a worker mostly waits for its answer: 0 chooses eight for each core the server
+    // may run on, at most 32 (StorageWorkers).
+    int32_t storageThreads = 0;
     bool logRequests = false;  // log every request and reply (passwords masked)
     // A WeChat login carries no credentials that could be checked; it is refused unless this
     // development setting lets it in, as one shared development account.
@@ -198,6 +199,10 @@ struct ServerConfig {
 
 // Reads a config file over the built-in defaults. False (with the reason in error) when the file
 // cannot be read or is not a JSON object; out-of-range limits are pulled into range.
+// The storage workers to run: `storageThreads`, or when 0 as many as the cores this process may
+// run on keep busy.
+int StorageWorkers(const ServerConfig& config);
+
 bool LoadServerConfig(const std::string& path, ServerConfig& config, std::string& error);
 // The same for config text already in memory.
 bool ParseServerConfig(std::string_view text, ServerConfig& config, std::string& error);

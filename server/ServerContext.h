@@ -22,7 +22,7 @@ struct ServerContext {
         : config(config),
           storage(Storage::ForAddress(config.dbPath)),
           hashPool(static_cast<size_t>(config.hashThreads)),
-          storageQueue(*storage, std::min(config.storageThreads, storage->ParallelCalls())) {}
+          storageQueue(*storage, std::min(StorageWorkers(config), storage->ParallelCalls())) {}
 
     ServerConfig config;
     std::unique_ptr<Storage> storage;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -143,6 +144,30 @@ TEST(ServerConfigFile, OverridesByNameAndKeepsDefaults) {
     EXPECT_EQ(config.placements.size(), 5u);
     EXPECT_FALSE(TorvikServer::ParseServerConfig("[1]", config, error));
     EXPECT_FALSE(TorvikServer::LoadServerConfig("/nonexistent/config.json", config, error));
+}
+
+TEST(ServerConfigFile, StorageWorkersFollowTheCoresUnlessSet) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    TorvikServer::ServerConfig config;
+    // Affinity is per thread: this one alone is narrowed to some of its cores, then widened again.
+    for (int cores : {1, 2, 8}) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&set) < cores; ++c) {
+            if (CPU_ISSET(c, &allowed)) {
+                CPU_SET(c, &set);
+            }
+        }
+        if (CPU_COUNT(&set) < cores) {
+            continue;
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        EXPECT_EQ(TorvikServer::StorageWorkers(config), std::min(8 * cores, 32)) << cores;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    config.storageThreads = 3;
+    EXPECT_EQ(TorvikServer::StorageWorkers(config), 3);
 }
 
 TEST_F(HttpTest, TheHealthCheckAnswersWhileTheDatabaseDoes) {

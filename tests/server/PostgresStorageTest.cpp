@@ -75,11 +75,21 @@ TEST(PostgresStorage, NodesStartingTogetherMigrateOnceAndShareIds) {
         EXPECT_EQ(node->SchemaVersion(), Storage::kSchemaVersion);
         EXPECT_TRUE(node->Healthy());
     }
-    // Each device logs in on every node at once: one account per device, ids unique.
+    // Each device logs in on every node at once, by both kinds of login: one account per
+    // device, ids unique.
     std::mutex mutex;
     std::map<int, std::set<int64_t>> idsByDevice;
+    const TorvikServer::AttemptLimit unlimited{1 << 20, 3600, 0, 0};
     Race(nodes, 8, 160, [&](Storage& node, int i) {
-        auto account = node.GuestLogin("device-" + std::to_string(i % 40));
+        const std::string device = "device-" + std::to_string(i % 40);
+        std::optional<TorvikServer::AccountRecord> account;
+        if (i % 2) {
+            auto login = node.GuestLoginSession(device, "10.0.0.1", "guest_create", unlimited, 60);
+            EXPECT_EQ(login.sessionToken.empty(), !login.account);
+            account = login.account;
+        } else {
+            account = node.GuestLogin(device);
+        }
         ASSERT_TRUE(account);
         std::lock_guard lock(mutex);
         idsByDevice[i % 40].insert(account->id);
@@ -228,4 +238,51 @@ TEST(PostgresStorage, AConnectionTheDatabaseDroppedIsMadeAgainWithItsStatements)
     EXPECT_EQ(again->id, first->id);
     EXPECT_EQ(again->loginCount, 2);
     EXPECT_TRUE(storage.Healthy());
+
+    // The same for calls that send several statements at once.
+    const int64_t placement = storage.IssuePlacement(3, first->id, "device-a", 5);
+    ASSERT_GT(placement, 0);
+    auto drop = [&db] {
+        ASSERT_EQ(TestSupport::PostgresServer::Shared().Exec(
+                      "postgres",
+                      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                          db.Name() + "'"),
+                  "");
+    };
+    drop();
+    int64_t balance = 0;
+    EXPECT_EQ(storage.GrantReward(placement, first->id, 0, 500, "t1", {}, balance),
+              GrantResult::Failed);
+    EXPECT_EQ(storage.GrantReward(placement, first->id, 0, 500, "t1", {}, balance),
+              GrantResult::Granted);
+    EXPECT_EQ(balance, 500);
+    drop();
+    EXPECT_EQ(storage.IssuePlacement(3, first->id, "device-a", 5), 0);
+    EXPECT_GT(storage.IssuePlacement(3, first->id, "device-a", 5), placement);
+}
+
+TEST(PostgresStorage, LapsedSessionsAreSweptAwayAsNewOnesStart) {
+    PostgresDatabase db;
+    PostgresStorage storage;
+    std::string error;
+    ASSERT_TRUE(storage.Open(db.Address(), error)) << error;
+    int64_t now = 1'800'000'000;
+    storage.SetClock([&now] { return now; });
+    const auto account = storage.GuestLogin("device-a");
+    ASSERT_TRUE(account);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_FALSE(storage.CreateSession(account->id, 100).empty());
+    }
+    now += 1000;  // all 300 lapsed
+    std::vector<std::string> live;
+    for (int i = 0; i < 300; ++i) {
+        live.push_back(storage.CreateSession(account->id, 100));
+    }
+    EXPECT_EQ(
+        db.Value("SELECT COUNT(*) FROM sessions WHERE last_used_at < " + std::to_string(now - 100)),
+        "0");
+    EXPECT_EQ(db.Value("SELECT COUNT(*) FROM sessions"), "300");
+    for (const std::string& token : {live.front(), live.back()}) {
+        EXPECT_TRUE(storage.ResumeSession(token, 100));
+    }
 }

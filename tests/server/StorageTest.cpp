@@ -114,6 +114,12 @@ TEST_P(StorageTest, NamesAreUniqueWhateverTheirCase) {
     // A guest's device id is not a login name.
     ASSERT_TRUE(storage->GuestLogin("bob"));
     EXPECT_FALSE(storage->FindByLoginName("bob"));
+    // Only the accounts it invited count as the inviter's; the uninvited count as no one's.
+    TorvikServer::AccountRecord invited;
+    ASSERT_EQ(storage->CreateNamedAccount("carol", "$h", created.id, invited),
+              CreateResult::Created);
+    EXPECT_EQ(storage->Stats(created.id).invites, 1);
+    EXPECT_EQ(storage->Stats(invited.id).invites, 0);
 }
 
 TEST_P(StorageTest, AGrantIsMadeOncePerRewardedPlacement) {
