@@ -102,11 +102,12 @@ TEST(SoftwareRasterizer, TranslucentFlatColourMatchesTheBlend) {
 }
 
 // A flat translucent colour over every level of every channel, at widths that leave each
-// remainder after groups of four pixels: each result is the exactly rounded straight-alpha
-// blend (colour * a + ground * (255 - a)) / 255, alpha a + ground alpha * (255 - a) / 255.
+// remainder after groups of eight and of four pixels: each result is the exactly rounded
+// straight-alpha blend (colour * a + ground * (255 - a)) / 255, alpha a + ground alpha * (255 - a)
+// / 255.
 TEST(SoftwareRasterizer, TranslucentFlatSpansRoundEveryLevelExactly) {
-    constexpr int kWidth = 260;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    constexpr int kRows = 8, kWidth = 256 + kRows;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kRows, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(s, nullptr);
     auto at = [&](int x, int y) -> uint32_t& {
         return static_cast<uint32_t*>(s->pixels)[size_t(y) * (s->pitch / 4) + x];
@@ -120,21 +121,22 @@ TEST(SoftwareRasterizer, TranslucentFlatSpansRoundEveryLevelExactly) {
     };
     for (const SDL_Color c : {SDL_Color{230, 40, 120, 1}, SDL_Color{0, 255, 7, 100},
                               SDL_Color{255, 255, 255, 128}, SDL_Color{12, 200, 99, 254}}) {
-        for (int y = 0; y < 4; ++y)
+        for (int y = 0; y < kRows; ++y)
             for (int x = 0; x < kWidth; ++x)
                 at(x, y) = ground(x, y);
-        // Row y is 256 + y pixels long, so every tail after groups of four is drawn.
-        SDL_Vertex quads[16];
-        int idx[24];
-        for (int y = 0; y < 4; ++y) {
+        // Row y is 256 + y pixels long, so every tail after groups of eight and four is drawn.
+        SDL_Vertex quads[4 * kRows];
+        int idx[6 * kRows];
+        for (int y = 0; y < kRows; ++y) {
             const float x1 = float(256 + y), y0 = float(y), y1 = float(y + 1);
             const SDL_Vertex q[4] = {V(0, y0, c), V(x1, y0, c), V(x1, y1, c), V(0, y1, c)};
             std::copy(q, q + 4, quads + 4 * y);
             const int b = 4 * y, i[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
             std::copy(i, i + 6, idx + 6 * y);
         }
-        SoftwareRasterizer(s).Draw({0, 0, kWidth, 4}, nullptr, false, quads, 16, idx, 24);
-        for (int y = 0; y < 4; ++y) {
+        SoftwareRasterizer(s).Draw({0, 0, kWidth, kRows}, nullptr, false, quads, 4 * kRows, idx,
+                                   6 * kRows);
+        for (int y = 0; y < kRows; ++y) {
             ASSERT_EQ(at(256 + y, y), ground(256 + y, y)) << "row " << y << " ran past its end";
             for (int x = 0; x < 256 + y; ++x) {
                 const uint32_t d = ground(x, y), got = at(x, y);
@@ -190,6 +192,53 @@ TEST(SoftwareRasterizer, NarrowAndWideTrianglesShareEdgesWithoutSeams) {
                 ASSERT_EQ(got, in ? blended : kGround) << "pixel " << x << "," << y;
         }
     }
+}
+
+// Slivers fanned from a centre at every angle (narrow triangles whose rows start and end at
+// any column of their box) tile a polygon: each pixel inside it is blended exactly once, the
+// spokes' ties included, and nothing outside it is touched.
+TEST(SoftwareRasterizer, AFanOfNarrowSliversTilesItsPolygonExactlyOnce) {
+    const SDL_Color c{20, 200, 120, 96};
+    const SDL_FPoint centre{47.3f, 46.7f};
+    constexpr int kSpokes = 48;
+    constexpr float kRadius = 41.6f;
+    std::vector<SDL_Vertex> v{V(centre.x, centre.y, c)};
+    std::vector<int> idx;
+    for (int k = 0; k < kSpokes; ++k) {
+        const float t = 6.2831853f * float(k) / kSpokes + 0.1f;
+        v.push_back(V(centre.x + kRadius * std::cos(t), centre.y + kRadius * std::sin(t), c));
+        for (int i : {0, 1 + k, 1 + (k + 1) % kSpokes})
+            idx.push_back(i);
+    }
+    Surface target;
+    SoftwareRasterizer(target.s).Draw({0, 0, kSize, kSize}, nullptr, false, v.data(), int(v.size()),
+                                      idx.data(), int(idx.size()));
+    Surface once;
+    const SDL_Vertex whole[3] = {V(0, 0, c), V(2 * kSize, 0, c), V(0, 2 * kSize, c)};
+    const int three[3] = {0, 1, 2};
+    SoftwareRasterizer(once.s).Draw({0, 0, kSize, kSize}, nullptr, false, whole, 3, three, 3);
+    const uint32_t blended = once.At(1, 1);
+    int inside = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            // Signed distance to the nearest rim edge, positive inside.
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            float nearest = 1e9f;
+            for (int k = 0; k < kSpokes; ++k) {
+                const SDL_FPoint a = v[size_t(1 + k)].position,
+                                 b = v[size_t(1 + (k + 1) % kSpokes)].position;
+                const float ex = b.x - a.x, ey = b.y - a.y;
+                nearest = std::min(
+                    nearest, (ex * (py - a.y) - ey * (px - a.x)) / std::sqrt(ex * ex + ey * ey));
+            }
+            if (std::abs(nearest) < 0.05f)  // vertices snap to 1/16 pixel
+                continue;
+            inside += nearest > 0;
+            ASSERT_EQ(target.At(x, y), nearest > 0 ? blended : kGround)
+                << "pixel " << x << "," << y;
+        }
+    }
+    EXPECT_GT(inside, 5000);
 }
 
 // A texture drawn over a ground, its quad placed at `x`, `y` and `scale` times its size: every

@@ -281,6 +281,32 @@ TEST_F(RenderSystemTest, AFullScreenOpaqueMenuHidesTheWorldWhichIsThenNotDrawn) 
     EXPECT_EQ(window->Render().LastFrame().sprites, 1);
 }
 
+// The software target is not cleared between frames: the background, or a menu covering
+// the output, must paint every pixel, the bars included.
+TEST_F(RenderSystemTest, NoFrameKeepsPixelsOfTheFrameBefore) {
+    Open(720, 960);  // bars left and right
+    SpriteRenderer* edge = AddShape("edge", Box({1, 1}), kRed, "Default", 0, {3.2f, 0});
+    const Vec2 inBar = camera->WorldToScreenPoint({3.2f, 0, 0});
+    PixelImage image = Frame();
+    ASSERT_LE(Distance(image.At(int(inBar.x), int(inBar.y)), kRed), 2);
+
+    edge->sceneObject().SetActive(false);  // the background alone paints the bar
+    image = Frame();
+    EXPECT_GT(Distance(image.At(int(inBar.x), int(inBar.y)), kRed), 100);
+
+    edge->sceneObject().SetActive(true);
+    Frame();
+    SceneObject* canvasObject = SceneObject::Create("Canvas");
+    canvasObject->AddComponent<Canvas>();
+    SceneObject* menu = SceneObject::Create("Menu", &canvasObject->transform());
+    menu->AddComponent<UIRect>()->sizeDelta = {4000, 4000};
+    menu->AddComponent<Engine::Image>()->color = kBlue;
+    image = Frame();
+    EXPECT_EQ(window->Render().LastFrame().sprites, 0) << "the menu hides the world";
+    EXPECT_LE(Distance(image.At(int(inBar.x), int(inBar.y)), kBlue), 2) << "the bar, not red";
+    EXPECT_LE(Distance(image.At(360, 480), kBlue), 2);
+}
+
 TEST_F(RenderSystemTest, ScreenshotIsWrittenAndReadsBackAsDrawn) {
     AddShape("plate", Box({2, 1}, 0.3f), kGreen, "Plate1", 0, {0.5f, 1});
     PixelImage drawn = Frame();

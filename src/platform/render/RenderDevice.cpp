@@ -105,9 +105,11 @@ Vec2 RenderDevice::NormalizedToCanvas(Vec2 n) const {
     return CanvasToPixels().Inverse().Apply({n.x * float(pixelWidth), n.y * float(pixelHeight)});
 }
 
-void RenderDevice::BeginFrame(Color canvasColor, Color barColor) {
+void RenderDevice::BeginFrame(Color canvasColor, Color barColor, bool paintsEveryPixel) {
     UpdateOutputSize();
     SDL_RenderSetClipRect(renderer, nullptr);
+    // A GPU clear is free and lets the driver drop the old frame; keep it there.
+    const bool clear = !(paintsEveryPixel && rasterizer);
     SDL_Color bar = ToSDL(barColor), canvas = ToSDL(canvasColor);
     // Round outward so no seam of bar colour shows along the canvas edge.
     SDL_Rect clip{int(std::floor(canvasRect.x)), int(std::floor(canvasRect.y)),
@@ -116,8 +118,10 @@ void RenderDevice::BeginFrame(Color canvasColor, Color barColor) {
     bool bars = clip.x > 0 || clip.y > 0 || clip.w < pixelWidth || clip.h < pixelHeight;
     SDL_Color first = bars ? bar : canvas;
     SDL_SetRenderDrawColor(renderer, first.r, first.g, first.b, first.a);
-    SDL_RenderClear(renderer);
-    if (bars) {
+    if (clear) {
+        SDL_RenderClear(renderer);
+    }
+    if (bars && clear) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer, canvas.r, canvas.g, canvas.b, canvas.a);
         SDL_RenderFillRect(renderer, &clip);

@@ -71,8 +71,11 @@ public:
     Vec2 WindowToCanvas(Vec2 windowPoint) const;
     Vec2 NormalizedToCanvas(Vec2 normalized) const;
 
-    // Clears the bars and the canvas, and clips drawing to the canvas.
-    void BeginFrame(Color canvasColor, Color barColor = Color::Black());
+    // Clears the bars and the canvas, and clips drawing to the canvas. A caller that will paint
+    // every output pixel opaque says so with `paintsEveryPixel`: the software target is then
+    // not cleared (a full-screen write, about a tenth of a frame at full resolution).
+    void BeginFrame(Color canvasColor, Color barColor = Color::Black(),
+                    bool paintsEveryPixel = false);
     // Shows the frame; holds the frame rate in a window without vsync.
     void Present();
     void SetFrameRateCap(int fps) { options.frameRateCap = fps; }

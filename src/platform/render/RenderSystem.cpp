@@ -148,7 +148,8 @@ void RenderSystem::DrawFrame() {
     stats = {};
     const Color background =
         cameras.empty() ? kNoCameraBackground : cameras.front()->backgroundColor;
-    renderer.BeginFrame(background);
+    // Every output pixel is painted opaque: by the background, or by the menu that covers it.
+    renderer.BeginFrame(background, true);
     const RectF output = OutputInCanvas();
     renderer.SetClipRect(&output);  // the world reaches into the bars
     // A full-screen menu hides the world: drawn, it would only be painted over. So does an

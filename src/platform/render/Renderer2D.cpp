@@ -47,8 +47,8 @@ Renderer2D::Renderer2D(RenderDevice& device)
 
 Renderer2D::~Renderer2D() = default;
 
-void Renderer2D::BeginFrame(Color background) {
-    device.BeginFrame(background);
+void Renderer2D::BeginFrame(Color background, bool paintsEveryPixel) {
+    device.BeginFrame(background, Color::Black(), paintsEveryPixel);
     stats = {};
     text->BeginFrame();
     BeginUI();

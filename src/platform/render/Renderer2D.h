@@ -60,8 +60,9 @@ public:
     RenderDevice& Device() { return device; }
     TextRenderer& Text() { return *text; }
 
-    // Clears to `background` (bars stay black) and starts a UI pass.
-    void BeginFrame(Color background);
+    // Clears to `background` (bars stay black) and starts a UI pass. `paintsEveryPixel`: the
+    // frame's draws will cover the whole output opaque, so the clear may be left out.
+    void BeginFrame(Color background, bool paintsEveryPixel = false);
     // Sends what is batched. Call before ReadPixels, SaveScreenshotPNG and Present.
     void EndFrame();
 

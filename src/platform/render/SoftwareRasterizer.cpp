@@ -4,9 +4,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#define TORVIK_AVX2_SPANS 1
 #endif
 
 namespace Engine {
@@ -37,6 +42,35 @@ inline uint32_t Div255Pair(uint32_t x) {
     return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
+#if defined(TORVIK_AVX2_SPANS)
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The SSE2 blend of FlatSource::Span eight pixels at a time, on machines that have AVX2 (the
+// build targets SSE2 only). Unpacking and packing within each 128-bit half keeps pixel order.
+// Returns how many pixels it blended, a multiple of eight.
+__attribute__((target("avx2"))) int BlendSpanAvx2(uint32_t* px, int n, short sb, short sg, short sr,
+                                                  short sa, short keep) {
+    const __m256i zero = _mm256_setzero_si256(), keepLanes = _mm256_set1_epi16(keep),
+                  half = _mm256_set1_epi16(128), by257 = _mm256_set1_epi16(257);
+    const __m256i src =
+        _mm256_set_epi16(sa, sr, sg, sb, sa, sr, sg, sb, sa, sr, sg, sb, sa, sr, sg, sb);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+        __m256i lo = _mm256_unpacklo_epi8(d, zero), hi = _mm256_unpackhi_epi8(d, zero);
+        lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, keepLanes), src), half);
+        hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, keepLanes), src), half);
+        lo = _mm256_mulhi_epu16(lo, by257);
+        hi = _mm256_mulhi_epu16(hi, by257);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 // One colour over many pixels: premultiplied once, blended in integers, two channels to a
 // 32-bit lane pair so that a span's loop has no branch and vectorises. Alpha blends as
 // a + da * keep / 255, which is the same rounded value as (255 * a + da * keep) / 255.
@@ -51,7 +85,14 @@ struct FlatSource {
           ag((uint32_t(255 * c.a) << 16) | uint32_t(c.g * c.a)) {}
     void Span(uint32_t* px, int n) const {
         if (a == 255) {
-            std::fill_n(px, n, opaque);
+            // The C library's fill of 32-bit words uses the widest stores the machine has;
+            // a short run is not worth the call.
+            static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+            if (n >= 32) {
+                std::wmemset(reinterpret_cast<wchar_t*>(px), wchar_t(opaque), size_t(n));
+            } else {
+                std::fill_n(px, n, opaque);
+            }
             return;
         }
         int i = 0;
@@ -63,6 +104,11 @@ struct FlatSource {
         const short sb = short(rb & 0xFFFF), sg = short(ag & 0xFFFF), sr = short(rb >> 16),
                     sa = short(ag >> 16);
         const __m128i src = _mm_set_epi16(sa, sr, sg, sb, sa, sr, sg, sb);
+#if defined(TORVIK_AVX2_SPANS)
+        if (n >= 8 && HasAvx2()) {
+            i = BlendSpanAvx2(px, n, sb, sg, sr, sa, short(keep));
+        }
+#endif
         auto blend = [&](__m128i d) {
             d = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, keepLanes), src), half);
             return _mm_mulhi_epu16(d, by257);
@@ -270,6 +316,77 @@ Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy) {
     e.bias = (dy > 0 || (dy == 0 && dx < 0)) ? 0 : -1;
     return e;
 }
+
+#if defined(__SSE2__)
+// The narrow triangle's rows tested four pixels at a time, in 32-bit lanes: the same exact
+// edge test, where every edge value inside the box fits (it is linear, so the corners bound
+// it). Each row's first run of inside pixels goes to `run`, as the scalar loop finds it.
+// Returns false, having drawn nothing, when the values could overflow.
+template <class Run>
+bool NarrowRows4(const Edge& e0, const Edge& e1, const Edge& e2, int minX, int maxX, int minY,
+                 int maxY, Run& run) {
+    const Edge* edges[3] = {&e0, &e1, &e2};
+    const int64_t x0 = int64_t(minX) * kSub + kSub / 2, x1 = int64_t(maxX + 3) * kSub + kSub / 2;
+    const int64_t y0 = int64_t(minY) * kSub + kSub / 2, y1 = int64_t(maxY) * kSub + kSub / 2;
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    __m128i start[3], step4[3];
+    int32_t down[3];
+    for (int k = 0; k < 3; ++k) {
+        const Edge& e = *edges[k];
+        for (int64_t x : {x0, x1}) {
+            for (int64_t y : {y0, y1}) {
+                if (std::abs(e.At(x, y)) >= kLimit) {
+                    return false;
+                }
+            }
+        }
+        // Steps wrap as the lanes do: every value a lane holds inside the box is in range.
+        const int64_t sx = e.a * kSub;
+        start[k] = _mm_set_epi32(int32_t(e.At(x0 + 3 * kSub, y0)), int32_t(e.At(x0 + 2 * kSub, y0)),
+                                 int32_t(e.At(x0 + kSub, y0)), int32_t(e.At(x0, y0)));
+        step4[k] = _mm_set1_epi32(int32_t(4 * sx));
+        down[k] = int32_t(e.b * kSub);
+    }
+    const __m128i row[3] = {_mm_set1_epi32(down[0]), _mm_set1_epi32(down[1]),
+                            _mm_set1_epi32(down[2])};
+    for (int py = minY; py <= maxY; ++py) {
+        __m128i w0 = start[0], w1 = start[1], w2 = start[2];
+        int first = -1, px = minX;
+        for (; px <= maxX; px += 4) {
+            // A lane is outside when any edge value is negative: its sign bit.
+            const int outside =
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(w0, w1), w2)));
+            const int lanes = std::min(4, maxX - px + 1);
+            const int inside = ~outside & ((1 << lanes) - 1);
+            if (first < 0) {
+                if (inside) {
+                    const int at = std::countr_zero(unsigned(inside));
+                    first = px + at;
+                    const int length = std::countr_one(unsigned(inside) >> at);
+                    if (at + length < lanes) {
+                        run(py, int64_t(py) * kSub + kSub / 2, first, first + length - 1);
+                        break;
+                    }
+                }
+            } else if (inside != (1 << lanes) - 1) {
+                run(py, int64_t(py) * kSub + kSub / 2, first,
+                    px + std::countr_one(unsigned(inside)) - 1);
+                break;
+            }
+            w0 = _mm_add_epi32(w0, step4[0]);
+            w1 = _mm_add_epi32(w1, step4[1]);
+            w2 = _mm_add_epi32(w2, step4[2]);
+        }
+        if (px > maxX && first >= 0) {
+            run(py, int64_t(py) * kSub + kSub / 2, first, maxX);
+        }
+        for (int k = 0; k < 3; ++k) {
+            start[k] = _mm_add_epi32(start[k], row[k]);
+        }
+    }
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -485,6 +602,11 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
     if (maxX - minX < kNarrowColumns) {
         const int64_t sx = int64_t(minX) * kSub + kSub / 2;
         const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub, step2 = e2.a * kSub;
+#if defined(__SSE2__)
+        if (NarrowRows4(e0, e1, e2, minX, maxX, minY, maxY, run)) {
+            return;
+        }
+#endif
         for (int py = minY; py <= maxY; ++py) {
             const int64_t sy = int64_t(py) * kSub + kSub / 2;
             int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy), w2 = e2.At(sx, sy);
