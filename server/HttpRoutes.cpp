@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "server/PngWriter.h"
+#include "platform/image/PngWriter.h"
 #include "server/QrCodeImage.h"
 
 namespace TorvikServer {
@@ -116,7 +116,7 @@ std::string RenderAvatarPng(int64_t id, int size) {
             }
         }
     }
-    return EncodePng(pixels, size, size, 3);
+    return Engine::EncodePng(pixels, size, size, 3);
 }
 
 HttpResponse HttpRoutes::Page(const std::string& title, const std::string& text) {

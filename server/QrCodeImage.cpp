@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/engine/SharedLibrary.h"
+#include "platform/image/PngWriter.h"
 #include "platform/log/Log.h"
-#include "server/PngWriter.h"
 
 namespace TorvikServer {
 namespace {
@@ -66,7 +66,7 @@ std::string RenderQrPng(const std::string& text, int scale) {
             }
         }
     }
-    return EncodePng(pixels, size, size, 1);
+    return Engine::EncodePng(pixels, size, size, 1);
 }
 
 }  // namespace TorvikServer

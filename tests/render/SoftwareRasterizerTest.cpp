@@ -76,6 +76,18 @@ SDL_Vertex V(float x, float y, SDL_Color c) {
     return {{x, y}, c, {0, 0}};
 }
 
+void DrawMesh(Surface& target, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx) {
+    SoftwareRasterizer(target.s).Draw({0, 0, kSize, kSize}, nullptr, false, v.data(), int(v.size()),
+                                      idx.data(), int(idx.size()));
+}
+
+// The ground with c blended over it once, as the rasteriser blends it.
+uint32_t BlendedOnce(SDL_Color c) {
+    Surface once;
+    DrawMesh(once, {V(0, 0, c), V(2 * kSize, 0, c), V(0, 2 * kSize, c)}, {0, 1, 2});
+    return once.At(1, 1);
+}
+
 TEST(SoftwareRasterizer, OpaqueVerticalGradientMatchesTheBlend) {
     const SDL_Color top{250, 120, 10, 255}, bottom{20, 200, 240, 255};
     ExpectBlendedColours({V(-1, -1, top), V(200, -1, top), V(-1, 95, bottom)});
@@ -169,13 +181,8 @@ TEST(SoftwareRasterizer, NarrowAndWideTrianglesShareEdgesWithoutSeams) {
             idx.push_back(k);
     }
     Surface target;
-    SoftwareRasterizer(target.s).Draw({0, 0, kSize, kSize}, nullptr, false, v.data(), int(v.size()),
-                                      idx.data(), int(idx.size()));
-    Surface once;
-    const SDL_Vertex whole[3] = {V(0, 0, c), V(2 * kSize, 0, c), V(0, 2 * kSize, c)};
-    const int three[3] = {0, 1, 2};
-    SoftwareRasterizer(once.s).Draw({0, 0, kSize, kSize}, nullptr, false, whole, 3, three, 3);
-    const uint32_t blended = once.At(1, 1);
+    DrawMesh(target, v, idx);
+    const uint32_t blended = BlendedOnce(c);
     ASSERT_NE(blended, kGround);
     const float left = cuts[0], right = cuts[std::size(cuts) - 1];
     for (int y = 0; y < kSize; ++y) {
@@ -211,13 +218,8 @@ TEST(SoftwareRasterizer, AFanOfNarrowSliversTilesItsPolygonExactlyOnce) {
             idx.push_back(i);
     }
     Surface target;
-    SoftwareRasterizer(target.s).Draw({0, 0, kSize, kSize}, nullptr, false, v.data(), int(v.size()),
-                                      idx.data(), int(idx.size()));
-    Surface once;
-    const SDL_Vertex whole[3] = {V(0, 0, c), V(2 * kSize, 0, c), V(0, 2 * kSize, c)};
-    const int three[3] = {0, 1, 2};
-    SoftwareRasterizer(once.s).Draw({0, 0, kSize, kSize}, nullptr, false, whole, 3, three, 3);
-    const uint32_t blended = once.At(1, 1);
+    DrawMesh(target, v, idx);
+    const uint32_t blended = BlendedOnce(c);
     int inside = 0;
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {

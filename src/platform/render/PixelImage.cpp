@@ -2,16 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "platform/image/PngWriter.h"
+
 // stb decodes the two formats the game reads without SDL2_image's codec libraries, which cost
-// start-up time in the dynamic loader. Static copies, so no other module's stb can clash.
+// start-up time in the dynamic loader. A static copy, so no other module's stb can clash.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_NO_SIMD  // its SSE2 JPEG path does not compile unoptimised; PNG has none
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -19,7 +19,6 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 #include <algorithm>
@@ -135,8 +134,9 @@ Result<PixelImage> LoadImageFile(const std::string& path, int maxDimension) {
 Result<> SavePNG(const PixelImage& image, const std::string& path) {
     if (image.Empty())
         return Result<>::Fail("empty image");
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                        image.width * 4)) {
+    const std::string png = EncodePng(image.rgba, image.width, image.height, 4);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (png.empty() || !out.write(png.data(), std::streamsize(png.size())) || !out.flush()) {
         return Result<>::Fail(fmt::format("cannot write {}", path));
     }
     return Result<>::Ok();

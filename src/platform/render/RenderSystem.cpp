@@ -148,8 +148,9 @@ void RenderSystem::DrawFrame() {
     stats = {};
     const Color background =
         cameras.empty() ? kNoCameraBackground : cameras.front()->backgroundColor;
-    // Every output pixel is painted opaque: by the background, or by the menu that covers it.
-    renderer.BeginFrame(background, true);
+    // Every output pixel is painted opaque, by the background or by the menu that covers it,
+    // unless the background is see-through: then the last frame must not show under it.
+    renderer.BeginFrame(background, background.a >= 1.0f);
     const RectF output = OutputInCanvas();
     renderer.SetClipRect(&output);  // the world reaches into the bars
     // A full-screen menu hides the world: drawn, it would only be painted over. So does an

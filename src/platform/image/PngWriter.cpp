@@ -1,4 +1,4 @@
-#include "server/PngWriter.h"
+#include "platform/image/PngWriter.h"
 
 // Static, so this copy cannot clash with another module's stb implementation at link time.
 #define STB_IMAGE_WRITE_STATIC
@@ -11,7 +11,7 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-namespace TorvikServer {
+namespace Engine {
 
 std::string EncodePng(const std::vector<uint8_t>& pixels, int width, int height, int channels) {
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4 ||
@@ -30,4 +30,4 @@ std::string EncodePng(const std::vector<uint8_t>& pixels, int width, int height,
     return png;
 }
 
-}  // namespace TorvikServer
+}  // namespace Engine
