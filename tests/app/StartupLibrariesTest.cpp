@@ -69,8 +69,9 @@ TEST(StartupLibraries, AnOfflineStartMapsNoneOfTheLibrariesLoadedOnFirstUseOrNev
     const std::string log = LoaderLog(dir);
     // The trace is real: the libraries the first frame needs are in it.
     ASSERT_NE(log.find("file=libSDL2-2.0.so.0"), std::string::npos) << log.substr(0, 2000);
-    EXPECT_NE(log.find("file=libSDL2_ttf-2.0.so.0"), std::string::npos);
-    for (const char* absent : {"libcurl", "libpq", "libSDL2_mixer", "libSDL2_image"}) {
+    EXPECT_NE(log.find("file=libfreetype.so.6"), std::string::npos);
+    for (const char* absent : {"libcurl", "libpq", "libSDL2_mixer", "libSDL2_image", "libSDL2_ttf",
+                               "libharfbuzz", "libglib"}) {
         EXPECT_EQ(log.find(std::string("file=") + absent), std::string::npos) << absent;
     }
 }
