@@ -36,7 +36,8 @@ TEST(KerningTable, ReadsPairsAndSurvivesATruncatedTable) {
     EXPECT_EQ(kerning.Adjustment(5, 8), 0);
     EXPECT_EQ(kerning.Adjustment(7, 5), 0);
     for (size_t size = 0; size < table.size(); ++size) {
-        KerningTable cut(std::vector<uint8_t>(table.begin(), table.begin() + ptrdiff_t(size)));
+        const std::vector<uint8_t> prefix(table.begin(), table.begin() + ptrdiff_t(size));
+        KerningTable cut(prefix);
         const int value = cut.Adjustment(5, 7);
         EXPECT_TRUE(value == 0 || value == -100) << size;
     }

@@ -4,16 +4,19 @@
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 #include FT_ADVANCES_H
-#include FT_TRUETYPE_TABLES_H
-#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
+#include "platform/log/Log.h"
 #include "platform/render/FontFile.h"
+#include "platform/render/GlyphCacheFile.h"
 
 namespace Engine {
 namespace {
+
+constexpr size_t kMaxCachedCoverage = 4u << 20;  // bytes of glyph bitmaps kept on disk
 
 std::string Describe(FT_Error error) {
     const char* text = FT_Error_String(error);
@@ -27,67 +30,119 @@ int Ceil(FT_Pos v) {
     return int(((v + 63) & -64) / 64);
 }
 
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// A table of the first face of a TrueType file or collection, read from its directory.
+std::span<const uint8_t> FindTable(const FontFile& file, uint32_t tag) {
+    const auto* d = static_cast<const uint8_t*>(file.Data());
+    const size_t n = file.Size();
+    size_t sfnt = 0;
+    if (n >= 16 && Be32(d) == 0x74746366) {  // "ttcf"
+        if (Be32(d + 8) == 0)
+            return {};
+        sfnt = Be32(d + 12);
+    }
+    if (sfnt > n || n - sfnt < 12)
+        return {};
+    const uint32_t tables = uint32_t(d[sfnt + 4]) << 8 | d[sfnt + 5];
+    for (uint32_t i = 0; i < tables; ++i) {
+        const size_t record = sfnt + 12 + size_t(i) * 16;
+        if (record + 16 > n)
+            break;
+        if (Be32(d + record) != tag)
+            continue;
+        const size_t offset = Be32(d + record + 8), length = Be32(d + record + 12);
+        if (offset <= n && length <= n - offset)
+            return {d + offset, length};
+        break;
+    }
+    return {};
+}
+
+GlyphCacheFile::Font KeyOf(const std::string& path, const FontFile& file) {
+    return {path, file.Size(), file.ModifiedNs()};
+}
+
 }  // namespace
 
-std::unique_ptr<FontFace> FontFace::Open(std::shared_ptr<const FontFile> file, std::string& error) {
+std::unique_ptr<FontFace> FontFace::Open(std::shared_ptr<const FontFile> file,
+                                         const std::string& path,
+                                         const std::filesystem::path& cacheFile,
+                                         std::string& error) {
     if (!file) {
         error = "the file cannot be read";
         return nullptr;
     }
-    FT_Library library = nullptr;
-    if (FT_Error e = FT_Init_FreeType(&library)) {
-        error = "FreeType cannot start: " + Describe(e);
+    std::unique_ptr<FontFace> made(new FontFace(std::move(file), path, cacheFile));
+    if (made->sizes.empty() && !made->StartFreeType(error))
         return nullptr;
-    }
-    FT_Face face = nullptr;
-    if (FT_Error e = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(file->Data()),
-                                        FT_Long(file->Size()), 0, &face)) {
-        error = Describe(e);
-        FT_Done_FreeType(library);
-        return nullptr;
-    }
-    if (!FT_IS_SCALABLE(face)) {
-        error = "not a scalable font";
-        FT_Done_FreeType(library);
-        return nullptr;
-    }
-    return std::unique_ptr<FontFace>(new FontFace(std::move(file), library, face));
+    return made;
 }
 
-FontFace::FontFace(std::shared_ptr<const FontFile> file, FT_LibraryRec_* library, FT_FaceRec_* face)
-    : file(std::move(file)), library(library), face(face) {
-    FT_ULong length = 0;
-    if (FT_Load_Sfnt_Table(face, TTAG_GPOS, 0, nullptr, &length) == 0 && length > 0) {
-        std::vector<uint8_t> gpos(length);
-        if (FT_Load_Sfnt_Table(face, TTAG_GPOS, 0, gpos.data(), &length) == 0)
-            kerning = KerningTable(std::move(gpos));
+FontFace::FontFace(std::shared_ptr<const FontFile> file, const std::string& path,
+                   std::filesystem::path cacheFile)
+    : file(std::move(file)), path(path), cacheFile(std::move(cacheFile)) {
+    kerning = KerningTable(FindTable(*this->file, 0x47504F53));  // "GPOS"
+    if (!this->cacheFile.empty()) {
+        bool damaged = false;
+        sizes = GlyphCacheFile::Read(this->cacheFile, KeyOf(path, *this->file), damaged);
+        if (damaged) {
+            Log::Info("Glyph cache {0} cannot be read; glyphs are made anew",
+                      this->cacheFile.string());
+            unsaved = true;  // replace it
+        }
     }
-    legacyKerning = kerning.Empty() && FT_HAS_KERNING(face);
 }
 
 FontFace::~FontFace() {
-    FT_Done_FreeType(library);  // with the face and its sizes
+    if (library)
+        FT_Done_FreeType(library);  // with the face and its sizes
 }
 
-FontFace::Size* FontFace::Activate(int pixels) {
-    auto it = sizes.find(pixels);
-    if (it == sizes.end())
-        return nullptr;
-    if (activePixels != pixels) {
-        FT_Activate_Size(it->second.size);
-        activePixels = pixels;
+bool FontFace::StartFreeType(std::string& error) {
+    if (face)
+        return true;
+    if (!freetypeError.empty()) {
+        error = freetypeError;
+        return false;
     }
-    return &it->second;
+    FT_Error e = library ? 0 : FT_Init_FreeType(&library);
+    if (e) {
+        library = nullptr;
+        freetypeError = "FreeType cannot start: " + Describe(e);
+    } else if ((e = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(file->Data()),
+                                       FT_Long(file->Size()), 0, &face))) {
+        face = nullptr;
+        freetypeError = Describe(e);
+    } else if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        face = nullptr;
+        freetypeError = "not a scalable font";
+    }
+    if (!face) {
+        error = freetypeError;
+        return false;
+    }
+    legacyKerning = kerning.Empty() && FT_HAS_KERNING(face);
+    return true;
 }
 
-const FontFace::SizeMetrics* FontFace::Metrics(int pixels, std::string& error) {
-    if (Size* known = Activate(pixels))
-        return &known->metrics;
+bool FontFace::ActivateSize(int pixels, std::string& error) {
+    if (!StartFreeType(error))
+        return false;
+    if (pixels == activePixels)
+        return true;
+    if (auto it = freetypeSizes.find(pixels); it != freetypeSizes.end()) {
+        FT_Activate_Size(it->second);
+        activePixels = pixels;
+        return true;
+    }
     FT_Size size = nullptr;
     FT_Error e = FT_New_Size(face, &size);
     if (!e) {
         FT_Activate_Size(size);
-        activePixels = pixels;
         e = FT_Set_Char_Size(face, 0, FT_F26Dot6(pixels) * 64, 0, 0);
     }
     if (e) {
@@ -95,28 +150,41 @@ const FontFace::SizeMetrics* FontFace::Metrics(int pixels, std::string& error) {
             FT_Done_Size(size);
         activePixels = 0;
         error = Describe(e);
-        return nullptr;
+        return false;
     }
-    Size& entry = sizes[pixels];
-    entry.size = size;
-    const FT_Fixed scale = size->metrics.y_scale;
-    entry.metrics.ascent = Ceil(FT_MulFix(face->ascender, scale));
-    entry.metrics.height = Ceil(FT_MulFix(face->ascender - face->descender, scale));
-    entry.metrics.lineSkip = Ceil(FT_MulFix(face->height, scale));
+    freetypeSizes[pixels] = size;
+    activePixels = pixels;
+    return true;
+}
+
+const FontFace::SizeMetrics* FontFace::Metrics(int pixels, std::string& error) {
+    if (auto it = sizes.find(pixels); it != sizes.end())
+        return &it->second.metrics;
+    if (!ActivateSize(pixels, error))
+        return nullptr;
+    FontGlyphSize& entry = sizes[pixels];
+    const FT_Size_Metrics& m = face->size->metrics;
+    entry.metrics.ascent = Ceil(FT_MulFix(face->ascender, m.y_scale));
+    entry.metrics.height = Ceil(FT_MulFix(face->ascender - face->descender, m.y_scale));
+    entry.metrics.lineSkip = Ceil(FT_MulFix(face->height, m.y_scale));
     // The nominal 26.6 scale rounded from FreeType's, as shapers scale GPOS values.
     const int64_t upem = std::max<int64_t>(face->units_per_EM, 1);
-    const int64_t scale26 = (int64_t(size->metrics.x_scale) * upem + (1 << 15)) >> 16;
+    const int64_t scale26 = (int64_t(m.x_scale) * upem + (1 << 15)) >> 16;
     entry.kerningScale = (scale26 << 16) / upem;
+    unsaved = true;
     return &entry.metrics;
 }
 
 const FontFace::Glyph* FontFace::GlyphOf(int pixels, uint32_t codepoint) {
-    Size* size = Activate(pixels);
-    if (!size)
+    auto sized = sizes.find(pixels);
+    if (sized == sizes.end())
         return nullptr;
-    auto it = size->glyphs.find(codepoint);
-    if (it != size->glyphs.end())
+    auto& glyphs = sized->second.glyphs;
+    if (auto it = glyphs.find(codepoint); it != glyphs.end())
         return &it->second;
+    std::string error;
+    if (!ActivateSize(pixels, error))
+        return nullptr;
 
     const FT_UInt index = FT_Get_Char_Index(face, codepoint);
     const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
@@ -149,22 +217,48 @@ const FontFace::Glyph* FontFace::GlyphOf(int pixels, uint32_t codepoint) {
         }
     }
     ++glyphsLoaded;
-    return &size->glyphs.emplace(codepoint, std::move(glyph)).first->second;
+    unsaved = true;
+    return &glyphs.emplace(codepoint, std::move(glyph)).first->second;
 }
 
 int FontFace::Kerning(int pixels, uint32_t leftIndex, uint32_t rightIndex) {
-    if (!leftIndex || !rightIndex || (kerning.Empty() && !legacyKerning))
+    if (!leftIndex || !rightIndex)
         return 0;
-    Size* size = Activate(pixels);
-    if (!size)
+    auto sized = sizes.find(pixels);
+    if (sized == sizes.end())
         return 0;
-    if (legacyKerning) {
-        FT_Vector delta{0, 0};
-        FT_Get_Kerning(face, leftIndex, rightIndex, FT_KERNING_UNFITTED, &delta);
-        return int(delta.x);
+    if (!kerning.Empty()) {
+        const int64_t units = kerning.Adjustment(leftIndex, rightIndex);
+        return units ? int((units * sized->second.kerningScale + 32768) >> 16) : 0;
     }
-    const int64_t units = kerning.Adjustment(leftIndex, rightIndex);
-    return units ? int((units * size->kerningScale + 32768) >> 16) : 0;
+    std::string error;
+    if (!ActivateSize(pixels, error) || !legacyKerning)
+        return 0;
+    FT_Vector delta{0, 0};
+    FT_Get_Kerning(face, leftIndex, rightIndex, FT_KERNING_UNFITTED, &delta);
+    return int(delta.x);
+}
+
+void FontFace::SaveCache() {
+    if (cacheFile.empty() || !unsaved)
+        return;
+    unsaved = false;
+    // Bounded: a run that met thousands of glyphs keeps the first ones drawn at each size.
+    FontGlyphSizes kept;
+    size_t bytes = 0;
+    for (const auto& [pixels, size] : sizes) {
+        FontGlyphSize& out = kept[pixels];
+        out.metrics = size.metrics;
+        out.kerningScale = size.kerningScale;
+        for (const auto& [codepoint, glyph] : size.glyphs) {
+            if (bytes + glyph.coverage.size() > kMaxCachedCoverage)
+                break;
+            bytes += glyph.coverage.size();
+            out.glyphs.emplace(codepoint, glyph);
+        }
+    }
+    if (!GlyphCacheFile::Write(cacheFile, KeyOf(path, *file), kept))
+        Log::Info("Glyph cache {0} cannot be written", cacheFile.string());
 }
 
 }  // namespace Engine

@@ -2,13 +2,16 @@
 // One FreeType face over a mapped font file, with one FreeType size per pixel size and a cache
 // of every glyph's metrics and coverage per (pixel size, glyph). Each glyph is loaded, hinted
 // and rasterised once for a size; the auto-hinter's analysis of the face (for a CJK font a scan
-// of tens of thousands of characters) is made once and shared by every size.
+// of tens of thousands of characters) is made once and shared by every size. With a glyph
+// cache file the glyphs of earlier runs come from it, and FreeType starts only for one that
+// is not there.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
+#include "platform/render/FontGlyphs.h"
 #include "platform/render/KerningTable.h"
 
 struct FT_LibraryRec_;
@@ -21,25 +24,15 @@ class FontFile;
 
 class FontFace {
 public:
-    // Whole pixels, from the face's scaled global metrics.
-    struct SizeMetrics {
-        int ascent = 0;
-        int height = 0;    // ascender to descender
-        int lineSkip = 0;  // baseline to baseline
-    };
-    struct Glyph {
-        uint32_t index = 0;
-        int advance = 0;  // 26.6
-        // The outline's box in whole pixels (left and top from the origin, y up): what layout
-        // measures.
-        int boxLeft = 0, boxTop = 0, boxWidth = 0, boxRows = 0;
-        // The coverage bitmap, one byte a pixel, rows top to bottom.
-        int left = 0, top = 0, width = 0, rows = 0;
-        std::vector<uint8_t> coverage;
-    };
+    using SizeMetrics = FontSizeMetrics;
+    using Glyph = FontGlyph;
 
-    // Null with `error` set when FreeType cannot start or the bytes are not a font.
-    static std::unique_ptr<FontFace> Open(std::shared_ptr<const FontFile> file, std::string& error);
+    // Null with `error` set when the file is missing or, with no usable glyph cache, FreeType
+    // cannot read it. `cacheFile` may be empty (no cache).
+    static std::unique_ptr<FontFace> Open(std::shared_ptr<const FontFile> file,
+                                          const std::string& path,
+                                          const std::filesystem::path& cacheFile,
+                                          std::string& error);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -51,27 +44,31 @@ public:
     const Glyph* GlyphOf(int pixels, uint32_t codepoint);
     // Pair kerning in 26.6 (from GPOS, else the legacy kern table); 0 when the face has none.
     int Kerning(int pixels, uint32_t leftIndex, uint32_t rightIndex);
+    // Glyphs FreeType loaded and rasterised (not those read from the cache file).
     int GlyphsLoaded() const { return glyphsLoaded; }
+    // Writes the cache file when glyphs were made since it was read or written.
+    void SaveCache();
 
 private:
-    struct Size {
-        FT_SizeRec_* size = nullptr;
-        SizeMetrics metrics;
-        int64_t kerningScale = 0;                    // font units to 26.6, in 16.16
-        std::unordered_map<uint32_t, Glyph> glyphs;  // by code point
-    };
+    FontFace(std::shared_ptr<const FontFile> file, const std::string& path,
+             std::filesystem::path cacheFile);
+    bool StartFreeType(std::string& error);
+    // Activates the FreeType size for `pixels`, making it when needed.
+    bool ActivateSize(int pixels, std::string& error);
 
-    FontFace(std::shared_ptr<const FontFile> file, FT_LibraryRec_* library, FT_FaceRec_* face);
-    Size* Activate(int pixels);
-
-    std::shared_ptr<const FontFile> file;  // the face reads its bytes
-    FT_LibraryRec_* library;
-    FT_FaceRec_* face;
+    std::shared_ptr<const FontFile> file;  // FreeType and the kerning table read its bytes
+    std::string path;
+    std::filesystem::path cacheFile;
+    FT_LibraryRec_* library = nullptr;
+    FT_FaceRec_* face = nullptr;
+    std::string freetypeError;  // set once FreeType failed to open the face
     KerningTable kerning;
     bool legacyKerning = false;
-    std::unordered_map<int, Size> sizes;
+    FontGlyphSizes sizes;
+    std::unordered_map<int, FT_SizeRec_*> freetypeSizes;
     int activePixels = 0;
     int glyphsLoaded = 0;
+    bool unsaved = false;
 };
 
 }  // namespace Engine

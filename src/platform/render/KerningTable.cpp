@@ -23,7 +23,7 @@ uint32_t KerningTable::U32(uint32_t at) const {
     return U16(at) << 16 | U16(at + 2);
 }
 
-KerningTable::KerningTable(std::vector<uint8_t> gpos) : bytes(std::move(gpos)) {
+KerningTable::KerningTable(std::span<const uint8_t> gpos) : bytes(gpos) {
     if (bytes.size() < 10 || U16(0) != 1)
         return;
     const uint32_t features = U16(6), lookupList = U16(8);

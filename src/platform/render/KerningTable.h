@@ -4,6 +4,7 @@
 // first glyph's advance change. Every read is bounds-checked, so a damaged table yields no
 // kerning rather than a crash.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace Engine {
@@ -11,8 +12,8 @@ namespace Engine {
 class KerningTable {
 public:
     KerningTable() = default;
-    // `gpos` is the table's bytes; kept by the table.
-    explicit KerningTable(std::vector<uint8_t> gpos);
+    // `gpos` is the table's bytes, which must outlive the table.
+    explicit KerningTable(std::span<const uint8_t> gpos);
 
     bool Empty() const { return subtables.empty(); }
     // The advance change after `left` when `right` follows, in font units.
@@ -30,7 +31,7 @@ private:
     uint32_t U16(uint32_t at) const;
     uint32_t U32(uint32_t at) const;
 
-    std::vector<uint8_t> bytes;
+    std::span<const uint8_t> bytes;
     std::vector<Subtable> subtables;
 };
 

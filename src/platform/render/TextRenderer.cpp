@@ -90,6 +90,8 @@ TextRenderer::~TextRenderer() {
 }
 
 void TextRenderer::CloseAll() {
+    if (face)
+        face->SaveCache();
     face.reset();
     placed.clear();
     for (auto& [key, line] : lines)
@@ -121,6 +123,14 @@ bool TextRenderer::Available() {
     return MetricsFor(PixelSize(40)) != nullptr;
 }
 
+void TextRenderer::BeginFrame() {
+    // About a second in, the first screens' glyphs are made: keep them for the next start even
+    // if this run never closes cleanly.
+    constexpr uint64_t kSaveFrame = 60;
+    if (++frame == kSaveFrame && face)
+        face->SaveCache();
+}
+
 int TextRenderer::GlyphsLoaded() const {
     return face ? face->GlyphsLoaded() : 0;
 }
@@ -137,7 +147,7 @@ const FontFace::SizeMetrics* TextRenderer::MetricsFor(int pixels) {
         return nullptr;
     std::string error;
     if (!face) {
-        face = FontFace::Open(FontFile::Open(fontPath), error);
+        face = FontFace::Open(FontFile::Open(fontPath), fontPath, glyphCacheFile, error);
         if (!face) {
             Log::Error("Cannot open font {0}: {1}; text is not drawn", fontPath, error);
             fontMissing = true;

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,8 +85,12 @@ public:
     void Draw(Renderer2D& renderer, std::string_view text, const TextStyle& style, RectF box,
               Color color);
 
+    // Glyphs made in one run are kept in `file` for the next (written a second into the run and
+    // when the font closes). Set before the first text.
+    void SetGlyphCacheFile(const std::filesystem::path& file) { glyphCacheFile = file; }
+
     // Marks a new frame: lines drawn this frame are never evicted before it ends.
-    void BeginFrame() { ++frame; }
+    void BeginFrame();
     void SetCacheCapacity(size_t lines, size_t bytes);
     size_t CachedLines() const { return lines.size(); }
     int LinesRenderedTotal() const { return linesRendered; }
@@ -130,6 +135,7 @@ private:
 
     RenderDevice& device;
     std::string fontPath;
+    std::filesystem::path glyphCacheFile;
     bool fontMissing = false;
     float rasterScale = 1;
     std::unique_ptr<FontFace> face;
