@@ -1,6 +1,6 @@
 // Which shared libraries an offline start maps, as the dynamic loader reports them: those
-// opened on first use (HTTP, the mixer) and those the game never needs (PostgreSQL, SDL2_image's
-// codecs) stay out of the way of the first frame.
+// opened on first use (HTTP, the mixer, FreeType with a glyph cache) and those the game never needs
+// (PostgreSQL, SDL2_image's codecs) stay out of the way of the first frame.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -57,6 +57,7 @@ std::string LoaderLog(const TestSupport::TempDir& dir) {
     for (const auto& entry : fs::directory_iterator(dir.path)) {
         if (entry.path().filename().string().starts_with("ld.")) {
             log += TestSupport::ReadFile(entry.path().string());
+            fs::remove(entry.path());  // the next run's trace stands alone
         }
     }
     return log;
@@ -66,12 +67,18 @@ std::string LoaderLog(const TestSupport::TempDir& dir) {
 
 TEST(StartupLibraries, AnOfflineStartMapsNoneOfTheLibrariesLoadedOnFirstUseOrNeverUsed) {
     TestSupport::TempDir dir;
-    const std::string log = LoaderLog(dir);
+    const std::string first = LoaderLog(dir);
     // The trace is real: the libraries the first frame needs are in it.
-    ASSERT_NE(log.find("file=libSDL2-2.0.so.0"), std::string::npos) << log.substr(0, 2000);
-    EXPECT_NE(log.find("file=libfreetype.so.6"), std::string::npos);
-    for (const char* absent : {"libcurl", "libpq", "libSDL2_mixer", "libSDL2_image", "libSDL2_ttf",
-                               "libharfbuzz", "libglib"}) {
-        EXPECT_EQ(log.find(std::string("file=") + absent), std::string::npos) << absent;
+    ASSERT_NE(first.find("file=libSDL2-2.0.so.0"), std::string::npos) << first.substr(0, 2000);
+    // The first start makes its glyphs with FreeType; the next finds them in the glyph cache.
+    EXPECT_NE(first.find("file=libfreetype.so.6"), std::string::npos);
+    const std::string next = LoaderLog(dir);
+    ASSERT_NE(next.find("file=libSDL2-2.0.so.0"), std::string::npos);
+    EXPECT_EQ(next.find("file=libfreetype"), std::string::npos);
+    for (const std::string& log : {first, next}) {
+        for (const char* absent : {"libcurl", "libpq", "libSDL2_mixer", "libSDL2_image",
+                                   "libSDL2_ttf", "libharfbuzz", "libglib"}) {
+            EXPECT_EQ(log.find(std::string("file=") + absent), std::string::npos) << absent;
+        }
     }
 }

@@ -1,16 +1,12 @@
 #include "platform/render/FontFace.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SIZES_H
-#include FT_ADVANCES_H
-
 #include <algorithm>
 #include <cstring>
 #include <span>
 
 #include "platform/log/Log.h"
 #include "platform/render/FontFile.h"
+#include "platform/render/FreeTypeApi.h"
 #include "platform/render/GlyphCacheFile.h"
 
 namespace Engine {
@@ -18,8 +14,13 @@ namespace {
 
 constexpr size_t kMaxCachedCoverage = 4u << 20;  // bytes of glyph bitmaps kept on disk
 
+// Only once FreeType is loaded.
+const FreeTypeApi& Ft() {
+    return *FreeTypeApi::Load().value;
+}
+
 std::string Describe(FT_Error error) {
-    const char* text = FT_Error_String(error);
+    const char* text = Ft().Error_String(error);
     return text ? std::string(text) : "FreeType error " + std::to_string(error);
 }
 
@@ -98,7 +99,7 @@ FontFace::FontFace(std::shared_ptr<const FontFile> file, const std::string& path
 
 FontFace::~FontFace() {
     if (library)
-        FT_Done_FreeType(library);  // with the face and its sizes
+        Ft().Done_FreeType(library);  // with the face and its sizes
 }
 
 bool FontFace::StartFreeType(std::string& error) {
@@ -108,16 +109,21 @@ bool FontFace::StartFreeType(std::string& error) {
         error = freetypeError;
         return false;
     }
-    FT_Error e = library ? 0 : FT_Init_FreeType(&library);
+    if (const Result<FreeTypeApi>& api = FreeTypeApi::Load(); !api) {
+        freetypeError = api.error;
+        error = freetypeError;
+        return false;
+    }
+    FT_Error e = library ? 0 : Ft().Init_FreeType(&library);
     if (e) {
         library = nullptr;
         freetypeError = "FreeType cannot start: " + Describe(e);
-    } else if ((e = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(file->Data()),
-                                       FT_Long(file->Size()), 0, &face))) {
+    } else if ((e = Ft().New_Memory_Face(library, static_cast<const FT_Byte*>(file->Data()),
+                                         FT_Long(file->Size()), 0, &face))) {
         face = nullptr;
         freetypeError = Describe(e);
     } else if (!FT_IS_SCALABLE(face)) {
-        FT_Done_Face(face);
+        Ft().Done_Face(face);
         face = nullptr;
         freetypeError = "not a scalable font";
     }
@@ -135,19 +141,19 @@ bool FontFace::ActivateSize(int pixels, std::string& error) {
     if (pixels == activePixels)
         return true;
     if (auto it = freetypeSizes.find(pixels); it != freetypeSizes.end()) {
-        FT_Activate_Size(it->second);
+        Ft().Activate_Size(it->second);
         activePixels = pixels;
         return true;
     }
     FT_Size size = nullptr;
-    FT_Error e = FT_New_Size(face, &size);
+    FT_Error e = Ft().New_Size(face, &size);
     if (!e) {
-        FT_Activate_Size(size);
-        e = FT_Set_Char_Size(face, 0, FT_F26Dot6(pixels) * 64, 0, 0);
+        Ft().Activate_Size(size);
+        e = Ft().Set_Char_Size(face, 0, FT_F26Dot6(pixels) * 64, 0, 0);
     }
     if (e) {
         if (size)
-            FT_Done_Size(size);
+            Ft().Done_Size(size);
         activePixels = 0;
         error = Describe(e);
         return false;
@@ -164,9 +170,9 @@ const FontFace::SizeMetrics* FontFace::Metrics(int pixels, std::string& error) {
         return nullptr;
     FontGlyphSize& entry = sizes[pixels];
     const FT_Size_Metrics& m = face->size->metrics;
-    entry.metrics.ascent = Ceil(FT_MulFix(face->ascender, m.y_scale));
-    entry.metrics.height = Ceil(FT_MulFix(face->ascender - face->descender, m.y_scale));
-    entry.metrics.lineSkip = Ceil(FT_MulFix(face->height, m.y_scale));
+    entry.metrics.ascent = Ceil(Ft().MulFix(face->ascender, m.y_scale));
+    entry.metrics.height = Ceil(Ft().MulFix(face->ascender - face->descender, m.y_scale));
+    entry.metrics.lineSkip = Ceil(Ft().MulFix(face->height, m.y_scale));
     // The nominal 26.6 scale rounded from FreeType's, as shapers scale GPOS values.
     const int64_t upem = std::max<int64_t>(face->units_per_EM, 1);
     const int64_t scale26 = (int64_t(m.x_scale) * upem + (1 << 15)) >> 16;
@@ -186,12 +192,13 @@ const FontFace::Glyph* FontFace::GlyphOf(int pixels, uint32_t codepoint) {
     if (!ActivateSize(pixels, error))
         return nullptr;
 
-    const FT_UInt index = FT_Get_Char_Index(face, codepoint);
+    const FT_UInt index = Ft().Get_Char_Index(face, codepoint);
     const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
     // Light hinting moves no outline sideways, so pens advance by the font's own advances
     // (scaled, unrounded) and keep its spacing; the outline itself is hinted.
     FT_Fixed advance = 0;
-    if (FT_Get_Advance(face, index, flags, &advance) != 0 || FT_Load_Glyph(face, index, flags) != 0)
+    if (Ft().Get_Advance(face, index, flags, &advance) != 0 ||
+        Ft().Load_Glyph(face, index, flags) != 0)
         return nullptr;
     FT_GlyphSlot slot = face->glyph;
     Glyph glyph;
@@ -202,7 +209,8 @@ const FontFace::Glyph* FontFace::GlyphOf(int pixels, uint32_t codepoint) {
     glyph.boxTop = Floor(m.horiBearingY);
     glyph.boxWidth = Ceil(m.horiBearingX + m.width) - glyph.boxLeft;
     glyph.boxRows = Ceil(m.height);
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+        Ft().Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return nullptr;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
@@ -211,7 +219,7 @@ const FontFace::Glyph* FontFace::GlyphOf(int pixels, uint32_t codepoint) {
         glyph.width = int(bitmap.width);
         glyph.rows = int(bitmap.rows);
         glyph.coverage.resize(size_t(glyph.width) * glyph.rows);
-        for (int y = 0; y < glyph.rows; ++y) {
+        for (int y = 0; glyph.width > 0 && y < glyph.rows; ++y) {
             std::memcpy(&glyph.coverage[size_t(y) * glyph.width],
                         bitmap.buffer + ptrdiff_t(y) * bitmap.pitch, size_t(glyph.width));
         }
@@ -235,7 +243,7 @@ int FontFace::Kerning(int pixels, uint32_t leftIndex, uint32_t rightIndex) {
     if (!ActivateSize(pixels, error) || !legacyKerning)
         return 0;
     FT_Vector delta{0, 0};
-    FT_Get_Kerning(face, leftIndex, rightIndex, FT_KERNING_UNFITTED, &delta);
+    Ft().Get_Kerning(face, leftIndex, rightIndex, FT_KERNING_UNFITTED, &delta);
     return int(delta.x);
 }
 

@@ -47,7 +47,8 @@ public:
     bool Get(void* out, size_t size) {
         if (size_t(end - at) < size)
             return false;
-        std::memcpy(out, at, size);
+        if (size > 0)
+            std::memcpy(out, at, size);
         at += size;
         return true;
     }

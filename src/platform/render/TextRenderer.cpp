@@ -349,6 +349,8 @@ const TextRenderer::CachedLine* TextRenderer::LineTexture(int pixels, std::strin
             const int gx = box.xStart + FloorPixels(p.x) + g.left;
             const int gy = box.yStart + metrics->ascent - g.top;
             const int x0 = std::max(0, -gx), x1 = std::min(g.width, box.width - gx);
+            if (x0 >= x1)
+                continue;  // a space, or wholly outside
             for (int y = std::max(0, -gy); y < g.rows && gy + y < box.height; ++y) {
                 const uint8_t* src = &g.coverage[size_t(y) * g.width];
                 uint8_t* dst = &alpha[size_t(gy + y) * box.width + gx];
