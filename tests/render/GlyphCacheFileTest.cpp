@@ -51,8 +51,33 @@ TEST_F(GlyphCacheTest, ARunDrawsTheGlyphsOfTheLastOneWithoutTheFontEngine) {
     EXPECT_TRUE(fresh.rgba == again.rgba);
 }
 
+// The file stays small however much text a run meets, and what it drops are the glyphs made
+// last: the start's glyphs always come back.
+TEST_F(GlyphCacheTest, ALongRunKeepsTheStartsGlyphsWithinTheBound) {
+    auto [fresh, made] = DrawWith(cache);
+    {
+        TextRenderer text(*device);
+        text.SetGlyphCacheFile(cache);
+        TextStyle style;
+        style.size = 120;
+        renderer->BeginFrame(kBackground);
+        for (char32_t c = U'\u4E00'; c < U'\u4E00' + 80; ++c) {
+            char utf8[4] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                            char(0x80 | (c & 0x3F)), 0};
+            text.Draw(*renderer, utf8, style, {0, 0, 200, 200}, Color::White());
+        }
+        renderer->EndFrame();
+        EXPECT_EQ(text.GlyphsLoaded(), 80);  // the earlier run's glyphs came from the cache
+    }
+    EXPECT_LT(std::filesystem::file_size(cache), 300u << 10);
+    auto [again, remade] = DrawWith(cache);
+    EXPECT_EQ(remade, 0);
+    EXPECT_TRUE(again.rgba == fresh.rgba);
+}
+
 // A cache that cannot be trusted is set aside: the glyphs are made anew, drawn the same, and
-// written again for the next run. Only a damaged one is worth a log line; one for another font is simply old.
+// written again for the next run. Only a damaged one is worth a log line; one for another font is
+// simply old.
 TEST_F(GlyphCacheTest, ADamagedOrForeignCacheIsRemadeAndReplaced) {
     auto [fresh, made] = DrawWith(cache);
     const std::string good = Bytes(cache);

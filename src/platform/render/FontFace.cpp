@@ -12,7 +12,8 @@
 namespace Engine {
 namespace {
 
-constexpr size_t kMaxCachedCoverage = 4u << 20;  // bytes of glyph bitmaps kept on disk
+// Bytes of glyph bitmaps kept on disk: the start's glyphs and more, yet read in microseconds.
+constexpr size_t kMaxCachedCoverage = 256u << 10;
 
 // Only once FreeType is loaded.
 const FreeTypeApi& Ft() {
@@ -89,6 +90,10 @@ FontFace::FontFace(std::shared_ptr<const FontFile> file, const std::string& path
     if (!this->cacheFile.empty()) {
         bool damaged = false;
         sizes = GlyphCacheFile::Read(this->cacheFile, KeyOf(path, *this->file), damaged);
+        for (const auto& [pixels, size] : sizes) {
+            for (const auto& [codepoint, glyph] : size.glyphs)
+                nextOrder = std::max(nextOrder, glyph.order + 1);
+        }
         if (damaged) {
             Log::Info("Glyph cache {0} cannot be read; glyphs are made anew",
                       this->cacheFile.string());
@@ -224,6 +229,7 @@ const FontFace::Glyph* FontFace::GlyphOf(int pixels, uint32_t codepoint) {
                         bitmap.buffer + ptrdiff_t(y) * bitmap.pitch, size_t(glyph.width));
         }
     }
+    glyph.order = nextOrder++;
     ++glyphsLoaded;
     unsaved = true;
     return &glyphs.emplace(codepoint, std::move(glyph)).first->second;
@@ -251,19 +257,28 @@ void FontFace::SaveCache() {
     if (cacheFile.empty() || !unsaved)
         return;
     unsaved = false;
-    // Bounded: a run that met thousands of glyphs keeps the first ones drawn at each size.
+    // Bounded: a run that met thousands of glyphs keeps those made first, the start's.
+    struct Made {
+        int pixels;
+        uint32_t codepoint;
+        const Glyph* glyph;
+    };
+    std::vector<Made> byAge;
     FontGlyphSizes kept;
-    size_t bytes = 0;
     for (const auto& [pixels, size] : sizes) {
-        FontGlyphSize& out = kept[pixels];
-        out.metrics = size.metrics;
-        out.kerningScale = size.kerningScale;
-        for (const auto& [codepoint, glyph] : size.glyphs) {
-            if (bytes + glyph.coverage.size() > kMaxCachedCoverage)
-                break;
-            bytes += glyph.coverage.size();
-            out.glyphs.emplace(codepoint, glyph);
-        }
+        kept[pixels].metrics = size.metrics;
+        kept[pixels].kerningScale = size.kerningScale;
+        for (const auto& [codepoint, glyph] : size.glyphs)
+            byAge.push_back({pixels, codepoint, &glyph});
+    }
+    std::sort(byAge.begin(), byAge.end(),
+              [](const Made& a, const Made& b) { return a.glyph->order < b.glyph->order; });
+    size_t bytes = 0;
+    for (const Made& m : byAge) {
+        bytes += m.glyph->coverage.size();
+        if (bytes > kMaxCachedCoverage)
+            break;
+        kept[m.pixels].glyphs.emplace(m.codepoint, *m.glyph);
     }
     if (!GlyphCacheFile::Write(cacheFile, KeyOf(path, *file), kept))
         Log::Info("Glyph cache {0} cannot be written", cacheFile.string());

@@ -68,6 +68,7 @@ private:
     std::unordered_map<int, FT_SizeRec_*> freetypeSizes;
     int activePixels = 0;
     int glyphsLoaded = 0;
+    uint32_t nextOrder = 0;
     bool unsaved = false;
 };
 

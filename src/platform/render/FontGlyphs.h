@@ -24,6 +24,7 @@ struct FontGlyph {
     // The coverage bitmap, one byte a pixel, rows top to bottom.
     int left = 0, top = 0, width = 0, rows = 0;
     std::vector<uint8_t> coverage;
+    uint32_t order = 0;  // when it was first made, across runs: the start's glyphs come first
 };
 
 struct FontGlyphSize {

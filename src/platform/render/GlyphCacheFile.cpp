@@ -1,8 +1,8 @@
 #include "platform/render/GlyphCacheFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace Engine {
@@ -12,9 +12,17 @@ constexpr uint32_t kMagic = 0x47564B54;  // "TKVG"
 constexpr uint32_t kVersion = 1;
 constexpr int kMaxBitmapSide = 2048;
 
+// FNV-1a over 64-bit words: catches a damaged file, at a start's cost of a few microseconds.
 uint64_t Checksum(const uint8_t* data, size_t size) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (size_t i = 0; i < size; ++i)
+    uint64_t h = 1469598103934665603ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < size; ++i)
         h = (h ^ data[i]) * 1099511628211ull;
     return h;
 }
@@ -70,7 +78,7 @@ void PutHeader(Writer& w, const GlyphCacheFile::Font& font) {
 
 bool ReadGlyph(Reader& r, FontGlyph& g) {
     int32_t v[10];
-    if (!r.Get(g.index) || !r.Get(v, sizeof v))
+    if (!r.Get(g.index) || !r.Get(g.order) || !r.Get(v, sizeof v))
         return false;
     g.advance = v[0], g.boxLeft = v[1], g.boxTop = v[2], g.boxWidth = v[3], g.boxRows = v[4];
     g.left = v[5], g.top = v[6], g.width = v[7], g.rows = v[8];
@@ -87,11 +95,15 @@ bool ReadGlyph(Reader& r, FontGlyph& g) {
 FontGlyphSizes GlyphCacheFile::Read(const std::filesystem::path& file, const Font& font,
                                     bool& damaged) {
     damaged = false;
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         return {};
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        damaged = true;
+        return {};
+    }
     Writer expected;
     PutHeader(expected, font);
     if (bytes.size() < expected.bytes.size() + sizeof(uint64_t) ||
@@ -154,6 +166,7 @@ bool GlyphCacheFile::Write(const std::filesystem::path& file, const Font& font,
         for (const auto& [codepoint, g] : size.glyphs) {
             w.Put(codepoint);
             w.Put(g.index);
+            w.Put(g.order);
             const int32_t v[10] = {g.advance, g.boxLeft, g.boxTop, g.boxWidth, g.boxRows,
                                    g.left,    g.top,     g.width,  g.rows,     0};
             w.Put(v, sizeof v);
