@@ -358,22 +358,9 @@ const TextRenderer::CachedLine* TextRenderer::LineTexture(int pixels, std::strin
                     dst[x] |= src[x];
             }
         }
-        // White with the coverage as alpha, for SDL's renderer and for the engine's rasteriser.
-        SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!surface)
-            return nullptr;
-        for (int y = 0; y < box.height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                    size_t(y) * surface->pitch);
-            for (int x = 0; x < box.width; ++x)
-                row[x] = uint32_t(alpha[size_t(y) * box.width + x]) << 24 | 0xFFFFFFu;
-        }
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(device.Renderer(), surface);
-        SDL_FreeSurface(surface);
-        if (!texture)
-            return nullptr;
-        CachedLine line{texture, nullptr, box.width, box.height};
+        // White with the coverage as alpha. The engine's rasteriser reads the line's own pixels,
+        // so its SDL texture is only a handle; SDL's renderer gets them uploaded.
+        CachedLine line{nullptr, nullptr, box.width, box.height};
         if (device.Rasterizer()) {
             line.pixels = std::make_unique<PixelImage>(box.width, box.height);
             uint8_t* out = line.pixels->rgba.data();
@@ -382,8 +369,24 @@ const TextRenderer::CachedLine* TextRenderer::LineTexture(int pixels, std::strin
                 out[3] = a;
                 out += 4;
             }
-            SDL_SetTextureUserData(texture, line.pixels.get());
+            line.texture = SDL_CreateTexture(device.Renderer(), SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, box.width, box.height);
+            if (line.texture)
+                SDL_SetTextureUserData(line.texture, line.pixels.get());
+        } else if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+                       0, box.width, box.height, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            for (int y = 0; y < box.height; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                        size_t(y) * surface->pitch);
+                for (int x = 0; x < box.width; ++x)
+                    row[x] = uint32_t(alpha[size_t(y) * box.width + x]) << 24 | 0xFFFFFFu;
+            }
+            line.texture = SDL_CreateTextureFromSurface(device.Renderer(), surface);
+            SDL_FreeSurface(surface);
         }
+        if (!line.texture)
+            return nullptr;
+        SDL_Texture* texture = line.texture;
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
         cacheBytes += size_t(line.width) * line.height * 4;
