@@ -94,7 +94,8 @@ public:
     void SetCacheCapacity(size_t lines, size_t bytes);
     size_t CachedLines() const { return lines.size(); }
     int LinesRenderedTotal() const { return linesRendered; }
-    // Glyphs loaded and rasterised since the font was opened (each once per pixel size).
+    // Glyphs FreeType loaded and rasterised since the font was opened (each once per pixel size;
+    // those read from the glyph cache are not counted).
     int GlyphsLoaded() const;
 
 private:
