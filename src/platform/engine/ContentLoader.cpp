@@ -1,6 +1,7 @@
 #include "platform/engine/ContentLoader.h"
 
 #include "platform/json/Json.h"
+#include "platform/json/JsonReader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -260,9 +261,10 @@ Result<nlohmann::json> ContentLoader::ParseContent(std::string_view text,
     if (!Json::WithinShape(text, Json::MaxDepth, Json::MaxMembers)) {
         return Result<json>::Fail(label + ": nested too deep or an object too large");
     }
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) {
-        return Result<json>::Fail(label + ": not valid JSON");
+    json parsed;
+    std::string error;
+    if (!JsonReader::Read(text, parsed, error, Json::MaxDepth)) {
+        return Result<json>::Fail(label + ": not valid JSON (" + error + ")");
     }
     return Result<json>::Ok(std::move(parsed));
 }
