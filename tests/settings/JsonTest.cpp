@@ -216,8 +216,8 @@ TEST(JsonShape, EveryAlignmentOfALongTextCountsAlike) {
     for (size_t pad = 0; pad < 40; ++pad) {
         const std::string spaces(pad, ' ');
         const std::string text = spaces + R"({"a": ")" + std::string(pad, 'x') +
-                                 R"(\\\"{{{{[::::\\", "b": {"c": [1, {"d": 2}]}, "e": ":)" + spaces +
-                                 R"("})";
+                                 R"(\\\"{{{{[::::\\", "b": {"c": [1, {"d": 2}]}, "e": ":)" +
+                                 spaces + R"("})";
         EXPECT_TRUE(Engine::Json::WithinShape(text, 4, 3)) << text;
         EXPECT_FALSE(Engine::Json::WithinShape(text, 3, 3)) << text;
         EXPECT_FALSE(Engine::Json::WithinShape(text, 4, 2)) << text;
