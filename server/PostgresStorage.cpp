@@ -103,6 +103,20 @@ constexpr const char* kMigrations[] = {
     );
     CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
     )sql",
+    // 5: fewer pages that every new guest writes to. Nodes logging guests in at once queued on
+    // the last page of each index whose keys only grow, and on the few pages of the address
+    // counts. Uninvited accounts (parent 0, nearly all) leave the invitations' index; the lapsed
+    // sessions' index is split by the token hash's first digit, sixteen places to insert at;
+    // each connection takes account ids a thousand at a time (unique, no longer dense); the
+    // address counts are spread over more pages, each with room for its rows' new versions.
+    R"sql(
+    DROP INDEX accounts_parent;
+    CREATE INDEX accounts_parent ON accounts(parent_id) WHERE parent_id > 0;
+    DROP INDEX sessions_last_used;
+    CREATE INDEX sessions_lapse ON sessions(left(token_hash, 1), last_used_at);
+    ALTER SEQUENCE accounts_id_seq CACHE 1000;
+    ALTER TABLE address_limits SET (fillfactor = 10);
+    )sql",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 
@@ -196,7 +210,8 @@ constexpr const char* kStartSession =
 // node is sweeping at the same moment are left to it.
 constexpr const char* kSweepSessions =
     "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
-    "WHERE last_used_at < $1 ORDER BY last_used_at LIMIT $2 FOR UPDATE SKIP LOCKED)";
+    "WHERE left(token_hash, 1) = ANY('{0,1,2,3,4,5,6,7,8,9,a,b,c,d,e,f}'::text[]) "
+    "AND last_used_at < $1 LIMIT $2 FOR UPDATE SKIP LOCKED)";
 // Four times the starts between two sweeps: a backlog of lapsed sessions shrinks.
 constexpr uint64_t kSweepEvery = 256;
 constexpr int64_t kSweepBatch = 1024;
