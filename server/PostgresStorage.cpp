@@ -207,14 +207,16 @@ constexpr const char* kStartSession =
 // Lapsed sessions are swept in bounded batches every so many session starts, not by each login:
 // a cut-off in the login's statement would make its plan depend on the cut-off, and the
 // statement be planned afresh on every call, at more cost than running it. Rows another
-// node is sweeping at the same moment are left to it.
+// node is sweeping at the same moment are left to it. Each of the sixteen parts of the index is
+// read in order of lapse, so the plan stops at its bound however many sessions there are.
 constexpr const char* kSweepSessions =
-    "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
-    "WHERE left(token_hash, 1) = ANY('{0,1,2,3,4,5,6,7,8,9,a,b,c,d,e,f}'::text[]) "
-    "AND last_used_at < $1 LIMIT $2 FOR UPDATE SKIP LOCKED)";
+    "DELETE FROM sessions WHERE token_hash IN (SELECT lapsed.token_hash "
+    "FROM unnest('{0,1,2,3,4,5,6,7,8,9,a,b,c,d,e,f}'::text[]) AS part(digit), "
+    "LATERAL (SELECT token_hash FROM sessions WHERE left(token_hash, 1) = part.digit "
+    "AND last_used_at < $1 ORDER BY last_used_at LIMIT $2 FOR UPDATE SKIP LOCKED) AS lapsed)";
 // Four times the starts between two sweeps: a backlog of lapsed sessions shrinks.
 constexpr uint64_t kSweepEvery = 256;
-constexpr int64_t kSweepBatch = 1024;
+constexpr int64_t kSweepBatch = 1024;  // sixteen parts of 64
 constexpr const char* kResumeSession =
     "UPDATE sessions SET last_used_at = $1 WHERE token_hash = $2 AND last_used_at >= $3 "
     "RETURNING account_id";
@@ -997,7 +999,8 @@ std::string PostgresStorage::CreateSession(int64_t accountId, int64_t maxIdleSec
 
 void PostgresStorage::SessionStarted(Lease& db, int64_t lapsedBefore) {
     if (sessionsStarted.fetch_add(1, std::memory_order_relaxed) % kSweepEvery == kSweepEvery - 1) {
-        db.Run(kSweepSessions, {Int(lapsedBefore), Int(kSweepBatch)}, "sweeping lapsed sessions");
+        db.Run(kSweepSessions, {Int(lapsedBefore), Int(kSweepBatch / 16)},
+               "sweeping lapsed sessions");
     }
 }
 
