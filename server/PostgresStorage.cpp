@@ -109,6 +109,8 @@ constexpr const char* kMigrations[] = {
     // sessions' index is split by the token hash's first digit, sixteen places to insert at;
     // each connection takes account ids a thousand at a time (unique, no longer dense); the
     // address counts are spread over more pages, each with room for its rows' new versions.
+    // Accounts are never removed, so a session's account is checked when it starts (kStartSession)
+    // rather than by a foreign key, whose check locked the new account's row on every login.
     R"sql(
     DROP INDEX accounts_parent;
     CREATE INDEX accounts_parent ON accounts(parent_id) WHERE parent_id > 0;
@@ -116,6 +118,7 @@ constexpr const char* kMigrations[] = {
     CREATE INDEX sessions_lapse ON sessions(left(token_hash, 1), last_used_at);
     ALTER SEQUENCE accounts_id_seq CACHE 1000;
     ALTER TABLE address_limits SET (fillfactor = 10);
+    ALTER TABLE sessions DROP CONSTRAINT sessions_account_id_fkey;
     )sql",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
@@ -201,9 +204,10 @@ constexpr const char* kInsertLedger =
 constexpr const char* kLedger =
     "SELECT id, account_id, delta_milli, balance_after_milli, reason, COALESCE(placement_id, 0), "
     "COALESCE(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = $1 ORDER BY id";
+// None for an account that does not exist.
 constexpr const char* kStartSession =
     "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
-    "VALUES ($1, $2, $3, $3)";
+    "SELECT $1, id, $3, $3 FROM accounts WHERE id = $2 RETURNING 1";
 // Lapsed sessions are swept in bounded batches every so many session starts, not by each login:
 // a cut-off in the login's statement would make its plan depend on the cut-off, and the
 // statement be planned afresh on every call, at more cost than running it. Rows another
@@ -989,8 +993,9 @@ std::string PostgresStorage::CreateSession(int64_t accountId, int64_t maxIdleSec
         return {};
     }
     const int64_t now = Now();
-    if (!db.Run(kStartSession, {TokenHash(token), Int(accountId), Int(now)}, "starting a session")
-             .Ok()) {
+    Result r =
+        db.Run(kStartSession, {TokenHash(token), Int(accountId), Int(now)}, "starting a session");
+    if (!r.Ok() || r.Rows() != 1) {
         return {};
     }
     SessionStarted(db, now - maxIdleSeconds);

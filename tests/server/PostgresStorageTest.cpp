@@ -185,6 +185,7 @@ TEST(PostgresStorage, ADatabaseOfTheSchemaBeforeKeepsItsPlayersAndSessions) {
                       "accounts(parent_id); DROP INDEX sessions_lapse; CREATE INDEX "
                       "sessions_last_used ON sessions(last_used_at); ALTER SEQUENCE "
                       "accounts_id_seq CACHE 1; ALTER TABLE address_limits RESET (fillfactor); "
+                      "ALTER TABLE sessions ADD FOREIGN KEY (account_id) REFERENCES accounts(id); "
                       "UPDATE schema_version SET version = 4"),
               "");
     auto nodes = OpenNodes(db, 2);
