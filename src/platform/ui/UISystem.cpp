@@ -320,7 +320,11 @@ Affine2D UISystem::FitOf(const Canvas& canvas, const RectF& output, Vec2 deviceC
 
 void UISystem::Draw(Renderer2D& r) {
     AttachRenderer(&r);
-    const std::vector<Node> nodes = CollectNodes();
+    Draw(r, CollectNodes());
+}
+
+void UISystem::Draw(Renderer2D& r, const std::vector<Node>& nodes) {
+    AttachRenderer(&r);
     if (nodes.empty()) {
         return;
     }

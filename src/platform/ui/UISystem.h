@@ -93,6 +93,8 @@ public:
     };
     // Every enabled graphic of every active canvas, in draw order (bottom first).
     std::vector<Node> CollectNodes();
+    // Draw with the nodes CollectNodes gave earlier in this frame, the UI unchanged since.
+    void Draw(Renderer2D& renderer, const std::vector<Node>& nodes);
     // Runs the pointer routing of this frame (the frame hook calls it).
     void ProcessPointer();
     void Reset();
