@@ -276,7 +276,24 @@ void UprightSpan(uint32_t* px, int n, const PixelImage& t, float tx, float ty, c
     const uint8_t* rowA = &t.rgba[size_t(ya) * t.width * 4];
     const uint8_t* rowB = &t.rgba[size_t(yb) * t.width * 4];
     const float scale = 1.0f / 255;
-    for (int i = 0; i < n; ++i, ++x) {
+    int i = 0;
+    if (!t.ink.empty()) {
+        // Pixel i reads columns clamp(x + i) and clamp(x + i + 1): outside both rows' ink it
+        // would be passed over below anyway.
+        const PixelImage::Ink a = t.ink[size_t(ya)], b = t.ink[size_t(yb)];
+        const int lo = std::min(a.first, b.first), hi = std::max(a.last, b.last);
+        if (lo > hi) {
+            return;
+        }
+        if (lo > 0) {
+            i = std::max(0, lo - 1 - x);
+        }
+        if (hi < t.width - 1) {
+            n = std::min(n, hi - x + 1);
+        }
+        x += i;
+    }
+    for (; i < n; ++i, ++x) {
         const int xa = std::clamp(x, 0, t.width - 1) * 4,
                   xb = std::clamp(x + 1, 0, t.width - 1) * 4;
         const uint8_t *p00 = rowA + xa, *p10 = rowA + xb, *p01 = rowB + xa, *p11 = rowB + xb;

@@ -302,6 +302,7 @@ const TextRenderer::CachedLine* TextRenderer::LineTexture(TTF_Font* font, int pi
                                 size_t(rgba->w) * 4);
                 }
                 SDL_FreeSurface(rgba);
+                line.pixels->FindInk();
                 SDL_SetTextureUserData(texture, line.pixels.get());
             }
         }
