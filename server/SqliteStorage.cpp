@@ -100,6 +100,8 @@ constexpr const char* kMigrations[] = {
     );
     CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
     )sql",
+    // 5: a change to the PostgreSQL backend's indexes only.
+    "SELECT 1;",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 

@@ -356,6 +356,7 @@ TEST_P(StorageTest, SessionsResumeUntilTheyLapseAndKeepNoTokenInTheClear) {
     EXPECT_FALSE(storage->ResumeSession(token + "0", 100));
     now += 101;
     EXPECT_FALSE(storage->ResumeSession(token, 100));
+    EXPECT_EQ(storage->CreateSession(a->id + 1000, 100), "");  // no such account
     storage->Close();
     if (!Postgres()) {
         EXPECT_EQ(ReadFile(address).find(token), std::string::npos);
