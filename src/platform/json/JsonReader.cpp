@@ -39,7 +39,17 @@ bool JsonReader::Fail(std::string_view what) {
 }
 
 void JsonReader::SkipSpace() {
+    // Content files are mostly indentation: long runs of spaces go eight bytes at a time.
+    constexpr uint64_t kEightSpaces = 0x2020202020202020u;
     while (at < text.size()) {
+        if (text.size() - at >= 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            if (word == kEightSpaces) {
+                at += 8;
+                continue;
+            }
+        }
         const char c = text[at];
         if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
             return;

@@ -90,6 +90,7 @@ void PixelImage::Set(int x, int y, SDL_Color c) {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
     ink.clear();
+    grey = false;
     uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     p[0] = c.r;
     p[1] = c.g;

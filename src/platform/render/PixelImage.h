@@ -23,6 +23,9 @@ struct PixelImage {
         int first, last;
     };
     std::vector<Ink> ink;
+    // Set by whoever fills the image with equal red, green and blue (a text line's white);
+    // forgotten with the ink. A sample's colour then needs one channel worked out, not three.
+    bool grey = false;
 
     PixelImage() = default;
     PixelImage(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -293,26 +294,34 @@ void UprightSpan(uint32_t* px, int n, const PixelImage& t, float tx, float ty, c
         }
         x += i;
     }
-    for (; i < n; ++i, ++x) {
-        const int xa = std::clamp(x, 0, t.width - 1) * 4,
-                  xb = std::clamp(x + 1, 0, t.width - 1) * 4;
-        const uint8_t *p00 = rowA + xa, *p10 = rowA + xb, *p01 = rowB + xa, *p11 = rowB + xb;
-        if ((p00[3] | p10[3] | p01[3] | p11[3]) == 0)
-            continue;
-        // Weighted by alpha, as Texel does, so transparent texels lend no colour to edges.
-        const float w00 = k00 * float(p00[3]), w10 = k10 * float(p10[3]), w01 = k01 * float(p01[3]),
-                    w11 = k11 * float(p11[3]);
-        const float a = w00 + w10 + w01 + w11;
-        if (a <= 0)
-            continue;
-        const float inv = 1.0f / a;
-        auto mix = [&](int k) {
-            return (float(p00[k]) * w00 + float(p10[k]) * w10 + float(p01[k]) * w01 +
-                    float(p11[k]) * w11) *
-                   inv;
-        };
-        Blend(px[i], c.r * mix(0) * scale, c.g * mix(1) * scale, c.b * mix(2) * scale,
-              c.a * a * scale);
+    auto pixels = [&](auto grey) {
+        for (; i < n; ++i, ++x) {
+            const int xa = std::clamp(x, 0, t.width - 1) * 4,
+                      xb = std::clamp(x + 1, 0, t.width - 1) * 4;
+            const uint8_t *p00 = rowA + xa, *p10 = rowA + xb, *p01 = rowB + xa, *p11 = rowB + xb;
+            if ((p00[3] | p10[3] | p01[3] | p11[3]) == 0)
+                continue;
+            // Weighted by alpha, as Texel does, so transparent texels lend no colour to edges.
+            const float w00 = k00 * float(p00[3]), w10 = k10 * float(p10[3]),
+                        w01 = k01 * float(p01[3]), w11 = k11 * float(p11[3]);
+            const float a = w00 + w10 + w01 + w11;
+            if (a <= 0)
+                continue;
+            const float inv = 1.0f / a;
+            auto mix = [&](int k) {
+                return (float(p00[k]) * w00 + float(p10[k]) * w10 + float(p01[k]) * w01 +
+                        float(p11[k]) * w11) *
+                       inv;
+            };
+            // Equal channels give equal sums, to the bit.
+            const float r = mix(0), g = grey ? r : mix(1), b = grey ? r : mix(2);
+            Blend(px[i], c.r * r * scale, c.g * g * scale, c.b * b * scale, c.a * a * scale);
+        }
+    };
+    if (!t.ink.empty() && t.grey) {
+        pixels(std::true_type{});
+    } else {
+        pixels(std::false_type{});
     }
 }
 
