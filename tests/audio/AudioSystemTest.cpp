@@ -151,6 +151,12 @@ TEST_F(AudioSystemTest, WavLengthsComeFromTheirHeadersWhateverTheLayout) {
                {"data", std::vector<uint8_t>(8000, 0)}}),
          0.5},
         {"Float", Riff({{"fmt ", Fmt(3, 2, 44100, 32)}, {"data", noise}}), 0.25},
+        // The data chunk's header lies past the first few kilobytes.
+        {"LongTags",
+         Riff({{"fmt ", Fmt(1, 1, 8000, 16)},
+               {"LIST", std::vector<uint8_t>(6001, 'x')},
+               {"data", std::vector<uint8_t>(8000, 0)}}),
+         0.5},
         // The data chunk claims 2 s; the file ends after 1 s of it.
         {"Cut",
          Riff({{"fmt ", Fmt(1, 1, 8000, 16)}, {"data", std::vector<uint8_t>(16000, 0)}}, 32000),

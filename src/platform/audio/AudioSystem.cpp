@@ -1,12 +1,16 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/audio/AudioChannel.h"
 #include "platform/audio/MixerApi.h"
@@ -84,26 +88,41 @@ double OggVorbisLength(const std::string& file) {
 // start learns every clip's length in microseconds instead of decoding megabytes. Negative when
 // the file is something else (compressed, damaged), which SDL then judges by decoding it.
 double WavLength(const std::string& file) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in.tellg();
-    std::string header(12, '\0');
-    in.seekg(0);
-    if (size < 12 || !in.read(header.data(), 12) || header.compare(0, 4, "RIFF") != 0 ||
-        header.compare(8, 4, "WAVE") != 0) {
+    // One read of the file's start holds the chunk headers of nearly every file; a header
+    // further in is read where it lies.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"),
+                                                             &std::fclose);
+    struct stat st {};
+    if (!in || fstat(fileno(in.get()), &st) != 0) {
+        return -1.0;
+    }
+    const int64_t size = st.st_size;
+    std::string start(size_t(std::clamp<int64_t>(size, 0, 4096)), '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), in.get()));
+    auto read = [&](int64_t at, size_t n, std::string& out) {
+        if (at >= 0 && uint64_t(at) + n <= start.size()) {
+            out.assign(start, size_t(at), n);
+            return true;
+        }
+        out.resize(n);
+        return std::fseek(in.get(), long(at), SEEK_SET) == 0 &&
+               std::fread(out.data(), 1, n, in.get()) == n;
+    };
+    std::string chunk;
+    if (size < 12 || !read(0, 12, chunk) || chunk.compare(0, 4, "RIFF") != 0 ||
+        chunk.compare(8, 4, "WAVE") != 0) {
         return -1.0;
     }
     uint64_t format = 0, rate = 0, blockAlign = 0;
-    std::streamoff at = 12;
-    std::string chunk(16, '\0');
+    int64_t at = 12;
     while (at + 8 <= size) {
-        in.seekg(at);
-        if (!in.read(chunk.data(), 8)) {
+        if (!read(at, 8, chunk)) {
             return -1.0;
         }
         const uint64_t bytes = ReadLE(chunk, 4, 4);
-        const std::streamoff body = at + 8;
+        const int64_t body = at + 8;
         if (chunk.compare(0, 4, "fmt ") == 0) {
-            if (bytes < 16 || !in.read(chunk.data(), 16)) {
+            if (bytes < 16 || !read(body, 16, chunk)) {
                 return -1.0;
             }
             format = ReadLE(chunk, 0, 2);
@@ -118,7 +137,7 @@ double WavLength(const std::string& file) {
             const uint64_t present = std::min<uint64_t>(bytes, uint64_t(size - body));
             return static_cast<double>(present / blockAlign) / static_cast<double>(rate);
         }
-        at = body + static_cast<std::streamoff>(bytes + (bytes & 1));  // chunks are word-aligned
+        at = body + static_cast<int64_t>(bytes + (bytes & 1));  // chunks are word-aligned
     }
     return -1.0;
 }
