@@ -9,6 +9,7 @@
 
 #include "platform/log/Log.h"
 #include "server/Protocol.h"
+#include "server/SqliteLogVfs.h"
 
 namespace TorvikServer {
 namespace {
@@ -409,7 +410,7 @@ bool SqliteStorage::Open(const std::string& path, std::string& error) {
         return false;
     }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags, SqliteLogVfs::Name()) != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         db = nullptr;
