@@ -32,8 +32,11 @@ struct File {
     Gathered* log;  // null for every file but a write-ahead log
 };
 
-sqlite3_vfs* Real(sqlite3_vfs* vfs) {
-    return static_cast<sqlite3_vfs*>(vfs->pAppData);
+// Whatever is SQLite's default when called (a test may put a layer of its own there), so the
+// layer wraps the same files a plain connection would open.
+sqlite3_vfs* Real(sqlite3_vfs* self) {
+    sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+    return real && real != self ? real : sqlite3_vfs_find("unix");
 }
 
 File* Of(sqlite3_file* f) {
@@ -85,6 +88,8 @@ int Close(sqlite3_file* f) {
     const int closed = Methods(file)->xClose(file->real);
     delete file->log;
     file->log = nullptr;
+    sqlite3_free(file->real);
+    file->real = nullptr;
     return rc != SQLITE_OK ? rc : closed;
 }
 
@@ -229,11 +234,18 @@ const sqlite3_io_methods kMethods = {
 
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = Of(f);
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->base.pMethods = nullptr;  // SQLite closes only what opened
     file->log = nullptr;
-    const int rc = Real(vfs)->xOpen(Real(vfs), name, file->real, flags, outFlags);
+    sqlite3_vfs* real = Real(vfs);
+    file->real = real ? static_cast<sqlite3_file*>(sqlite3_malloc(real->szOsFile)) : nullptr;
+    if (!file->real) {
+        return SQLITE_NOMEM;
+    }
+    std::memset(file->real, 0, static_cast<size_t>(real->szOsFile));
+    const int rc = real->xOpen(real, name, file->real, flags, outFlags);
     if (!file->real->pMethods) {
-        file->base.pMethods = nullptr;  // SQLite closes only what opened
+        sqlite3_free(file->real);
+        file->real = nullptr;
         return rc;
     }
     file->base.pMethods = &kMethods;
@@ -288,20 +300,26 @@ int GetLastError(sqlite3_vfs* vfs, int n, char* out) {
 }
 
 int CurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
-    return Real(vfs)->xCurrentTimeInt64(Real(vfs), out);
+    sqlite3_vfs* real = Real(vfs);
+    if (real->iVersion < 2 || !real->xCurrentTimeInt64) {
+        double days = 0;
+        const int rc = real->xCurrentTime(real, &days);
+        *out = static_cast<sqlite3_int64>(days * 86400000.0);
+        return rc;
+    }
+    return real->xCurrentTimeInt64(real, out);
 }
 
 sqlite3_vfs* Register() {
     sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
-    if (!real || real->iVersion < 2 || !real->xCurrentTimeInt64) {
+    if (!real) {
         return nullptr;
     }
     static sqlite3_vfs vfs{};
     vfs.iVersion = 2;
-    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+    vfs.szOsFile = static_cast<int>(sizeof(File));
     vfs.mxPathname = real->mxPathname;
     vfs.zName = "torvik-log";
-    vfs.pAppData = real;
     vfs.xOpen = Open;
     vfs.xDelete = Delete;
     vfs.xAccess = Access;
