@@ -103,6 +103,8 @@ constexpr const char* kMigrations[] = {
     );
     CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
     )sql",
+    // 5: nothing here (the embedded backend keys its new sessions by id).
+    "SELECT 1;",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <functional>
 
@@ -101,6 +102,18 @@ constexpr const char* kMigrations[] = {
     );
     CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
     )sql",
+    // 5: sessions by an id that grows, so a new one is appended rather than put in a random
+    // place of a token index; the sessions of before stay where they are until they lapse.
+    R"sql(
+    CREATE TABLE keyed_sessions (
+        id INTEGER PRIMARY KEY,
+        secret_hash TEXT NOT NULL,
+        account_id INTEGER NOT NULL REFERENCES accounts(id),
+        created_at INTEGER NOT NULL,
+        last_used_at INTEGER NOT NULL
+    );
+    CREATE INDEX keyed_sessions_last_used ON keyed_sessions(last_used_at);
+    )sql",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 
@@ -153,6 +166,14 @@ constexpr const char* kInsertSession =
     "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
     "VALUES (?1, ?2, ?3, ?3)";
 constexpr const char* kExpireSessions = "DELETE FROM sessions WHERE last_used_at < ?1";
+constexpr const char* kInsertKeyedSession =
+    "INSERT INTO keyed_sessions (secret_hash, account_id, created_at, last_used_at) "
+    "VALUES (?1, ?2, ?3, ?3)";
+constexpr const char* kExpireKeyedSessions = "DELETE FROM keyed_sessions WHERE last_used_at < ?1";
+constexpr const char* kFindKeyedSession =
+    "SELECT account_id, secret_hash FROM keyed_sessions WHERE id = ?1 AND last_used_at >= ?2";
+constexpr const char* kTouchKeyedSession =
+    "UPDATE keyed_sessions SET last_used_at = ?1 WHERE id = ?2";
 constexpr const char* kFindSession =
     "SELECT account_id FROM sessions WHERE token_hash = ?1 AND last_used_at >= ?2";
 constexpr const char* kTouchSession = "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2";
@@ -242,6 +263,21 @@ WithdrawalEntry ReadWithdrawal(sqlite3_stmt* s) {
     w.state = ColumnText(s, 3);
     w.createdAt = sqlite3_column_int64(s, 4);
     return w;
+}
+
+// A session token is "<id>.<secret>"; false for a token made before, which is one secret alone.
+bool SplitSessionToken(const std::string& token, int64_t& id, std::string& secret) {
+    const size_t dot = token.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 18) {
+        return false;
+    }
+    const char* end = token.data() + dot;
+    auto [last, ec] = std::from_chars(token.data(), end, id);
+    if (ec != std::errc{} || last != end || id <= 0) {
+        return false;
+    }
+    secret = token.substr(dot + 1);
+    return true;
 }
 
 AccountRecord ReadAccount(sqlite3_stmt* s) {
@@ -1095,58 +1131,77 @@ std::string SqliteStorage::CreateSession(int64_t accountId, int64_t maxIdleSecon
 }
 
 std::string SqliteStorage::CreateSessionLocked(int64_t accountId, int64_t maxIdleSeconds) {
-    const std::string token = NewSessionToken();
+    const std::string secret = NewSessionToken();
     const int64_t now = Now();
     // Lapsed sessions are refused whether or not their rows are gone: their rows go once a
     // minute, each page they were on written once rather than once a login.
     if (now - sessionsPurgedAt >= kSessionPurgeSeconds || now < sessionsPurgedAt) {
-        Statement expire(Prepare(kExpireSessions));
-        if (!expire) {
-            return {};
+        for (const char* sql : {kExpireSessions, kExpireKeyedSessions}) {
+            Statement expire(Prepare(sql));
+            if (!expire) {
+                return {};
+            }
+            sqlite3_bind_int64(expire.s, 1, now - maxIdleSeconds);
+            expire.Step();
         }
-        sqlite3_bind_int64(expire.s, 1, now - maxIdleSeconds);
-        expire.Step();
         sessionsPurgedAt = now;
     }
-    Statement st(Prepare(kInsertSession));
+    Statement st(Prepare(kInsertKeyedSession));
     if (!st) {
         return {};
     }
-    BindText(st.s, 1, TokenHash(token));
+    BindText(st.s, 1, TokenHash(secret));
     sqlite3_bind_int64(st.s, 2, accountId);
     sqlite3_bind_int64(st.s, 3, now);
     if (st.Step() != SQLITE_DONE) {
         LogError("starting a session");
         return {};
     }
-    return token;
+    return std::to_string(sqlite3_last_insert_rowid(db)) + "." + secret;
 }
 
 std::optional<AccountRecord> SqliteStorage::ResumeSession(const std::string& token,
                                                           int64_t maxIdleSeconds) {
     std::lock_guard lock(mutex);
-    const std::string hash = TokenHash(token);
+    int64_t id = 0;
+    std::string secret;
+    const bool keyed = SplitSessionToken(token, id, secret);
+    const std::string hash = TokenHash(keyed ? secret : token);
     const int64_t now = Now();
+    auto bindKey = [&](sqlite3_stmt* s, int index) {
+        if (keyed) {
+            sqlite3_bind_int64(s, index, id);
+        } else {
+            BindText(s, index, hash);
+        }
+    };
     int64_t accountId = 0;
     {
-        Statement find(Prepare(kFindSession));
+        Statement find(Prepare(keyed ? kFindKeyedSession : kFindSession));
         if (!find) {
             return std::nullopt;
         }
-        BindText(find.s, 1, hash);
+        bindKey(find.s, 1);
         sqlite3_bind_int64(find.s, 2, now - maxIdleSeconds);
         if (find.Step() != SQLITE_ROW) {
             return std::nullopt;
         }
+        if (keyed) {
+            const std::string stored = ColumnText(find.s, 1);
+            if (stored.size() != hash.size() ||
+                sodium_memcmp(stored.data(), hash.data(), hash.size()) != 0) {
+                return std::nullopt;
+            }
+        }
         accountId = sqlite3_column_int64(find.s, 0);
     }
     {
-        Statement touch(Prepare(kTouchSession));
+        Statement touch(Prepare(keyed ? kTouchKeyedSession : kTouchSession));
         if (!touch) {
             return std::nullopt;
         }
         sqlite3_bind_int64(touch.s, 1, now);
-        BindText(touch.s, 2, hash);
+        bindKey(touch.s, 2);
         touch.Step();
     }
     return FindByIdLocked(accountId);

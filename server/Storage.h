@@ -102,7 +102,7 @@ struct GuestLoginResult {
 // is kept in thousandths (milli) to stay exact.
 class Storage {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     virtual ~Storage() = default;
 
