@@ -133,12 +133,15 @@ constexpr const char* kInsertAccount =
     "parent_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kSetNickname = "UPDATE accounts SET nickname = ?1 WHERE id = ?2";
 // A device's account, made with its first login counted; a guest (no nickname given) is named
-// after its id, the next after the largest as SQLite itself would choose it.
+// after its id, the next after the largest as SQLite itself would choose it. Its invitation code
+// opens with three letters of that id over 128 and goes on with five random ones (?5): codes
+// made one after another sit side by side in their index, not on pages all over it.
 constexpr const char* kInsertDeviceAccount =
+    "WITH next(id) AS (SELECT IFNULL(MAX(id), 0) + 1 FROM accounts) "
     "INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, created_at, "
-    "login_count, last_login_at) VALUES ((SELECT IFNULL(MAX(id), 0) + 1 FROM accounts), ?1, ?2, "
-    "CASE WHEN ?3 = '' THEN ?4 || (SELECT IFNULL(MAX(id), 0) + 1 FROM accounts) ELSE ?3 END, "
-    "?5, ?6, 1, ?6) RETURNING " ACCOUNT_COLUMNS;
+    "login_count, last_login_at) SELECT id, ?1, ?2, CASE WHEN ?3 = '' THEN ?4 || id ELSE ?3 END, "
+    "substr(?7, (id >> 17) % 32 + 1, 1) || substr(?7, (id >> 12) % 32 + 1, 1) || "
+    "substr(?7, (id >> 7) % 32 + 1, 1) || ?5, ?6, 1, ?6 FROM next RETURNING " ACCOUNT_COLUMNS;
 constexpr const char* kCountDeviceLogin =
     "UPDATE accounts SET login_count = login_count + 1, last_login_at = ?1 WHERE id = ?2 "
     "RETURNING " ACCOUNT_COLUMNS;
@@ -823,8 +826,9 @@ std::optional<AccountRecord> SqliteStorage::DeviceLoginLocked(int32_t loginType,
         BindText(insert.s, 2, unionid);
         BindText(insert.s, 3, nickname);
         sqlite3_bind_text(insert.s, 4, kGuestNickname, -1, SQLITE_STATIC);
-        BindText(insert.s, 5, NewInvitationCode());
+        BindText(insert.s, 5, NewInvitationCode().substr(3));
         sqlite3_bind_int64(insert.s, 6, Now());
+        sqlite3_bind_text(insert.s, 7, kCodeAlphabet, 32, SQLITE_STATIC);
         if (insert.Step() == SQLITE_ROW) {
             return ReadAccount(insert.s);
         }
