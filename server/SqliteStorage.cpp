@@ -132,16 +132,13 @@ constexpr const char* kInsertAccount =
     "INSERT INTO accounts (login_type, unionid, login_name, password_hash, invitation_code, "
     "parent_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kSetNickname = "UPDATE accounts SET nickname = ?1 WHERE id = ?2";
-// A device's account, made with its first login counted; a guest (no nickname given) is named
-// after its id, the next after the largest as SQLite itself would choose it. Its invitation code
-// opens with three letters of that id over 128 and goes on with five random ones (?5): codes
-// made one after another sit side by side in their index, not on pages all over it.
+// The id SQLite itself would give the next account.
+constexpr const char* kNextAccountId = "SELECT IFNULL(MAX(id), 0) + 1 FROM accounts";
+// A device's account, made with its first login counted. Read back by id rather than by
+// RETURNING, which would hold its one row in a temporary table made and dropped each time.
 constexpr const char* kInsertDeviceAccount =
-    "WITH next(id) AS (SELECT IFNULL(MAX(id), 0) + 1 FROM accounts) "
     "INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, created_at, "
-    "login_count, last_login_at) SELECT id, ?1, ?2, CASE WHEN ?3 = '' THEN ?4 || id ELSE ?3 END, "
-    "substr(?7, (id >> 17) % 32 + 1, 1) || substr(?7, (id >> 12) % 32 + 1, 1) || "
-    "substr(?7, (id >> 7) % 32 + 1, 1) || ?5, ?6, 1, ?6 FROM next RETURNING " ACCOUNT_COLUMNS;
+    "login_count, last_login_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?6)";
 constexpr const char* kCountDeviceLogin =
     "UPDATE accounts SET login_count = login_count + 1, last_login_at = ?1 WHERE id = ?2 "
     "RETURNING " ACCOUNT_COLUMNS;
@@ -816,21 +813,33 @@ std::optional<AccountRecord> SqliteStorage::DeviceLoginLocked(int32_t loginType,
         }
         return ReadAccount(count.s);
     }
-    // A fresh invitation code may collide with one in use: draw again.
+    int64_t next = 0;
+    {
+        Statement st(Prepare(kNextAccountId));
+        if (!st || st.Step() != SQLITE_ROW) {
+            LogError("creating an account");
+            return std::nullopt;
+        }
+        next = sqlite3_column_int64(st.s, 0);
+    }
+    // The invitation code opens with three letters of the id over 128 and goes on with five
+    // random ones: codes made one after another sit side by side in their index, not on pages
+    // all over it. A code may still collide with one in use: draw again.
+    const std::string prefix{kCodeAlphabet[(next >> 17) % 32], kCodeAlphabet[(next >> 12) % 32],
+                             kCodeAlphabet[(next >> 7) % 32]};
     for (int attempt = 0; attempt < 8; ++attempt) {
         Statement insert(Prepare(kInsertDeviceAccount));
         if (!insert) {
             return std::nullopt;
         }
-        sqlite3_bind_int(insert.s, 1, loginType);
-        BindText(insert.s, 2, unionid);
-        BindText(insert.s, 3, nickname);
-        sqlite3_bind_text(insert.s, 4, kGuestNickname, -1, SQLITE_STATIC);
-        BindText(insert.s, 5, NewInvitationCode().substr(3));
+        sqlite3_bind_int64(insert.s, 1, next);
+        sqlite3_bind_int(insert.s, 2, loginType);
+        BindText(insert.s, 3, unionid);
+        BindText(insert.s, 4, nickname.empty() ? kGuestNickname + std::to_string(next) : nickname);
+        BindText(insert.s, 5, prefix + NewInvitationCode().substr(3));
         sqlite3_bind_int64(insert.s, 6, Now());
-        sqlite3_bind_text(insert.s, 7, kCodeAlphabet, 32, SQLITE_STATIC);
-        if (insert.Step() == SQLITE_ROW) {
-            return ReadAccount(insert.s);
+        if (insert.Step() == SQLITE_DONE) {
+            return FindByIdLocked(next);
         }
         if (!CodeTaken()) {
             break;
