@@ -192,3 +192,48 @@ TEST_F(Content, ValidatorListsEveryBrokenFile) {
 }
 
 }  // namespace
+
+TEST_F(Content, HiddenTemplatesOfASceneAreBuiltWhenFirstShownOrElseOnTheNextFrame) {
+    Write("resources/Parts/Hole.json", kHole);
+    Write("resources/Parts/Bad.json", R"({"name": "Bad", "components": [{"type": "Nope"}]})");
+    Write("scenes/Game.json", R"({"objects": [
+        {"name": "Menu", "components": [{"type": "Piece", "target": "Panel"}]},
+        {"name": "Panel", "template": "Parts/Hole", "active": false, "layer": 3,
+         "position": [7, 0, 0]},
+        {"name": "Later", "template": "Parts/Hole", "active": false},
+        {"name": "Broken", "template": "Parts/Bad", "active": false}]})");
+    ContentLoader::InstallSceneLoader();
+    World::Get().LoadScene("Game");
+    World::Get().Frame(1.0 / 60);
+    Scene& scene = World::Get().ActiveScene();
+    SceneObject* panel = scene.Find("Panel");
+    SceneObject* later = scene.Find("Later");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(panel->GetComponent<Piece>(), nullptr) << "not built for the first frame";
+    EXPECT_EQ(World::FindByName("Menu")->GetComponent<Piece>()->target.Get(), panel);
+    EXPECT_EQ(panel->layer(), 3);
+    EXPECT_FLOAT_EQ(panel->transform().localPosition().x, 7);
+
+    panel->SetActive(true);  // shown before its turn: built first, with its own references
+    auto* piece = panel->GetComponent<Piece>();
+    ASSERT_NE(piece, nullptr);
+    EXPECT_TRUE(piece->createdWithRefs);
+    EXPECT_EQ(piece->target.Get(), scene.Find("Panel/Rim"));
+    EXPECT_EQ(panel->name(), "Panel");
+    EXPECT_TRUE(panel->activeInHierarchy());
+    EXPECT_FLOAT_EQ(panel->transform().localPosition().x, 7);
+    EXPECT_EQ(later->GetComponent<Piece>(), nullptr);
+
+    LogCapture log;
+    World::Get().Frame(1.0 / 60);
+    EXPECT_TRUE(piece->HasStarted());
+    ASSERT_NE(later->GetComponent<Piece>(), nullptr) << "built on the next frame, still hidden";
+    EXPECT_FALSE(later->activeSelf());
+    EXPECT_FALSE(later->GetComponent<Piece>()->HasStarted());
+    EXPECT_NE(scene.Find("Later/Rim"), nullptr);
+    // A template that turns out broken is logged and left out, as at load.
+    EXPECT_EQ(scene.Find("Broken"), nullptr);
+    EXPECT_TRUE(log.ContainsSubstring("Bad.json"));
+    EXPECT_TRUE(log.ContainsSubstring("unknown component type \"Nope\""));
+}

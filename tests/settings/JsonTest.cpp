@@ -211,6 +211,19 @@ TEST(JsonShape, OnlyStructureOutsideStringsCounts) {
     }
 }
 
+TEST(JsonShape, EveryAlignmentOfALongTextCountsAlike) {
+    // Escapes, quotes and brackets fall on every position of a 16-byte block in turn.
+    for (size_t pad = 0; pad < 40; ++pad) {
+        const std::string spaces(pad, ' ');
+        const std::string text = spaces + R"({"a": ")" + std::string(pad, 'x') +
+                                 R"(\\\"{{{{[::::\\", "b": {"c": [1, {"d": 2}]}, "e": ":)" +
+                                 spaces + R"("})";
+        EXPECT_TRUE(Engine::Json::WithinShape(text, 4, 3)) << text;
+        EXPECT_FALSE(Engine::Json::WithinShape(text, 3, 3)) << text;
+        EXPECT_FALSE(Engine::Json::WithinShape(text, 4, 2)) << text;
+    }
+}
+
 TEST(JsonWrite, InvalidUtf8IsReplacedNotThrown) {
     Inner v;
     v.s = "bad \xff byte";

@@ -1,6 +1,7 @@
 #include "platform/engine/ContentLoader.h"
 
 #include "platform/json/Json.h"
+#include "platform/json/JsonReader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -260,9 +261,10 @@ Result<nlohmann::json> ContentLoader::ParseContent(std::string_view text,
     if (!Json::WithinShape(text, Json::MaxDepth, Json::MaxMembers)) {
         return Result<json>::Fail(label + ": nested too deep or an object too large");
     }
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) {
-        return Result<json>::Fail(label + ": not valid JSON");
+    json parsed;
+    std::string error;
+    if (!JsonReader::Read(text, parsed, error, Json::MaxDepth)) {
+        return Result<json>::Fail(label + ": not valid JSON (" + error + ")");
     }
     return Result<json>::Ok(std::move(parsed));
 }
@@ -361,14 +363,28 @@ bool ReadTransform(const json& entry, SceneObject& o, LoadContext& ctx) {
     return true;
 }
 
+// References inside a template are paths from its root, "." being the root itself.
+std::function<SceneObject*(std::string_view)> RelativeTo(SceneObject*& root) {
+    return [&root](std::string_view p) -> SceneObject* {
+        if (!root) {
+            return nullptr;
+        }
+        if (p.empty() || p == ".") {
+            return root;
+        }
+        Transform* t = root->transform().Find(p);
+        return t ? &t->sceneObject() : nullptr;
+    };
+}
+
 const std::initializer_list<std::string_view> kObjectMembers = {
     "name",  "active",     "layer",    "position", "rotation",
     "scale", "components", "children", "template"};
 }  // namespace
 
 SceneObject* ContentLoader::BuildObject(const json& entry, Transform* parent,
-                                        const std::string& parentPath, LoadContext& ctx,
-                                        int depth) {
+                                        const std::string& parentPath, LoadContext& ctx, int depth,
+                                        SceneObject* into) {
     if (!entry.is_object()) {
         ctx.objectPath = parentPath;
         ctx.Error("an object entry must be a JSON object");
@@ -412,41 +428,42 @@ SceneObject* ContentLoader::BuildObject(const json& entry, Transform* parent,
             return nullptr;
         }
         const std::string tpl = it->get<std::string>();
-        const Result<Document> read =
-            SafeRelativePath(tpl) ? ReadJsonFile(TemplateFile(tpl)) : Result<Document>::Fail("");
-        if (!read) {
-            ctx.Error("missing template \"" + tpl + "\"" +
-                      (read.error.empty() ? "" : " (" + read.error + ")"));
-            return nullptr;
-        }
-        const Document& doc = *read.value;
-        // The template's own references are relative to its own root.
-        SceneObject* nestedRoot = nullptr;
-        LoadContext nested(TemplateFile(tpl), [&nestedRoot](std::string_view p) -> SceneObject* {
-            if (!nestedRoot) {
+        const auto active = entry.find("active");
+        if (ctx.deferHidden && !into && active != entry.end() && *active == false &&
+            TemplateExists(tpl)) {
+            // Hidden panels wait for their first showing: the first frame need not read them.
+            o = NewBatchObject(name, parent);
+            World::Get().DeferBuild(
+                *o, [doc = ctx.deferHidden, e = &entry, file = ctx.file(), parentPath, depth](
+                        SceneObject& target) { BuildHidden(*e, file, parentPath, depth, target); });
+        } else {
+            const Result<Document> read = SafeRelativePath(tpl) ? ReadJsonFile(TemplateFile(tpl))
+                                                                : Result<Document>::Fail("");
+            if (!read) {
+                ctx.Error("missing template \"" + tpl + "\"" +
+                          (read.error.empty() ? "" : " (" + read.error + ")"));
                 return nullptr;
             }
-            if (p.empty() || p == ".") {
-                return nestedRoot;
+            const Document& doc = *read.value;
+            // The template's own references are relative to its own root.
+            SceneObject* nestedRoot = nullptr;
+            LoadContext nested(TemplateFile(tpl), RelativeTo(nestedRoot));
+            nestedRoot = BuildObject(*doc, parent, "", nested, depth + 1, into);
+            if (nestedRoot) {
+                nested.RunFixups();
             }
-            Transform* t = nestedRoot->transform().Find(p);
-            return t ? &t->sceneObject() : nullptr;
-        });
-        nestedRoot = BuildObject(*doc, parent, "", nested, depth + 1);
-        if (nestedRoot) {
-            nested.RunFixups();
+            for (const auto& e : nested.Errors()) {
+                ctx.Error("in template \"" + tpl + "\": " + e);
+            }
+            if (!nestedRoot || nested.Failed()) {
+                return nestedRoot;  // the caller tears the whole tree down
+            }
+            o = nestedRoot;
+            o->SetName(name == "Object" && !entry.contains("name") ? o->name() : name);
+            ctx.objectPath = path;
         }
-        for (const auto& e : nested.Errors()) {
-            ctx.Error("in template \"" + tpl + "\": " + e);
-        }
-        if (!nestedRoot || nested.Failed()) {
-            return nestedRoot;  // the caller tears the whole tree down
-        }
-        o = nestedRoot;
-        o->SetName(name == "Object" && !entry.contains("name") ? o->name() : name);
-        ctx.objectPath = path;
     } else {
-        o = NewBatchObject(name, parent);
+        o = into ? into : NewBatchObject(name, parent);
     }
 
     if (auto it = entry.find("active"); it != entry.end()) {
@@ -532,16 +549,7 @@ SceneObject* ContentLoader::InstantiateJson(const json& entry, const std::string
                                             Transform* parent, std::vector<std::string>* errors,
                                             bool runLifecycle) {
     SceneObject* root = nullptr;
-    LoadContext ctx(fileLabel, [&root](std::string_view p) -> SceneObject* {
-        if (!root) {
-            return nullptr;
-        }
-        if (p.empty() || p == ".") {
-            return root;
-        }
-        Transform* t = root->transform().Find(p);
-        return t ? &t->sceneObject() : nullptr;
-    });
+    LoadContext ctx(fileLabel, RelativeTo(root));
     root = BuildObject(entry, parent, "", ctx, 0);
     if (root && !ctx.Failed()) {
         ctx.RunFixups();
@@ -600,6 +608,7 @@ Result<World::Builder> ContentLoader::PrepareScene(const std::string& name) {
     return R::Ok([doc, file](Scene& scene) {
         std::vector<SceneObject*> roots;
         LoadContext ctx(file, [&scene](std::string_view p) { return scene.Find(p); });
+        ctx.deferHidden = doc;
         for (const json& entry : (*doc)["objects"]) {
             SceneObject* r = BuildObject(entry, nullptr, "", ctx, 0);
             if (r) {
@@ -627,6 +636,28 @@ Result<World::Builder> ContentLoader::PrepareScene(const std::string& name) {
         World::Get().FinishBatch(roots);
         return true;
     });
+}
+
+void ContentLoader::BuildHidden(const json& entry, const std::string& file,
+                                const std::string& parentPath, int depth, SceneObject& o) {
+    // An instance has no components or children of its own, so nothing outside the template
+    // refers back into this build.
+    LoadContext ctx(file, [](std::string_view) -> SceneObject* { return nullptr; });
+    o.inLoadBatch = true;
+    Transform* parent = o.transform().parent();
+    BuildObject(entry, parent, parentPath, ctx, depth, &o);
+    if (!ctx.Failed()) {
+        ctx.RunFixups();
+    }
+    if (ctx.Failed()) {
+        for (const auto& e : ctx.Errors()) {
+            Log::Error("Content error: {0}", e);
+        }
+        World::DestroyImmediate(&o);  // half a panel would be worse than none
+        return;
+    }
+    SettleActive(&o, parent ? parent->sceneObject().activeInHierarchy() : true);
+    World::Get().FinishBatch({&o});
 }
 
 void ContentLoader::InstallSceneLoader() {

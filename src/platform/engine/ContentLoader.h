@@ -76,8 +76,12 @@ private:
     static Result<Document> ReadJsonFile(const std::string& file);
     static SceneObject* NewBatchObject(const std::string& name, Transform* parent);
     static void SettleActive(SceneObject* o, bool parentActive);
+    // `into`, when given, is an existing empty object that takes the entry's content.
     static SceneObject* BuildObject(const nlohmann::json& entry, Transform* parent,
-                                    const std::string& parentPath, LoadContext& ctx, int depth);
+                                    const std::string& parentPath, LoadContext& ctx, int depth,
+                                    SceneObject* into = nullptr);
+    static void BuildHidden(const nlohmann::json& entry, const std::string& file,
+                            const std::string& parentPath, int depth, SceneObject& o);
 };
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ public:
     void Defer(std::function<void(LoadContext&)> fixup);
     void RunFixups();
     SceneObject* Resolve(std::string_view path) const { return resolve(path); }
+
+    // Set while a scene file is built: its hidden template instances are built when first shown
+    // (World::DeferBuild); the document is kept for them.
+    std::shared_ptr<const nlohmann::json> deferHidden;
 
 private:
     std::string fileName;

@@ -44,6 +44,9 @@ void SceneObject::SetLayer(int layer) {
 }
 
 void SceneObject::SetActive(bool active) {
+    if (active && buildPending) {
+        World::Get().BuildDeferred(*this);
+    }
     if (selfActive == active || !IsAlive()) {
         return;
     }

@@ -89,7 +89,8 @@ private:
     int objectLayer = 0;
     bool selfActive = true;
     bool hierarchyActive = false;
-    bool inLoadBatch = false;  // being built by the content loader: hooks wait for the batch
+    bool inLoadBatch = false;   // being built by the content loader: hooks wait for the batch
+    bool buildPending = false;  // its content is built later (World::DeferBuild)
     Transform* trans = nullptr;
     Scene* ownerScene = nullptr;
     std::vector<std::unique_ptr<Component>> componentList;

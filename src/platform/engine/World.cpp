@@ -41,6 +41,7 @@ void World::Reset(std::string sceneName) {
         r->stopped = true;
     }
     routines.clear();
+    pendingBuilds.clear();
     destroyQueue.clear();
     startQueue.clear();
     graveyard.clear();
@@ -113,6 +114,7 @@ void World::Frame(double realDelta) {
     Time::realTime += realDelta;
 
     ApplyPendingScene();
+    RunDueBuilds();
     RunHooks(FramePhase::BeginFrame);
     FlushStarts();
 
@@ -533,6 +535,42 @@ void World::ApplyPendingScene() {
     Log::Info("Scene loaded: {0}", name);
     if (done) {
         done(ok);
+    }
+}
+
+void World::DeferBuild(SceneObject& object, DeferredBuild build) {
+    object.buildPending = true;
+    pendingBuilds.push_back({Ref<SceneObject>(object), Time::frameCount(), std::move(build)});
+}
+
+void World::BuildDeferred(SceneObject& object) {
+    for (size_t i = 0; i < pendingBuilds.size(); ++i) {
+        if (pendingBuilds[i].object.Get() == &object) {
+            DeferredBuild build = std::move(pendingBuilds[i].build);
+            pendingBuilds.erase(pendingBuilds.begin() + static_cast<std::ptrdiff_t>(i));
+            object.buildPending = false;
+            build(object);
+            return;
+        }
+    }
+}
+
+void World::RunDueBuilds() {
+    // Taken out first: a build may show another waiting part, which then builds at once.
+    std::vector<PendingBuild> due;
+    std::erase_if(pendingBuilds, [&due](PendingBuild& b) {
+        if (b.frame >= Time::frameCount()) {
+            return false;
+        }
+        due.push_back(std::move(b));
+        return true;
+    });
+    for (PendingBuild& b : due) {
+        SceneObject* o = b.object.Get();
+        if (o && o->buildPending) {
+            o->buildPending = false;
+            b.build(*o);
+        }
     }
 }
 

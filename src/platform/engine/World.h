@@ -138,6 +138,11 @@ public:
     // Asynchronous: the switch happens at the start of a later frame. `done` runs after it.
     void LoadScene(std::string name, std::function<void(bool ok)> done = nullptr);
     bool IsSceneLoadPending() const { return !pendingScene.empty(); }
+    // A hidden part of a scene the loader leaves for later, so the first frame does not wait for
+    // it: built when it is first shown, else at the start of the next frame.
+    using DeferredBuild = std::function<void(SceneObject& object)>;
+    void DeferBuild(SceneObject& object, DeferredBuild build);
+    void BuildDeferred(SceneObject& object);  // now, if it is still waiting
 
     // ---- frame hooks -------------------------------------------------------------------
     using Hook = std::function<void()>;
@@ -175,6 +180,7 @@ private:
     void DestroyObjectNow(SceneObject* object);
     void DestroyComponentNow(Component* component);
     void ApplyPendingScene();
+    void RunDueBuilds();
     void RunHooks(FramePhase phase);
     void CompactComponents();
     void ClearScene(Scene& scene);
@@ -185,6 +191,12 @@ private:
     SceneBuilder sceneBuilder;
     std::string pendingScene;
     std::function<void(bool)> pendingSceneDone;
+    struct PendingBuild {
+        Ref<SceneObject> object;
+        long frame;
+        DeferredBuild build;
+    };
+    std::vector<PendingBuild> pendingBuilds;
 
     std::vector<Component*> components;  // creation order; null where destroyed
     std::vector<Component*> startQueue;

@@ -1,5 +1,6 @@
 #include "platform/json/Json.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -9,6 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Engine::Json {
 
@@ -180,28 +185,76 @@ std::string Dump(const Value& value, int indent) {
     return out;
 }
 
+namespace {
+
+// Content files are mostly indentation, names and numbers: only these bytes are looked at.
+constexpr auto kStructural = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("\"{}[]:")) {
+        t[c] = true;
+    }
+    return t;
+}();
+
+// The first structural byte at or after `i` (or the end): sixteen bytes a step where the CPU
+// can, since a scene of a quarter megabyte is checked at every start.
+size_t NextStructural(std::string_view text, size_t i) {
+    const size_t n = text.size();
+#if defined(__SSE2__)
+    // '{' and '[' differ only in bit 5, as do '}' and ']'.
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    const __m128i quote = _mm_set1_epi8('"'), colon = _mm_set1_epi8(':');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i folded = _mm_or_si128(v, bit5);
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, colon)));
+        if (const int mask = _mm_movemask_epi8(hit)) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    while (i < n && !kStructural[static_cast<unsigned char>(text[i])]) {
+        ++i;
+    }
+    return std::min(i, n);
+}
+
+// The first '"' or '\\' at or after `i` (or the end).
+size_t NextQuoteOrEscape(std::string_view text, size_t i) {
+    const size_t n = text.size();
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), escape = _mm_set1_epi8('\\');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, escape));
+        if (const int mask = _mm_movemask_epi8(hit)) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    while (i < n && text[i] != '"' && text[i] != '\\') {
+        ++i;
+    }
+    return std::min(i, n);
+}
+
+}  // namespace
+
 bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers) {
     // Members of each open container; arrays are marked so their commas are not counted.
     constexpr size_t kArray = SIZE_MAX;
-    // Content files are mostly indentation, names and numbers: only these bytes are looked at.
-    static constexpr auto kStructural = [] {
-        std::array<bool, 256> t{};
-        for (unsigned char c : std::string_view("\"{}[]:")) {
-            t[c] = true;
-        }
-        return t;
-    }();
     std::vector<size_t> open;
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = NextStructural(text, 0); i < n; i = NextStructural(text, i + 1)) {
         const char c = text[i];
-        if (!kStructural[static_cast<unsigned char>(c)]) {
-            continue;
-        }
         switch (c) {
             case '"':
-                for (++i; i < n && text[i] != '"'; ++i) {
-                    i += text[i] == '\\' ? 1 : 0;
+                // An escape takes the byte after it, whatever that is.
+                for (i = NextQuoteOrEscape(text, i + 1); i < n && text[i] == '\\';
+                     i = NextQuoteOrEscape(text, i + 2)) {
                 }
                 break;
             case '{':

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/json/JsonReader.h"
 #include "platform/log/Log.h"
 
 namespace Engine {
@@ -171,9 +172,11 @@ bool ProjectSettings::Load(const std::string& path) {
         Log::Error("Project settings {0} cannot be read; using the built-in settings", path);
         return false;
     }
-    json j = json::parse(*text, nullptr, false);
-    if (j.is_discarded()) {
-        Log::Error("Project settings {0} is not valid JSON; using the built-in settings", path);
+    json j;
+    std::string error;
+    if (!JsonReader::Read(*text, j, error)) {
+        Log::Error("Project settings {0} is not valid JSON ({1}); using the built-in settings",
+                   path, error);
         return false;
     }
     Tables loaded;
