@@ -77,7 +77,7 @@ TEST(WireJson, RecordsWrittenStraightToTextMatchTheTree) {
         "游客123",
         "emoji \xF0\x9F\x98\x80 and \xC2\xA9",
         "quote \" backslash \\ slash / del \x7F",
-        std::string("controls \b\f\n\r\t \x01\x1F and nul \0 end", 33),
+        std::string("controls \b\f\n\r\t \x01\x1F and nul \0 end", 31),
         "broken \xE6\xB8 utf-8",
         // One fault each: any of them sends the whole text to the tree's writer.
         "overlong \xC0\xAF",
