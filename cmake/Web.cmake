@@ -17,7 +17,7 @@ set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
 
 find_package(SDL2 REQUIRED CONFIG)
-find_package(SDL2_ttf REQUIRED CONFIG)
+find_package(Freetype REQUIRED)
 find_package(SDL2_mixer REQUIRED CONFIG)
 find_package(box2d REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
@@ -65,7 +65,7 @@ endif()
 find_library(TORVIK_VORBISFILE_LIB vorbisfile REQUIRED)
 find_library(TORVIK_VORBIS_LIB vorbis REQUIRED)
 find_library(TORVIK_OGG_LIB ogg REQUIRED)
-target_link_libraries(torvik PRIVATE SDL2_ttf::SDL2_ttf-static SDL2_mixer::SDL2_mixer-static
+target_link_libraries(torvik PRIVATE Freetype::Freetype SDL2_mixer::SDL2_mixer-static
   SDL2::SDL2 box2d::box2d nlohmann_json::nlohmann_json fmt::fmt
   ${TORVIK_VORBISFILE_LIB} ${TORVIK_VORBIS_LIB} ${TORVIK_OGG_LIB})
 

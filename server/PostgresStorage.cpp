@@ -103,7 +103,24 @@ constexpr const char* kMigrations[] = {
     );
     CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
     )sql",
-    // 5: nothing here (the embedded backend keys its new sessions by id).
+    // 5: fewer pages that every new guest writes to. Nodes logging guests in at once queued on
+    // the last page of each index whose keys only grow, and on the few pages of the address
+    // counts. Uninvited accounts (parent 0, nearly all) leave the invitations' index; the lapsed
+    // sessions' index is split by the token hash's first digit, sixteen places to insert at;
+    // each connection takes account ids a thousand at a time (unique, no longer dense); the
+    // address counts are spread over more pages, each with room for its rows' new versions.
+    // Accounts are never removed, so a session's account is checked when it starts (kStartSession)
+    // rather than by a foreign key, whose check locked the new account's row on every login.
+    R"sql(
+    DROP INDEX accounts_parent;
+    CREATE INDEX accounts_parent ON accounts(parent_id) WHERE parent_id > 0;
+    DROP INDEX sessions_last_used;
+    CREATE INDEX sessions_lapse ON sessions(left(token_hash, 1), last_used_at);
+    ALTER SEQUENCE accounts_id_seq CACHE 1000;
+    ALTER TABLE address_limits SET (fillfactor = 10);
+    ALTER TABLE sessions DROP CONSTRAINT sessions_account_id_fkey;
+    )sql",
+    // 6: nothing here (the embedded backend keys its new sessions by id).
     "SELECT 1;",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
@@ -189,19 +206,23 @@ constexpr const char* kInsertLedger =
 constexpr const char* kLedger =
     "SELECT id, account_id, delta_milli, balance_after_milli, reason, COALESCE(placement_id, 0), "
     "COALESCE(reward_type, 0), trans_id, created_at FROM ledger WHERE account_id = $1 ORDER BY id";
+// None for an account that does not exist.
 constexpr const char* kStartSession =
     "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
-    "VALUES ($1, $2, $3, $3)";
+    "SELECT $1, id, $3, $3 FROM accounts WHERE id = $2 RETURNING 1";
 // Lapsed sessions are swept in bounded batches every so many session starts, not by each login:
 // a cut-off in the login's statement would make its plan depend on the cut-off, and the
 // statement be planned afresh on every call, at more cost than running it. Rows another
-// node is sweeping at the same moment are left to it.
+// node is sweeping at the same moment are left to it. Each of the sixteen parts of the index is
+// read in order of lapse, so the plan stops at its bound however many sessions there are.
 constexpr const char* kSweepSessions =
-    "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
-    "WHERE last_used_at < $1 ORDER BY last_used_at LIMIT $2 FOR UPDATE SKIP LOCKED)";
+    "DELETE FROM sessions WHERE token_hash IN (SELECT lapsed.token_hash "
+    "FROM unnest('{0,1,2,3,4,5,6,7,8,9,a,b,c,d,e,f}'::text[]) AS part(digit), "
+    "LATERAL (SELECT token_hash FROM sessions WHERE left(token_hash, 1) = part.digit "
+    "AND last_used_at < $1 ORDER BY last_used_at LIMIT $2 FOR UPDATE SKIP LOCKED) AS lapsed)";
 // Four times the starts between two sweeps: a backlog of lapsed sessions shrinks.
 constexpr uint64_t kSweepEvery = 256;
-constexpr int64_t kSweepBatch = 1024;
+constexpr int64_t kSweepBatch = 1024;  // sixteen parts of 64
 constexpr const char* kResumeSession =
     "UPDATE sessions SET last_used_at = $1 WHERE token_hash = $2 AND last_used_at >= $3 "
     "RETURNING account_id";
@@ -974,8 +995,9 @@ std::string PostgresStorage::CreateSession(int64_t accountId, int64_t maxIdleSec
         return {};
     }
     const int64_t now = Now();
-    if (!db.Run(kStartSession, {TokenHash(token), Int(accountId), Int(now)}, "starting a session")
-             .Ok()) {
+    Result r =
+        db.Run(kStartSession, {TokenHash(token), Int(accountId), Int(now)}, "starting a session");
+    if (!r.Ok() || r.Rows() != 1) {
         return {};
     }
     SessionStarted(db, now - maxIdleSeconds);
@@ -984,7 +1006,8 @@ std::string PostgresStorage::CreateSession(int64_t accountId, int64_t maxIdleSec
 
 void PostgresStorage::SessionStarted(Lease& db, int64_t lapsedBefore) {
     if (sessionsStarted.fetch_add(1, std::memory_order_relaxed) % kSweepEvery == kSweepEvery - 1) {
-        db.Run(kSweepSessions, {Int(lapsedBefore), Int(kSweepBatch)}, "sweeping lapsed sessions");
+        db.Run(kSweepSessions, {Int(lapsedBefore), Int(kSweepBatch / 16)},
+               "sweeping lapsed sessions");
     }
 }
 

@@ -102,7 +102,9 @@ constexpr const char* kMigrations[] = {
     );
     CREATE UNIQUE INDEX ledger_sidebar ON ledger(account_id) WHERE reason = 'sidebar';
     )sql",
-    // 5: sessions by an id that grows, so a new one is appended rather than put in a random
+    // 5: a change to the PostgreSQL backend's indexes only.
+    "SELECT 1;",
+    // 6: sessions by an id that grows, so a new one is appended rather than put in a random
     // place of a token index; the sessions of before stay where they are until they lapse.
     R"sql(
     CREATE TABLE keyed_sessions (

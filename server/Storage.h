@@ -102,7 +102,7 @@ struct GuestLoginResult {
 // is kept in thousandths (milli) to stay exact.
 class Storage {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
 
     virtual ~Storage() = default;
 

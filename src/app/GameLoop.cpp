@@ -8,12 +8,14 @@
 
 #include "app/CommandLine.h"
 #include "app/TapScript.h"
+#include "platform/device/Device.h"
 #include "platform/engine/AppFocus.h"
 #include "platform/engine/World.h"
 #include "platform/host/HostSDK.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/TextRenderer.h"
 #include "platform/ui/UISystem.h"
 #include "platform/window/Window.h"
 
@@ -28,6 +30,7 @@ int GameLoop::Run(const CommandLine& cl) {
         Engine::Log::Error("The window cannot be opened: {0}", opened.error);
         return 1;
     }
+    window->Renderer().Text().SetGlyphCacheFile(Engine::Device::DataDirectory() / "glyphs.cache");
     // The host's recorder takes the drawn frames, read back before they are presented.
     Engine::Window& w = *window;
     Engine::HostSDK::SetFrameSource(

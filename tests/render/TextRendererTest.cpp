@@ -130,6 +130,95 @@ TEST_F(TextRendererTest, EachDistinctLineIsRenderedOnce) {
     EXPECT_LE(text().CachedLines(), 4u);
 }
 
+// Layout's widths are what the drawn lines cover, whatever the script; glyphs the font lacks
+// (an emoji, a cut UTF-8 sequence) still take their room.
+TEST_F(TextRendererTest, DrawnInkSpansTheMeasuredWidthInEveryScript) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string known;  // the part the font has glyphs for
+    };
+    const Case cases[] = {
+        {"latin", "Invite friends, earn 12.50", "Invite friends, earn 12.50"},
+        {"chinese", "邀请好友赚现金", "邀请好友赚现金"},
+        {"mixed", "邀请 3 位好友 Invite", "邀请 3 位好友 Invite"},
+        {"emoji and a cut sequence", "奖励\U0001F381\xE4\xB8", "奖励"},
+    };
+    TextStyle style;
+    style.size = 60;
+    style.wrap = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->BeginFrame(kBackground);
+        TextLayout layout = text().Layout(c.text, style, {100, 400, 0, 100});
+        ASSERT_EQ(layout.lines.size(), 1u);
+        EXPECT_FLOAT_EQ(layout.bounds.w, text().MeasureText(c.text, style.size).x);
+        text().Draw(*renderer, layout, Color::White());
+        PixelImage image = Finish();
+        auto [inside, outside] = InkInsideOutside(image, layout.bounds);
+        EXPECT_EQ(outside, 0);
+        int x0 = image.width, x1 = -1;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (!Near(image.At(x, y), kBackground, 30)) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                }
+            }
+        }
+        ASSERT_GE(x1, x0);
+        const float pixelsPerUnit =
+            device->CanvasToPixels().Apply({1, 0}).x - device->CanvasToPixels().Apply({0, 0}).x;
+        const float knownWidth = text().MeasureText(c.known, style.size).x;
+        EXPECT_GT(float(x1 - x0 + 1), 0.85f * knownWidth * pixelsPerUnit);
+        if (c.known != c.text) {
+            EXPECT_GT(layout.bounds.w, knownWidth + style.size * 0.5f);
+        }
+    }
+}
+
+// Greedy wrapping: every line but the last is as long as fits, so the next word (or CJK
+// character) would have overflowed it.
+TEST_F(TextRendererTest, EachWrappedLineTakesAllThatFits) {
+    TextStyle style;
+    style.size = 40;
+    for (const std::string s : {"every day a new mission brings cash and friends to play with",
+                                "今天的任务是邀请三位好友一起来玩这个游戏吧"}) {
+        SCOPED_TRACE(s);
+        const RectF box{0, 0, 330, 1000};
+        TextLayout layout = text().Layout(s, style, box);
+        ASSERT_GT(layout.lines.size(), 2u);
+        for (size_t i = 0; i + 1 < layout.lines.size(); ++i) {
+            const size_t next = layout.lines[i + 1].begin;
+            size_t nextEnd = s.find(' ', next);
+            if (static_cast<unsigned char>(s[next]) >= 0x80)
+                nextEnd = next + 3;  // one CJK character
+            const std::string longer = s.substr(
+                layout.lines[i].begin, std::min(nextEnd, s.size()) - layout.lines[i].begin);
+            EXPECT_LE(layout.lines[i].rect.w, box.w);
+            EXPECT_GT(text().MeasureText(longer, style.size).x, box.w) << longer;
+        }
+    }
+}
+
+// A glyph is loaded and rasterised once per pixel size, however many lines use it and whether
+// they were measured, laid out or drawn.
+TEST_F(TextRendererTest, EachGlyphIsLoadedOncePerSize) {
+    TextStyle style;
+    style.size = 40;
+    renderer->BeginFrame(kBackground);
+    text().Draw(*renderer, "好好 好好", style, {0, 0, 1000, 100}, Color::White());
+    EXPECT_EQ(text().GlyphsLoaded(), 2);
+    text().MeasureText("好 好", style.size);
+    text().Draw(*renderer, "好 好好", style, {0, 200, 1000, 100}, Color::White());
+    EXPECT_EQ(text().GlyphsLoaded(), 2);
+    style.size = 64;
+    text().Draw(*renderer, "好好", style, {0, 400, 1000, 100}, Color::White());
+    EXPECT_EQ(text().GlyphsLoaded(), 3);
+    renderer->EndFrame();
+    EXPECT_EQ(text().LinesRenderedTotal(), 3);
+}
+
 TEST_F(TextRendererTest, TextInAWorldPassReadsUpright) {
     Camera2D camera;
     renderer->BeginFrame(kBackground);

@@ -161,6 +161,55 @@ TEST(PostgresStorage, AWithdrawalRepeatedOnManyNodesIsPaidOnce) {
     EXPECT_EQ(nodes[0]->Withdrawals(account->id, 10).size(), 1u);
 }
 
+TEST(PostgresStorage, ADatabaseOfTheSchemaBeforeKeepsItsPlayersAndSessions) {
+    PostgresDatabase db;
+    int64_t now = 1'800'000'000;
+    int64_t inviter = 0;
+    std::string token;
+    std::string lapsed;
+    {
+        PostgresStorage storage;
+        std::string error;
+        ASSERT_TRUE(storage.Open(db.Address(), error)) << error;
+        storage.SetClock([&now] { return now; });
+        inviter = storage.GuestLogin("old-device")->id;
+        TorvikServer::AccountRecord invited;
+        ASSERT_EQ(storage.CreateNamedAccount("friend", "hash", inviter, invited),
+                  TorvikServer::CreateResult::Created);
+        lapsed = storage.CreateSession(inviter, 100);
+        now += 1000;
+        token = storage.CreateSession(inviter, 100);
+    }
+    // The indexes, sequence and table settings as schema 4 made them.
+    ASSERT_EQ(db.Exec("DROP INDEX accounts_parent; CREATE INDEX accounts_parent ON "
+                      "accounts(parent_id); DROP INDEX sessions_lapse; CREATE INDEX "
+                      "sessions_last_used ON sessions(last_used_at); ALTER SEQUENCE "
+                      "accounts_id_seq CACHE 1; ALTER TABLE address_limits RESET (fillfactor); "
+                      "ALTER TABLE sessions ADD FOREIGN KEY (account_id) REFERENCES accounts(id); "
+                      "UPDATE schema_version SET version = 4"),
+              "");
+    auto nodes = OpenNodes(db, 2);
+    for (auto& node : nodes) {
+        node->SetClock([&now] { return now; });
+        EXPECT_EQ(node->SchemaVersion(), Storage::kSchemaVersion);
+    }
+    EXPECT_EQ(nodes[0]->ResumeSession(token, 100)->id, inviter);
+    EXPECT_FALSE(nodes[1]->ResumeSession(lapsed, 100));
+    EXPECT_EQ(nodes[1]->Stats(inviter).invites, 1);
+    EXPECT_EQ(nodes[0]->GuestLogin("old-device")->id, inviter);
+    // New accounts on both nodes: ids unique and past the old ones, the lapsed session swept.
+    std::set<int64_t> ids;
+    for (int i = 0; i < 256; ++i) {
+        ids.insert(nodes[static_cast<size_t>(i % 2)]->GuestLogin("new-" + std::to_string(i))->id);
+        ASSERT_FALSE(nodes[0]->CreateSession(inviter, 100).empty());
+    }
+    EXPECT_EQ(ids.size(), 256u);
+    EXPECT_GT(*ids.begin(), inviter + 1);
+    EXPECT_EQ(
+        db.Value("SELECT COUNT(*) FROM sessions WHERE last_used_at < " + std::to_string(now - 100)),
+        "0");
+}
+
 TEST(PostgresStorage, RefusesANewerDatabaseAndLeavesItAsItWas) {
     PostgresDatabase db;
     ASSERT_EQ(db.Exec("CREATE TABLE schema_version (version INTEGER NOT NULL);"

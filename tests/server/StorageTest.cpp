@@ -236,9 +236,9 @@ struct TokenHashOf : SqliteStorage {
 };
 
 // Sessions started before their table changed still resume after the upgrade, beside new ones.
-TEST(StorageMigration, SessionsOfASchemaFourDatabaseStillResume) {
+TEST(StorageMigration, SessionsOfASchemaFiveDatabaseStillResume) {
     TempDir dir;
-    const std::string path = (dir.path / "four.sqlite").string();
+    const std::string path = (dir.path / "five.sqlite").string();
     const std::string oldToken(64, 'a');
     int64_t id = 0;
     {
@@ -249,8 +249,9 @@ TEST(StorageMigration, SessionsOfASchemaFourDatabaseStillResume) {
         ASSERT_TRUE(account);
         id = account->id;
     }
-    // What schema four's server left: its sessions table holds the token's hash.
-    Exec(path, ("DROP TABLE keyed_sessions; PRAGMA user_version = 4; "
+    // What the server of schema 5 left (its SQLite step changed nothing): its sessions table
+    // holds the token's hash.
+    Exec(path, ("DROP TABLE keyed_sessions; PRAGMA user_version = 5; "
                 "INSERT INTO sessions VALUES ('" +
                 TokenHashOf::Of(oldToken) + "', " + std::to_string(id) +
                 ", strftime('%s', 'now'), strftime('%s', 'now'));")
@@ -260,7 +261,7 @@ TEST(StorageMigration, SessionsOfASchemaFourDatabaseStillResume) {
     SqliteStorage storage;
     std::string error;
     ASSERT_TRUE(storage.Open(path, error)) << error;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("migrated the database to schema 5"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("migrated the database to schema 6"),
               std::string::npos);
     EXPECT_EQ(storage.SchemaVersion(), Storage::kSchemaVersion);
     auto resumed = storage.ResumeSession(oldToken, 3600);
@@ -404,6 +405,7 @@ TEST_P(StorageTest, SessionsResumeUntilTheyLapseAndKeepNoTokenInTheClear) {
     EXPECT_FALSE(storage->ResumeSession(token + "0", 100));
     now += 101;
     EXPECT_FALSE(storage->ResumeSession(token, 100));
+    EXPECT_EQ(storage->CreateSession(a->id + 1000, 100), "");  // no such account
     storage->Close();
     if (!Postgres()) {
         EXPECT_EQ(ReadFile(address).find(secret), std::string::npos);

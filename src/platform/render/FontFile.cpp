@@ -30,7 +30,8 @@ std::shared_ptr<const FontFile> FontFile::Open(const std::string& path) {
     if (data == MAP_FAILED) {
         return nullptr;
     }
-    std::shared_ptr<const FontFile> file(new FontFile(data, size_t(st.st_size)));
+    std::shared_ptr<const FontFile> file(new FontFile(
+        data, size_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
     open[path] = file;
     return file;
 }

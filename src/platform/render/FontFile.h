@@ -3,6 +3,7 @@
 // opens its face from the same bytes, so the file is opened and read once per run, and pages
 // of glyphs never drawn are never read.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,11 +19,15 @@ public:
 
     const void* Data() const { return data; }
     size_t Size() const { return size; }
+    // When the file was last changed, in nanoseconds: with its size, what tells a new font.
+    int64_t ModifiedNs() const { return modifiedNs; }
 
 private:
-    FontFile(void* data, size_t size) : data(data), size(size) {}
+    FontFile(void* data, size_t size, int64_t modifiedNs)
+        : data(data), size(size), modifiedNs(modifiedNs) {}
     void* data;
     size_t size;
+    int64_t modifiedNs;
 };
 
 }  // namespace Engine

@@ -12,22 +12,43 @@
 namespace Engine {
 namespace {
 
+size_t SequenceLength(unsigned char lead) {
+    return lead < 0x80         ? 1
+           : (lead >> 5) == 6  ? 2
+           : (lead >> 4) == 14 ? 3
+           : (lead >> 3) == 30 ? 4
+                               : 1;
+}
+
 size_t NextChar(std::string_view s, size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    return std::min(i + len, s.size());
+    return std::min(i + SequenceLength(static_cast<unsigned char>(s[i])), s.size());
+}
+
+// The code point of the bytes [i, end) that NextChar spans; a malformed or cut sequence reads
+// as the replacement character.
+uint32_t Decode(std::string_view s, size_t i, size_t end) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t len = end - i;
+    if (len == 1)
+        return c < 0x80 ? c : 0xFFFD;
+    if (len != SequenceLength(c))
+        return 0xFFFD;
+    uint32_t cp = c & (0xFF >> (len + 1));
+    for (size_t k = i + 1; k < end; ++k) {
+        const unsigned char b = static_cast<unsigned char>(s[k]);
+        if ((b & 0xC0) != 0x80)
+            return 0xFFFD;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return cp;
 }
 
 uint32_t CodePoint(std::string_view s, size_t i) {
-    size_t end = NextChar(s, i);
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = end - i;
-    if (len == 1)
-        return c;
-    uint32_t cp = c & (0xFF >> (len + 1));
-    for (size_t k = i + 1; k < end; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
-    return cp;
+    return Decode(s, i, NextChar(s, i));
+}
+
+int FloorPixels(int v26_6) {
+    return (v26_6 & -64) / 64;
 }
 
 bool IsWide(uint32_t cp) {
@@ -66,16 +87,13 @@ TextRenderer::TextRenderer(RenderDevice& device) : device(device), fontPath(TORV
 
 TextRenderer::~TextRenderer() {
     CloseAll();
-    if (ttfStarted)
-        TTF_Quit();
 }
 
 void TextRenderer::CloseAll() {
     if (face)
-        TTF_CloseFont(face);
-    face = nullptr;
-    facePixels = 0;
-    fontFile.reset();
+        face->SaveCache();
+    face.reset();
+    placed.clear();
     for (auto& [key, line] : lines)
         SDL_DestroyTexture(line.texture);
     lines.clear();
@@ -102,7 +120,19 @@ void TextRenderer::SetCacheCapacity(size_t maxLineCount, size_t bytes) {
 }
 
 bool TextRenderer::Available() {
-    return FontForPixels(PixelSize(40)) != nullptr;
+    return MetricsFor(PixelSize(40)) != nullptr;
+}
+
+void TextRenderer::BeginFrame() {
+    // About a second in, the first screens' glyphs are made: keep them for the next start even
+    // if this run never closes cleanly.
+    constexpr uint64_t kSaveFrame = 60;
+    if (++frame == kSaveFrame && face)
+        face->SaveCache();
+}
+
+int TextRenderer::GlyphsLoaded() const {
+    return face ? face->GlyphsLoaded() : 0;
 }
 
 int TextRenderer::PixelSize(float size) const {
@@ -112,53 +142,78 @@ int TextRenderer::PixelSize(float size) const {
     return std::clamp(static_cast<int>(std::lround(px)), 1, 512);
 }
 
-TTF_Font* TextRenderer::FontForPixels(int pixels) {
+const FontFace::SizeMetrics* TextRenderer::MetricsFor(int pixels) {
     if (fontMissing)
         return nullptr;
-    if (face) {
-        // One face for every size: FreeType's hinter measures a face's glyph coverage once (for
-        // the CJK font, milliseconds), not once per size.
-        if (pixels != facePixels) {
-            if (TTF_SetFontSize(face, pixels) != 0) {
-                Log::Error("Cannot size font {0} to {1} px: {2}", fontPath, pixels, TTF_GetError());
-                return nullptr;
-            }
-            facePixels = pixels;
-        }
-        return face;
-    }
-    if (!ttfStarted) {
-        if (TTF_Init() != 0) {
-            Log::Error("Cannot start font rendering: {0}", TTF_GetError());
+    std::string error;
+    if (!face) {
+        face = FontFace::Open(FontFile::Open(fontPath), fontPath, glyphCacheFile, error);
+        if (!face) {
+            Log::Error("Cannot open font {0}: {1}; text is not drawn", fontPath, error);
             fontMissing = true;
             return nullptr;
         }
-        ttfStarted = true;
     }
-    if (!fontFile) {
-        fontFile = FontFile::Open(fontPath);
-    }
-    SDL_RWops* bytes =
-        fontFile ? SDL_RWFromConstMem(fontFile->Data(), int(fontFile->Size())) : nullptr;
-    face = bytes ? TTF_OpenFontIndexRW(bytes, 1, pixels, 0) : nullptr;
-    if (!face) {
-        Log::Error("Cannot open font {0}: {1}; text is not drawn", fontPath, TTF_GetError());
-        fontMissing = true;
-        return nullptr;
-    }
-    TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
-    facePixels = pixels;
-    return face;
+    const FontFace::SizeMetrics* metrics = face->Metrics(pixels, error);
+    if (!metrics)
+        Log::Error("Cannot size font {0} to {1} px: {2}", fontPath, pixels, error);
+    return metrics;
 }
 
-int TextRenderer::WidthOf(TTF_Font* font, std::string_view text) {
-    if (text.empty())
-        return 0;
-    scratch.assign(text);
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, scratch.c_str(), &w, &h) != 0)
-        return 0;
-    return w;
+TextRenderer::LineBox TextRenderer::PlaceLine(int pixels, std::string_view text, int maxWidth) {
+    LineBox box;
+    placed.clear();
+    const FontFace::SizeMetrics* metrics = MetricsFor(pixels);
+    if (!metrics)
+        return box;
+    // Pens advance in 26.6 by hinted advances and pair kerning; each glyph sits at its pen's
+    // whole pixel.
+    int chars = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t next = NextChar(text, i);
+        const uint32_t cp = Decode(text, i, next);
+        i = next;
+        ++chars;
+        const FontFace::Glyph* glyph =
+            cp == 0xFEFF || cp == 0xFFFE ? nullptr : face->GlyphOf(pixels, cp);
+        if (!glyph)
+            continue;
+        if (!placed.empty()) {
+            PlacedGlyph& previous = placed.back();
+            previous.advance += face->Kerning(pixels, previous.glyph->index, glyph->index);
+        }
+        placed.push_back({glyph, 0, glyph->advance, chars});
+        chars = 0;
+    }
+    int x = 0, minX = 0, maxX = 0, minY = 0, maxY = metrics->height;
+    size_t count = 0;
+    for (PlacedGlyph& p : placed) {
+        p.x = x;
+        x += p.advance;
+        const int left = FloorPixels(p.x) + p.glyph->boxLeft;
+        const int top = metrics->ascent - p.glyph->boxTop;
+        minX = std::min(minX, left);
+        maxX = std::max(maxX, left + p.glyph->boxWidth);
+        minY = std::min(minY, top);
+        maxY = std::max(maxY, top + p.glyph->boxRows);
+        ++count;
+        if (maxWidth > 0) {
+            const int extent = std::max(maxX, FloorPixels(x)) - minX;
+            if (extent <= maxWidth)
+                box.fitted += p.chars;
+            if (extent >= maxWidth)
+                break;
+        }
+    }
+    if (count == placed.size())
+        box.fitted += chars;  // code points after the last glyph with none of their own
+    placed.resize(count);
+    maxX = std::max(maxX, FloorPixels(x));  // a lone space still has a width
+    box.xStart = -minX;
+    box.yStart = -minY;
+    box.width = maxX - minX;
+    box.height = maxY - minY;
+    return box;
 }
 
 TextLayout TextRenderer::Layout(std::string_view text, const TextStyle& style, RectF box) {
@@ -168,8 +223,8 @@ TextLayout TextRenderer::Layout(std::string_view text, const TextStyle& style, R
     layout.box = box;
     layout.rasterScale = rasterScale;
     layout.pixelSize = PixelSize(style.size);
-    TTF_Font* font = FontForPixels(layout.pixelSize);
-    if (!font)
+    const FontFace::SizeMetrics* metrics = MetricsFor(layout.pixelSize);
+    if (!metrics)
         return layout;
 
     const std::string_view s = layout.text;
@@ -187,9 +242,8 @@ TextLayout TextRenderer::Layout(std::string_view text, const TextStyle& style, R
         if (maxPixels == 0 || start == pe)
             ranges.emplace_back(start, pe);
         while (maxPixels > 0 && start < pe) {
-            scratch.assign(s.substr(start, pe - start));
-            int extent = 0, count = 0;
-            TTF_MeasureUTF8(font, scratch.c_str(), maxPixels, &extent, &count);
+            const int count =
+                PlaceLine(layout.pixelSize, s.substr(start, pe - start), maxPixels).fitted;
             size_t fit = start;
             for (int k = 0; k < count && fit < pe; ++k)
                 fit = NextChar(s, fit);
@@ -220,8 +274,8 @@ TextLayout TextRenderer::Layout(std::string_view text, const TextStyle& style, R
         paragraph = pe + 1;
     }
 
-    const float height = float(TTF_FontHeight(font)) * inv;
-    const float advance = float(TTF_FontLineSkip(font)) * inv * style.lineSpacing;
+    const float height = float(metrics->height) * inv;
+    const float advance = float(metrics->lineSkip) * inv * style.lineSpacing;
     const float total = ranges.empty() ? 0 : advance * float(ranges.size() - 1) + height;
     float y = box.y;
     if (style.vAlign == TextVAlign::Middle)
@@ -231,7 +285,7 @@ TextLayout TextRenderer::Layout(std::string_view text, const TextStyle& style, R
 
     bool first = true;
     for (auto [b, e] : ranges) {
-        float w = float(WidthOf(font, s.substr(b, e - b))) * inv;
+        float w = float(WidthOf(layout.pixelSize, s.substr(b, e - b))) * inv;
         float x = box.x;
         if (style.align == TextAlign::Center)
             x = box.x + (box.w - w) * 0.5f;
@@ -263,51 +317,76 @@ Vec2 TextRenderer::MeasureText(std::string_view text, float size) {
 std::vector<RectF> TextRenderer::SpanRects(const TextLayout& layout, size_t begin, size_t end) {
     std::vector<RectF> rects;
     float scale = layout.rasterScale > 0 ? layout.rasterScale : 1;
-    TTF_Font* font = FontForPixels(layout.pixelSize);
-    if (!font || begin >= end)
+    if (!MetricsFor(layout.pixelSize) || begin >= end)
         return rects;
     std::string_view s = layout.text;
     for (const TextLayout::Line& line : layout.lines) {
         size_t b = std::max(begin, line.begin), e = std::min(end, line.end);
         if (b >= e)
             continue;
-        float x0 = float(WidthOf(font, s.substr(line.begin, b - line.begin))) / scale;
-        float x1 = float(WidthOf(font, s.substr(line.begin, e - line.begin))) / scale;
+        float x0 = float(WidthOf(layout.pixelSize, s.substr(line.begin, b - line.begin))) / scale;
+        float x1 = float(WidthOf(layout.pixelSize, s.substr(line.begin, e - line.begin))) / scale;
         rects.push_back({line.rect.x + x0, line.rect.y, x1 - x0, line.rect.h});
     }
     return rects;
 }
 
-const TextRenderer::CachedLine* TextRenderer::LineTexture(TTF_Font* font, int pixels,
-                                                          std::string_view text) {
+const TextRenderer::CachedLine* TextRenderer::LineTexture(int pixels, std::string_view text) {
     std::string key = std::to_string(pixels);
     key.push_back('\0');
     key.append(text);
     auto it = lines.find(key);
     if (it == lines.end()) {
         Evict();
-        scratch.assign(text);
-        SDL_Surface* surface =
-            TTF_RenderUTF8_Blended(font, scratch.c_str(), SDL_Color{255, 255, 255, 255});
-        if (!surface)
+        const FontFace::SizeMetrics* metrics = MetricsFor(pixels);
+        const LineBox box = metrics ? PlaceLine(pixels, text) : LineBox{};
+        if (box.width <= 0 || box.height <= 0)
             return nullptr;
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(device.Renderer(), surface);
-        CachedLine line{texture, nullptr, surface->w, surface->h};
-        if (texture && device.Rasterizer()) {
-            if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0)) {
-                line.pixels = std::make_unique<PixelImage>(rgba->w, rgba->h);
-                for (int y = 0; y < rgba->h; ++y) {
-                    std::memcpy(&line.pixels->rgba[size_t(y) * rgba->w * 4],
-                                static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch,
-                                size_t(rgba->w) * 4);
-                }
-                SDL_FreeSurface(rgba);
-                SDL_SetTextureUserData(texture, line.pixels.get());
+        // Where glyphs overlap their coverage is or-ed.
+        alpha.assign(size_t(box.width) * box.height, 0);
+        for (const PlacedGlyph& p : placed) {
+            const FontFace::Glyph& g = *p.glyph;
+            const int gx = box.xStart + FloorPixels(p.x) + g.left;
+            const int gy = box.yStart + metrics->ascent - g.top;
+            const int x0 = std::max(0, -gx), x1 = std::min(g.width, box.width - gx);
+            if (x0 >= x1)
+                continue;  // a space, or wholly outside
+            for (int y = std::max(0, -gy); y < g.rows && gy + y < box.height; ++y) {
+                const uint8_t* src = &g.coverage[size_t(y) * g.width];
+                uint8_t* dst = &alpha[size_t(gy + y) * box.width + gx];
+                for (int x = x0; x < x1; ++x)
+                    dst[x] |= src[x];
             }
         }
-        SDL_FreeSurface(surface);
-        if (!texture)
+        // White with the coverage as alpha. The engine's rasteriser reads the line's own pixels,
+        // so its SDL texture is only a handle; SDL's renderer gets them uploaded.
+        CachedLine line{nullptr, nullptr, box.width, box.height};
+        if (device.Rasterizer()) {
+            line.pixels = std::make_unique<PixelImage>(box.width, box.height);
+            uint8_t* out = line.pixels->rgba.data();
+            for (uint8_t a : alpha) {
+                out[0] = out[1] = out[2] = 255;
+                out[3] = a;
+                out += 4;
+            }
+            line.texture = SDL_CreateTexture(device.Renderer(), SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, box.width, box.height);
+            if (line.texture)
+                SDL_SetTextureUserData(line.texture, line.pixels.get());
+        } else if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+                       0, box.width, box.height, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            for (int y = 0; y < box.height; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                        size_t(y) * surface->pitch);
+                for (int x = 0; x < box.width; ++x)
+                    row[x] = uint32_t(alpha[size_t(y) * box.width + x]) << 24 | 0xFFFFFFu;
+            }
+            line.texture = SDL_CreateTextureFromSurface(device.Renderer(), surface);
+            SDL_FreeSurface(surface);
+        }
+        if (!line.texture)
             return nullptr;
+        SDL_Texture* texture = line.texture;
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
         cacheBytes += size_t(line.width) * line.height * 4;
@@ -339,8 +418,7 @@ void TextRenderer::Evict() {
 
 void TextRenderer::Draw(Renderer2D& renderer, const TextLayout& layout, Color color,
                         const Affine2D& m) {
-    TTF_Font* font = FontForPixels(layout.pixelSize);
-    if (!font)
+    if (!MetricsFor(layout.pixelSize))
         return;
     float inv = 1.0f / (layout.rasterScale > 0 ? layout.rasterScale : 1);
     std::string_view s = layout.text;
@@ -349,7 +427,7 @@ void TextRenderer::Draw(Renderer2D& renderer, const TextLayout& layout, Color co
         if (line.end <= line.begin)
             continue;
         const CachedLine* tex =
-            LineTexture(font, layout.pixelSize, s.substr(line.begin, line.end - line.begin));
+            LineTexture(layout.pixelSize, s.substr(line.begin, line.end - line.begin));
         if (!tex)
             continue;
         RectF dest{line.rect.x, line.rect.y, float(tex->width) * inv, float(tex->height) * inv};

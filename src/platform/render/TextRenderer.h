@@ -1,15 +1,16 @@
 #pragma once
-// Text with SDL_ttf and one font covering Latin and CJK (UTF-8 only). Lines are rendered once
-// per distinct string and pixel size into a white texture, kept in an LRU cache, and tinted
-// when drawn. Layout works in the current pass's units (canvas units in the UI pass) while
-// glyphs are rasterised at the output's pixel size, so text stays crisp at any window size.
+// Text in one font covering Latin and CJK (UTF-8 only), through FreeType. Lines are composed
+// once per distinct string and pixel size from cached glyphs into a white texture, kept in an
+// LRU cache, and tinted when drawn. Layout works in the current pass's units (canvas units in the
+// UI pass) while glyphs are rasterised at the output's pixel size, so text stays crisp at any
+// window size.
 //
 // Without a usable font there is one error log line; text is then measured as empty and not
 // drawn.
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,12 +18,12 @@
 #include <vector>
 
 #include "platform/render/Color.h"
+#include "platform/render/FontFace.h"
 #include "platform/render/Geometry2D.h"
 #include "platform/render/PixelImage.h"
 
 namespace Engine {
 
-class FontFile;
 class RenderDevice;
 class Renderer2D;
 
@@ -84,11 +85,18 @@ public:
     void Draw(Renderer2D& renderer, std::string_view text, const TextStyle& style, RectF box,
               Color color);
 
+    // Glyphs made in one run are kept in `file` for the next (written a second into the run and
+    // when the font closes). Set before the first text.
+    void SetGlyphCacheFile(const std::filesystem::path& file) { glyphCacheFile = file; }
+
     // Marks a new frame: lines drawn this frame are never evicted before it ends.
-    void BeginFrame() { ++frame; }
+    void BeginFrame();
     void SetCacheCapacity(size_t lines, size_t bytes);
     size_t CachedLines() const { return lines.size(); }
     int LinesRenderedTotal() const { return linesRendered; }
+    // Glyphs FreeType loaded and rasterised since the font was opened (each once per pixel size;
+    // those read from the glyph cache are not counted).
+    int GlyphsLoaded() const;
 
 private:
     struct CachedLine {
@@ -100,21 +108,40 @@ private:
         uint64_t lastUse = 0;
     };
 
-    TTF_Font* FontForPixels(int pixels);
+    // One line's glyphs placed from its left edge: pen positions in 26.6 and the box the ink
+    // and the advances span, in whole pixels.
+    struct PlacedGlyph {
+        const FontFace::Glyph* glyph = nullptr;
+        int x = 0;
+        int advance = 0;  // 26.6, with the kerning towards the next glyph
+        int chars = 1;    // code points it stands for (with any before it that have no glyph)
+    };
+    struct LineBox {
+        int width = 0;
+        int height = 0;
+        int xStart = 0;  // where the pen starts, so that no ink falls left of the box
+        int yStart = 0;  // likewise above it
+        int fitted = 0;  // code points that fit within the measured width
+    };
+
+    // Sized to `pixels`, or null after one error line.
+    const FontFace::SizeMetrics* MetricsFor(int pixels);
     int PixelSize(float size) const;
-    int WidthOf(TTF_Font* font, std::string_view text);
-    const CachedLine* LineTexture(TTF_Font* font, int pixels, std::string_view text);
+    // With `maxWidth` > 0, stops where the line reaches it and counts what fits.
+    LineBox PlaceLine(int pixels, std::string_view text, int maxWidth = 0);
+    int WidthOf(int pixels, std::string_view text) { return PlaceLine(pixels, text).width; }
+    const CachedLine* LineTexture(int pixels, std::string_view text);
     void Evict();
     void CloseAll();
 
     RenderDevice& device;
     std::string fontPath;
+    std::filesystem::path glyphCacheFile;
     bool fontMissing = false;
-    bool ttfStarted = false;
     float rasterScale = 1;
-    std::shared_ptr<const FontFile> fontFile;  // outlives the face opened from it
-    TTF_Font* face = nullptr;                  // at facePixels; FontForPixels resizes it
-    int facePixels = 0;
+    std::unique_ptr<FontFace> face;
+    std::vector<PlacedGlyph> placed;  // of the last PlaceLine
+    std::vector<uint8_t> alpha;       // a line being composed
     std::unordered_map<std::string, CachedLine> lines;
     size_t cacheBytes = 0;
     size_t maxLines = 512;
@@ -122,7 +149,6 @@ private:
     uint64_t frame = 1;
     uint64_t useClock = 0;
     int linesRendered = 0;
-    std::string scratch;
 };
 
 }  // namespace Engine
