@@ -5,8 +5,10 @@
 // path (SDL_RenderGeometry on a software renderer), and printed as its share of the 16.7 ms frame
 // and its ratio to SDL. Times are this thread's CPU time, medians of many frames.
 //
-//   bench_render_scenes [WIDTH HEIGHT] [--shots DIR]
+//   bench_render_scenes [WIDTH HEIGHT] [--shots DIR] [--only SCREEN [--frames N]]
 // Without a size it runs itself once per size. --shots saves each screen as DIR/<name>-<w>.png.
+// --only draws that one screen (its name with '-' for spaces) with the engine only, 1000 frames
+// or --frames N: a run to profile.
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -44,8 +46,9 @@ double CpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
-// The median CPU time of one DrawFrame; the first frames warm caches and textures.
-double MedianDrawMs(RenderSystem& render, int frames) {
+// The median CPU time of one DrawFrame; the first frames warm caches and textures. Not inlined,
+// so a profiler can count this function alone.
+[[gnu::noinline]] double MedianDrawMs(RenderSystem& render, int frames) {
     for (int i = 0; i < 2; ++i) {
         render.DrawFrame();
     }
@@ -74,7 +77,8 @@ struct Screen {
     std::function<bool()> show;  // false when the content lacks it
 };
 
-int RunSize(int width, int height, const std::string& shots) {
+int RunSize(int width, int height, const std::string& shots, const std::string& only,
+            int onlyFrames) {
     Log::SetQuiet(true);
     WindowOptions options;
     options.headless = true;
@@ -170,8 +174,17 @@ int RunSize(int width, int height, const std::string& shots) {
                height, kBudgetMs);
     fmt::print("  {:<14} {:>9} {:>7} {:>11} {:>8}\n", "screen", "engine", "share", "SDL", "ratio");
     for (const Screen& s : screens) {
+        std::string file = s.name;
+        std::replace(file.begin(), file.end(), ' ', '-');
         if (!s.show()) {
             fmt::print("  {:<14} not in the content\n", s.name);
+            continue;
+        }
+        if (!only.empty()) {
+            if (file == only) {
+                fmt::print("  {:<14} {:>6.2f} ms\n", s.name,
+                           MedianDrawMs(window->Render(), onlyFrames));
+            }
             continue;
         }
         const double ours = MedianDrawMs(window->Render(), 20);
@@ -179,8 +192,6 @@ int RunSize(int width, int height, const std::string& shots) {
         fmt::print("  {:<14} {:>6.2f} ms {:>6.0f}% {:>8.2f} ms {:>8.2f}\n", s.name, ours,
                    100 * ours / kBudgetMs, sdl, ours / sdl);
         if (!shots.empty()) {
-            std::string file = s.name;
-            std::replace(file.begin(), file.end(), ' ', '-');
             window->Render().DrawFrame();
             window->SaveScreenshot(fmt::format("{}/{}-{}.png", shots, file, width));
             sdlDevice->SaveScreenshotPNG(fmt::format("{}/{}-{}-sdl.png", shots, file, width));
@@ -191,24 +202,34 @@ int RunSize(int width, int height, const std::string& shots) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string shots;
-    if (auto it = std::find(args.begin(), args.end(), "--shots"); it != args.end()) {
+// The value after `flag`, taken out of args with it; empty without one.
+std::string TakeOption(std::vector<std::string>& args, const char* flag) {
+    std::string value;
+    if (auto it = std::find(args.begin(), args.end(), flag); it != args.end()) {
         if (it + 1 != args.end()) {
-            shots = *(it + 1);
+            value = *(it + 1);
             args.erase(it, it + 2);
         } else {
             args.erase(it);
         }
     }
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string shots = TakeOption(args, "--shots");
+    const std::string only = TakeOption(args, "--only");
+    const std::string frames = TakeOption(args, "--frames");
+    const int onlyFrames = frames.empty() ? 1000 : std::max(1, std::atoi(frames.c_str()));
     if (!shots.empty()) {
         std::filesystem::create_directories(shots);
     }
     if (args.size() >= 2) {
-        return RunSize(std::atoi(args[0].c_str()), std::atoi(args[1].c_str()), shots);
+        return RunSize(std::atoi(args[0].c_str()), std::atoi(args[1].c_str()), shots, only,
+                       onlyFrames);
     }
     // One process per size: the engine starts once per run.
     int result = 0;
@@ -216,6 +237,9 @@ int main(int argc, char** argv) {
         std::string command = fmt::format("'{}' {}", argv[0], size);
         if (!shots.empty()) {
             command += fmt::format(" --shots '{}'", shots);
+        }
+        if (!only.empty()) {
+            command += fmt::format(" --only '{}'", only);
         }
         result |= std::system(command.c_str());
     }

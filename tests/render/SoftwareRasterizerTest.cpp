@@ -314,5 +314,50 @@ INSTANTIATE_TEST_SUITE_P(Placements, SoftwareRasterizerTexture,
                          ::testing::Values(TextureCase{10, 20, 1}, TextureCase{10.5f, 20.5f, 1},
                                            TextureCase{30.25f, 3.5f, 1}, TextureCase{4, 40, 2.5f}));
 
+// A text line's margins are passed over when its ink is known: the pixels are the same as
+// when every pixel of its box is sampled. Ink reaching the left and the right edge, empty
+// rows, and placements off whole pixels and partly outside the target.
+class SoftwareRasterizerInk : public ::testing::TestWithParam<SDL_FPoint> {};
+
+TEST_P(SoftwareRasterizerInk, KnownInkLeavesEveryPixelAsSampledWithout) {
+    PixelImage line(21, 9);
+    for (int y = 2; y < 7; ++y) {
+        const int first = y == 3 ? 0 : 5 + y, last = y == 5 ? line.width - 1 : 12 + y;
+        for (int x = first; x <= last; x += (x % 3 == 0 ? 2 : 1)) {
+            line.Set(x, y, {250, uint8_t(40 * y), uint8_t(11 * x), uint8_t(60 + 9 * x)});
+        }
+    }
+    PixelImage inked = line;
+    inked.FindInk();
+    ASSERT_EQ(inked.ink.size(), size_t(line.height));
+    EXPECT_GT(inked.ink[0].first, inked.ink[0].last);  // an empty row
+    EXPECT_EQ(inked.ink[3].first, 0);
+
+    const SDL_FPoint at = GetParam();
+    const float w = float(line.width), h = float(line.height);
+    const SDL_Color tint{255, 255, 255, 230};
+    const SDL_Vertex quad[4] = {{{at.x, at.y}, tint, {0, 0}},
+                                {{at.x + w, at.y}, tint, {1, 0}},
+                                {{at.x + w, at.y + h}, tint, {1, 1}},
+                                {{at.x, at.y + h}, tint, {0, 1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Surface plain, fast;
+    SoftwareRasterizer(plain.s).Draw({0, 0, kSize, kSize}, &line, true, quad, 4, idx, 6);
+    SoftwareRasterizer(fast.s).Draw({0, 0, kSize, kSize}, &inked, true, quad, 4, idx, 6);
+    int touched = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            ASSERT_EQ(plain.At(x, y), fast.At(x, y)) << "pixel " << x << "," << y;
+            touched += plain.At(x, y) != kGround;
+        }
+    }
+    EXPECT_GT(touched, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SoftwareRasterizerInk,
+                         ::testing::Values(SDL_FPoint{10, 20}, SDL_FPoint{10.5f, 20.25f},
+                                           SDL_FPoint{-6.75f, 3.5f},
+                                           SDL_FPoint{float(kSize) - 15.5f, 40}));
+
 }  // namespace
 }  // namespace Engine::Testing

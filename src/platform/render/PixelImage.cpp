@@ -89,6 +89,7 @@ SDL_Color PixelImage::At(int x, int y) const {
 void PixelImage::Set(int x, int y, SDL_Color c) {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
+    ink.clear();
     uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     p[0] = c.r;
     p[1] = c.g;
@@ -140,6 +141,25 @@ Result<> SavePNG(const PixelImage& image, const std::string& path) {
         return Result<>::Fail(fmt::format("cannot write {}", path));
     }
     return Result<>::Ok();
+}
+
+void PixelImage::FindInk() {
+    ink.assign(size_t(std::max(height, 0)), Ink{width, -1});
+    auto inked = [](const uint8_t* px) { return px[3] != 0; };
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = &rgba[static_cast<size_t>(y) * width * 4];
+        int first = 0, last = width - 1;
+        while (first < width && !inked(row + first * 4)) {
+            ++first;
+        }
+        if (first == width) {
+            continue;
+        }
+        while (!inked(row + last * 4)) {
+            --last;
+        }
+        ink[size_t(y)] = {first, last};
+    }
 }
 
 }  // namespace Engine

@@ -16,6 +16,13 @@ struct PixelImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, rows top to bottom
+    // Per row, the first and last column whose alpha is not zero (first > last: none), once
+    // FindInk ran; true only while rgba stays as it was then. Lets the rasteriser pass over
+    // the empty margins of a text line.
+    struct Ink {
+        int first, last;
+    };
+    std::vector<Ink> ink;
 
     PixelImage() = default;
     PixelImage(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
@@ -23,7 +30,8 @@ struct PixelImage {
     bool Empty() const { return width <= 0 || height <= 0; }
     // No bounds check beyond a clamp: reading outside gives the nearest edge pixel.
     SDL_Color At(int x, int y) const;
-    void Set(int x, int y, SDL_Color c);
+    void Set(int x, int y, SDL_Color c);  // forgets the ink
+    void FindInk();
 };
 
 // Larger images are refused before they are decoded (a hostile header could ask for gigabytes).

@@ -106,24 +106,49 @@ int RenderSystem::LayerIndex(const std::string& name) {
     return std::max(0, ProjectSettings::SortingLayerIndex("Default"));
 }
 
+RenderSystem::Role RenderSystem::RoleOf(Component& c) {
+    const auto [at, added] = roles.try_emplace(&typeid(c), Role::None);
+    if (added) {
+        at->second = dynamic_cast<SpriteRenderer*>(&c)  ? Role::Sprite
+                     : dynamic_cast<LineRenderer*>(&c)  ? Role::Line
+                     : dynamic_cast<ParticleBurst*>(&c) ? Role::Particles
+                     : dynamic_cast<Camera*>(&c)        ? Role::Camera
+                                                        : Role::None;
+    }
+    return at->second;
+}
+
 void RenderSystem::Collect() {
     items.clear();
     cameras.clear();
     uint32_t sequence = 0;
     World::Get().VisitActiveComponents([this, &sequence](Component* c) {
-        if (auto* s = dynamic_cast<SpriteRenderer*>(c)) {
-            items.push_back(
-                {LayerIndex(s->sortingLayerName), s->sortingOrder, sequence++, Kind::Sprite, c});
-        } else if (auto* l = dynamic_cast<LineRenderer*>(c)) {
-            items.push_back(
-                {LayerIndex(l->sortingLayerName), l->sortingOrder, sequence++, Kind::Line, c});
-        } else if (auto* p = dynamic_cast<ParticleBurst*>(c)) {
-            if (p->isPlaying()) {
-                items.push_back({LayerIndex(p->sortingLayerName), p->sortingOrder, sequence++,
-                                 Kind::Particles, c});
+        switch (RoleOf(*c)) {
+            case Role::Sprite: {
+                const auto* s = static_cast<SpriteRenderer*>(c);
+                items.push_back({LayerIndex(s->sortingLayerName), s->sortingOrder, sequence++,
+                                 Kind::Sprite, c});
+                break;
             }
-        } else if (auto* cam = dynamic_cast<Camera*>(c)) {
-            cameras.push_back(cam);
+            case Role::Line: {
+                const auto* l = static_cast<LineRenderer*>(c);
+                items.push_back(
+                    {LayerIndex(l->sortingLayerName), l->sortingOrder, sequence++, Kind::Line, c});
+                break;
+            }
+            case Role::Particles: {
+                const auto* p = static_cast<ParticleBurst*>(c);
+                if (p->isPlaying()) {
+                    items.push_back({LayerIndex(p->sortingLayerName), p->sortingOrder, sequence++,
+                                     Kind::Particles, c});
+                }
+                break;
+            }
+            case Role::Camera:
+                cameras.push_back(static_cast<Camera*>(c));
+                break;
+            case Role::None:
+                break;
         }
         return true;
     });
@@ -155,7 +180,10 @@ void RenderSystem::DrawFrame() {
     renderer.SetClipRect(&output);  // the world reaches into the bars
     // A full-screen menu hides the world: drawn, it would only be painted over. So does an
     // opaque card what lies under it, until the card itself is drawn.
-    const UICover cover = drawUI ? FindUICover(output) : UICover{};
+    // One walk of the UI serves the cover and the drawing: the world's drawing leaves it be.
+    const std::vector<UISystem::Node> uiNodes =
+        drawUI ? UISystem::Get().CollectNodes() : std::vector<UISystem::Node>{};
+    const UICover cover = drawUI ? FindUICover(output, uiNodes) : UICover{};
     if (!cover.whole) {
         for (const UICover::Card& card : cover.cards) {
             renderer.AddOccluder(card.core, card.image);
@@ -172,7 +200,7 @@ void RenderSystem::DrawFrame() {
     }
     if (drawUI) {
         renderer.SetClipRect(nullptr);
-        UISystem::Get().Draw(renderer);
+        UISystem::Get().Draw(renderer, uiNodes);
     }
     renderer.ClearOccluders();
     renderer.EndFrame();
@@ -183,12 +211,13 @@ void RenderSystem::DrawFrame() {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-RenderSystem::UICover RenderSystem::FindUICover(const RectF& output) const {
+RenderSystem::UICover RenderSystem::FindUICover(const RectF& output,
+                                                const std::vector<UISystem::Node>& nodes) const {
     // Smaller cards hide too little to pay for the test every triangle makes.
     constexpr float kLeastArea = 96 * 96;
     const Vec2 deviceCanvas = renderer.Device().CanvasSize();
     UICover cover;
-    for (const UISystem::Node& n : UISystem::Get().CollectNodes()) {
+    for (const UISystem::Node& n : nodes) {
         const auto* image = dynamic_cast<const Image*>(n.graphic);
         if (!image) {
             continue;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/render/ImageTextures.h"
 #include "platform/render/Renderer2D.h"
 #include "platform/render/ShapeGeometry.h"
+#include "platform/ui/UISystem.h"
 
 namespace Engine {
 
@@ -88,6 +90,10 @@ private:
     };
 
     void Collect();
+    // What a component is to the drawing, found once per class: a dynamic_cast across the
+    // engine's libraries compares type names, and Collect asks of every component every frame.
+    enum class Role : uint8_t { None, Sprite, Line, Particles, Camera };
+    Role RoleOf(Component& component);
     // Sets what g's core covers, big enough to pay, as occluders of `owner`; false if none.
     bool OccludeCore(const ShapeGeometry& g, const Affine2D& toPixels, const void* owner);
     // The cores of world shapes the view will draw opaque, as occluders of &items.
@@ -105,7 +111,7 @@ private:
         };
         std::vector<Card> cards;
     };
-    UICover FindUICover(const RectF& output) const;
+    UICover FindUICover(const RectF& output, const std::vector<UISystem::Node>& nodes) const;
     void PaintBackground(const RectF& viewport, Color color);
     void DrawWorld(const Camera2D& view);
     void DrawSprite(SpriteRenderer& sprite);
@@ -124,6 +130,7 @@ private:
 
     std::vector<Item> items;
     std::vector<Camera*> cameras;
+    std::unordered_map<const std::type_info*, Role> roles;
     std::unordered_map<const SpriteRenderer*, ShapeEntry> shapes;
     ImageTextures textures;
     std::unordered_set<std::string> unknownLayers;

@@ -276,7 +276,24 @@ void UprightSpan(uint32_t* px, int n, const PixelImage& t, float tx, float ty, c
     const uint8_t* rowA = &t.rgba[size_t(ya) * t.width * 4];
     const uint8_t* rowB = &t.rgba[size_t(yb) * t.width * 4];
     const float scale = 1.0f / 255;
-    for (int i = 0; i < n; ++i, ++x) {
+    int i = 0;
+    if (!t.ink.empty()) {
+        // Pixel i reads columns clamp(x + i) and clamp(x + i + 1): outside both rows' ink it
+        // would be passed over below anyway.
+        const PixelImage::Ink a = t.ink[size_t(ya)], b = t.ink[size_t(yb)];
+        const int lo = std::min(a.first, b.first), hi = std::max(a.last, b.last);
+        if (lo > hi) {
+            return;
+        }
+        if (lo > 0) {
+            i = std::max(0, lo - 1 - x);
+        }
+        if (hi < t.width - 1) {
+            n = std::min(n, hi - x + 1);
+        }
+        x += i;
+    }
+    for (; i < n; ++i, ++x) {
         const int xa = std::clamp(x, 0, t.width - 1) * 4,
                   xb = std::clamp(x + 1, 0, t.width - 1) * 4;
         const uint8_t *p00 = rowA + xa, *p10 = rowA + xb, *p01 = rowB + xa, *p11 = rowB + xb;
@@ -597,106 +614,121 @@ void SoftwareRasterizer::Triangle(const SDL_Rect& clip, const PixelImage* textur
         }
     };
 
-    // A narrow triangle (most of a soft edge's fringe) costs less tested pixel by pixel than
-    // set up for stepping its edges row by row; both tests are the same exact one.
-    if (maxX - minX < kNarrowColumns) {
-        const int64_t sx = int64_t(minX) * kSub + kSub / 2;
-        const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub, step2 = e2.a * kSub;
+    // Finds the runs of pixels inside the triangle and gives each to `run`.
+    auto walk = [&](auto& run) {
+        // A narrow triangle (most of a soft edge's fringe) costs less tested pixel by pixel than
+        // set up for stepping its edges row by row; both tests are the same exact one.
+        if (maxX - minX < kNarrowColumns) {
+            const int64_t sx = int64_t(minX) * kSub + kSub / 2;
+            const int64_t step0 = e0.a * kSub, step1 = e1.a * kSub, step2 = e2.a * kSub;
 #if defined(__SSE2__)
-        if (NarrowRows4(e0, e1, e2, minX, maxX, minY, maxY, run)) {
+            if (NarrowRows4(e0, e1, e2, minX, maxX, minY, maxY, run)) {
+                return;
+            }
+#endif
+            for (int py = minY; py <= maxY; ++py) {
+                const int64_t sy = int64_t(py) * kSub + kSub / 2;
+                int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy), w2 = e2.At(sx, sy);
+                int px = minX;
+                for (; px <= maxX && (w0 | w1 | w2) < 0;
+                     ++px, w0 += step0, w1 += step1, w2 += step2) {
+                }
+                const int x0 = px;
+                for (; px <= maxX && (w0 | w1 | w2) >= 0;
+                     ++px, w0 += step0, w1 += step1, w2 += step2) {
+                }
+                if (px > x0)
+                    run(py, sy, x0, px - 1);
+            }
             return;
         }
-#endif
-        for (int py = minY; py <= maxY; ++py) {
-            const int64_t sy = int64_t(py) * kSub + kSub / 2;
-            int64_t w0 = e0.At(sx, sy), w1 = e1.At(sx, sy), w2 = e2.At(sx, sy);
-            int px = minX;
-            for (; px <= maxX && (w0 | w1 | w2) < 0; ++px, w0 += step0, w1 += step1, w2 += step2) {
-            }
-            const int x0 = px;
-            for (; px <= maxX && (w0 | w1 | w2) >= 0; ++px, w0 += step0, w1 += step1, w2 += step2) {
-            }
-            if (px > x0)
-                run(py, sy, x0, px - 1);
-        }
-        return;
-    }
 
-    // Per edge, the column where it crosses each row is linear in the row: step it, then test
-    // the pixels of the span exactly (the float bounds are only widened by one pixel).
-    struct Crossing {
-        bool lower;  // the edge bounds the span from the left
-        bool horizontal;
-        double x, step;
-        const Edge* edge;
-    };
-    Crossing cross[3];
-    const Edge* edges[3] = {&e0, &e1, &e2};
-    const int64_t firstRow = int64_t(minY) * kSub + kSub / 2;
-    for (int k = 0; k < 3; ++k) {
-        const Edge& e = *edges[k];
-        Crossing& c = cross[k];
-        c.edge = &e;
-        c.horizontal = e.a == 0;
-        c.lower = e.a > 0;
-        if (!c.horizontal) {
-            double inv = 1.0 / double(e.a);
-            c.x = (-double(e.b * firstRow + e.c + e.bias) * inv - kSub / 2) / kSub;
-            c.step = -double(e.b) * inv;  // per row: b * kSub / (a * kSub)
-        }
-    }
-
-    for (int py = minY; py <= maxY; ++py) {
-        int64_t sy = int64_t(py) * kSub + kSub / 2;
-        // Started a pixel outside the box, so a span the box bounds is told from one an edge does.
-        double lo = minX - 1.0, hi = maxX + 1.0;
-        bool empty = false;
-        for (Crossing& c : cross) {
-            if (c.horizontal) {
-                empty |= c.edge->b * sy + c.edge->c + c.edge->bias < 0;
-                continue;
-            }
-            if (c.lower)
-                lo = std::max(lo, c.x);
-            else
-                hi = std::min(hi, c.x);
-            c.x += c.step;
-        }
-        // Where the box bounds the span its end pixel is inside by far: no tie to test there.
-        const bool leftTies = lo > minX - 0.5, rightTies = hi < maxX + 0.5;
-        lo = std::max(lo, double(minX));
-        hi = std::min(hi, double(maxX));
-        if (empty || hi < lo - 1e-3)
-            continue;
-        // Crossings in double are exact to far below a pixel, so they settle the span unless
-        // an edge passes through a pixel centre: only such ties are tested exactly.
-        auto inside = [&](int px) {
-            int64_t sx = int64_t(px) * kSub + kSub / 2;
-            return (e0.At(sx, sy) | e1.At(sx, sy) | e2.At(sx, sy)) >= 0;
+        // Per edge, the column where it crosses each row is linear in the row: step it, then test
+        // the pixels of the span exactly (the float bounds are only widened by one pixel).
+        struct Crossing {
+            bool lower;  // the edge bounds the span from the left
+            bool horizontal;
+            double x, step;
+            const Edge* edge;
         };
-        constexpr double kTie = 1e-6;
-        // lo >= minX >= 0 and hi > -1 here, so truncation stands in for ceil and floor.
-        double first = double(int64_t(lo)), last = hi < 0 ? -1.0 : double(int64_t(hi));
-        if (first < lo)
-            first += 1;
-        int x0 = int(first), x1 = int(last);
-        if (leftTies) {
-            if (first - lo < kTie && x0 <= x1 && !inside(x0))
-                ++x0;
-            if (lo - (first - 1) < kTie && x0 - 1 >= minX && inside(x0 - 1))
-                --x0;
+        Crossing cross[3];
+        const Edge* edges[3] = {&e0, &e1, &e2};
+        const int64_t firstRow = int64_t(minY) * kSub + kSub / 2;
+        for (int k = 0; k < 3; ++k) {
+            const Edge& e = *edges[k];
+            Crossing& c = cross[k];
+            c.edge = &e;
+            c.horizontal = e.a == 0;
+            c.lower = e.a > 0;
+            if (!c.horizontal) {
+                double inv = 1.0 / double(e.a);
+                c.x = (-double(e.b * firstRow + e.c + e.bias) * inv - kSub / 2) / kSub;
+                c.step = -double(e.b) * inv;  // per row: b * kSub / (a * kSub)
+            }
         }
-        if (rightTies) {
-            if (hi - last < kTie && x1 >= x0 && !inside(x1))
-                --x1;
-            if ((last + 1) - hi < kTie && x1 + 1 <= maxX && inside(x1 + 1))
-                ++x1;
+
+        for (int py = minY; py <= maxY; ++py) {
+            int64_t sy = int64_t(py) * kSub + kSub / 2;
+            // Started a pixel outside the box, so a span the box bounds is told from one an edge
+            // does.
+            double lo = minX - 1.0, hi = maxX + 1.0;
+            bool empty = false;
+            for (Crossing& c : cross) {
+                if (c.horizontal) {
+                    empty |= c.edge->b * sy + c.edge->c + c.edge->bias < 0;
+                    continue;
+                }
+                if (c.lower)
+                    lo = std::max(lo, c.x);
+                else
+                    hi = std::min(hi, c.x);
+                c.x += c.step;
+            }
+            // Where the box bounds the span its end pixel is inside by far: no tie to test there.
+            const bool leftTies = lo > minX - 0.5, rightTies = hi < maxX + 0.5;
+            lo = std::max(lo, double(minX));
+            hi = std::min(hi, double(maxX));
+            if (empty || hi < lo - 1e-3)
+                continue;
+            // Crossings in double are exact to far below a pixel, so they settle the span unless
+            // an edge passes through a pixel centre: only such ties are tested exactly.
+            auto inside = [&](int px) {
+                int64_t sx = int64_t(px) * kSub + kSub / 2;
+                return (e0.At(sx, sy) | e1.At(sx, sy) | e2.At(sx, sy)) >= 0;
+            };
+            constexpr double kTie = 1e-6;
+            // lo >= minX >= 0 and hi > -1 here, so truncation stands in for ceil and floor.
+            double first = double(int64_t(lo)), last = hi < 0 ? -1.0 : double(int64_t(hi));
+            if (first < lo)
+                first += 1;
+            int x0 = int(first), x1 = int(last);
+            if (leftTies) {
+                if (first - lo < kTie && x0 <= x1 && !inside(x0))
+                    ++x0;
+                if (lo - (first - 1) < kTie && x0 - 1 >= minX && inside(x0 - 1))
+                    --x0;
+            }
+            if (rightTies) {
+                if (hi - last < kTie && x1 >= x0 && !inside(x1))
+                    --x1;
+                if ((last + 1) - hi < kTie && x1 + 1 <= maxX && inside(x1 + 1))
+                    ++x1;
+            }
+            x0 = std::max(x0, minX);
+            x1 = std::min(x1, maxX);
+            if (x0 > x1)
+                continue;
+            run(py, sy, x0, x1);
         }
-        x0 = std::max(x0, minX);
-        x1 = std::min(x1, maxX);
-        if (x0 > x1)
-            continue;
-        run(py, sy, x0, x1);
+    };
+    if (flat && nearCount == 0) {
+        // The common case gets its own copy of the walk, the fill inlined into it.
+        auto fill = [&](int py, int64_t, int x0, int x1) {
+            flatSource.Span(pixels + size_t(py) * pitch + x0, x1 - x0 + 1);
+        };
+        walk(fill);
+    } else {
+        walk(run);
     }
 }
 

@@ -369,6 +369,7 @@ const TextRenderer::CachedLine* TextRenderer::LineTexture(int pixels, std::strin
                 out[3] = a;
                 out += 4;
             }
+            line.pixels->FindInk();
             line.texture = SDL_CreateTexture(device.Renderer(), SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_STATIC, box.width, box.height);
             if (line.texture)

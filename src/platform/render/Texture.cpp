@@ -41,6 +41,7 @@ Result<Texture::Ptr> Texture::FromRGBA(RenderDevice& device, int width, int heig
     if (device.Rasterizer()) {
         result->pixels = std::make_unique<PixelImage>(width, height);
         std::copy_n(rgba.begin(), result->pixels->rgba.size(), result->pixels->rgba.begin());
+        result->pixels->FindInk();  // this copy never changes
         SDL_SetTextureUserData(t, result->pixels.get());
     }
     return R::Ok(std::move(result));

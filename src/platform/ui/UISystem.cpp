@@ -84,38 +84,64 @@ std::vector<UISystem::Node> UISystem::CollectNodes() {
     return nodes;
 }
 
+const UISystem::WalkRoles& UISystem::RolesOf(Component& c) {
+    const auto [at, added] = walkRoles.try_emplace(&typeid(c));
+    if (added) {
+        at->second = {
+            dynamic_cast<UIRect*>(&c) != nullptr, dynamic_cast<Selectable*>(&c) != nullptr,
+            dynamic_cast<Graphic*>(&c) != nullptr, dynamic_cast<RectMask2D*>(&c) != nullptr,
+            dynamic_cast<ILayoutGroup*>(&c) != nullptr};
+    }
+    return at->second;
+}
+
 void UISystem::Walk(SceneObject& o, const RectF& parentRect, const Affine2D& parentMatrix,
                     Canvas* canvas, bool clipped, RectF clip, std::vector<Node>& out) {
     if (!o.activeInHierarchy()) {
         return;
     }
+    const auto& components = o.components();
+    UIRect* uiRect = nullptr;
+    RectMask2D* mask = nullptr;
+    for (const auto& c : components) {
+        if (c->IsAlive()) {
+            const WalkRoles& roles = RolesOf(*c);
+            if (roles.rect && !uiRect) {
+                uiRect = static_cast<UIRect*>(c.get());
+            }
+            if (roles.mask && !mask) {
+                mask = static_cast<RectMask2D*>(c.get());
+            }
+        }
+    }
     RectF rect = parentRect;
     Affine2D m = parentMatrix;
     const bool isRoot = &canvas->sceneObject() == &o;
-    if (UIRect* r = o.GetComponent<UIRect>(); r && !isRoot) {
-        rect = r->LayoutIn(parentRect);
-        m = parentMatrix * r->LocalMatrix(rect);
+    if (uiRect && !isRoot) {
+        rect = uiRect->LayoutIn(parentRect);
+        m = parentMatrix * uiRect->LocalMatrix(rect);
     }
-    for (Selectable* s : o.GetComponents<Selectable>()) {
-        if (s->IsActiveAndEnabled()) {
-            m = m * s->PressMatrix(rect);
+    for (const auto& c : components) {
+        if (c->IsAlive() && RolesOf(*c).selectable && c->IsActiveAndEnabled()) {
+            m = m * static_cast<Selectable*>(c.get())->PressMatrix(rect);
         }
     }
-    for (const auto& c : o.components()) {
-        if (auto* g = dynamic_cast<Graphic*>(c.get());
-            g && g->IsAlive() && g->IsActiveAndEnabled()) {
-            out.push_back({&o, g, canvas, rect, m, clipped, clip});
+    for (const auto& c : components) {
+        if (RolesOf(*c).graphic) {
+            auto* g = static_cast<Graphic*>(c.get());
+            if (g->IsAlive() && g->IsActiveAndEnabled()) {
+                out.push_back({&o, g, canvas, rect, m, clipped, clip});
+            }
         }
     }
-    if (auto* mask = o.GetComponent<RectMask2D>(); mask && mask->IsActiveAndEnabled()) {
+    if (mask && mask->IsActiveAndEnabled()) {
         const RectF own = m.Bounds(rect);
         clip = clipped ? Intersect(clip, own) : own;
         clipped = true;
     }
-    for (const auto& c : o.components()) {
-        if (auto* layout = dynamic_cast<ILayoutGroup*>(c.get());
-            layout && c->IsActiveAndEnabled()) {
-            layout->ArrangeChildren(rect);
+    for (const auto& c : components) {
+        if (RolesOf(*c).layout && c->IsActiveAndEnabled()) {
+            dynamic_cast<ILayoutGroup*>(c.get())->ArrangeChildren(rect);
         }
     }
     // Copied: a layout group or a drawn widget must not invalidate the walk.
@@ -320,7 +346,11 @@ Affine2D UISystem::FitOf(const Canvas& canvas, const RectF& output, Vec2 deviceC
 
 void UISystem::Draw(Renderer2D& r) {
     AttachRenderer(&r);
-    const std::vector<Node> nodes = CollectNodes();
+    Draw(r, CollectNodes());
+}
+
+void UISystem::Draw(Renderer2D& r, const std::vector<Node>& nodes) {
+    AttachRenderer(&r);
     if (nodes.empty()) {
         return;
     }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -93,6 +94,8 @@ public:
     };
     // Every enabled graphic of every active canvas, in draw order (bottom first).
     std::vector<Node> CollectNodes();
+    // Draw with the nodes CollectNodes gave earlier in this frame, the UI unchanged since.
+    void Draw(Renderer2D& renderer, const std::vector<Node>& nodes);
     // Runs the pointer routing of this frame (the frame hook calls it).
     void ProcessPointer();
     void Reset();
@@ -101,6 +104,13 @@ private:
     UISystem() = default;
     void Walk(SceneObject& object, const RectF& parentRect, const Affine2D& parentMatrix,
               Canvas* canvas, bool clipped, RectF clip, std::vector<Node>& out);
+    // What a component is to the walk, found once per class: a dynamic_cast across the
+    // engine's libraries compares type names, and the walk asks five times of each component
+    // every frame.
+    struct WalkRoles {
+        bool rect = false, selectable = false, graphic = false, mask = false, layout = false;
+    };
+    const WalkRoles& RolesOf(Component& component);
     SceneObject* HitObject(Vec2 screen);
     void BeginPress(Vec2 screen);
     void UpdateDrag(Vec2 screen);
@@ -126,6 +136,7 @@ private:
     Renderer2D* renderer = nullptr;
     RenderDevice* device = nullptr;
     ImageTextures imageTextures;
+    std::unordered_map<const std::type_info*, WalkRoles> walkRoles;
 };
 
 }  // namespace Engine
