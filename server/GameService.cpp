@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "net/wire/ItemMissionData.h"
+#include "net/wire/LoginReplyData.h"
 #include "net/wire/QRURL.h"
 #include "net/wire/RewardData.h"
 #include "net/wire/SelfAgreement.h"
@@ -182,11 +183,8 @@ std::string GameService::Reply(int32_t code, int32_t status, const std::string& 
     reply.code = code;
     reply.status = status;
     reply.desc = desc;
-    // The record is written with "data" null, then given the data itself in that place: the
-    // same text, without a copy of the data's whole tree.
-    Json record = Torvik::Wire::WriteRecord(reply);
-    record["data"] = std::move(data);
-    return Torvik::Wire::DumpJson(record);
+    reply.data = std::move(data);
+    return Torvik::Wire::DumpRecord(reply);
 }
 
 std::string GameService::PrivacyUrl() const {
@@ -280,9 +278,14 @@ std::string GameService::LoginReply(ConnectionState& connection, const AccountRe
     }
     connection.accountId = account.id;
     connection.device = device;
-    Json data = Torvik::Wire::WriteRecord(UserRecord(account));
-    data["sessionToken"] = std::move(sessionToken);
-    return Reply(REQUEST_LOGIN, RECEIVE_REQUESTSUCCESS, kDescOk, std::move(data));
+    // Written straight to text: every login answers with it.
+    Torvik::WebSocketReceiveData<Torvik::LoginReplyData> reply;
+    reply.code = REQUEST_LOGIN;
+    reply.status = RECEIVE_REQUESTSUCCESS;
+    reply.desc = kDescOk;
+    reply.data.user = UserRecord(account);
+    reply.data.sessionToken = std::move(sessionToken);
+    return Torvik::Wire::DumpRecord(reply);
 }
 
 std::string GameService::CheckAttempts(const ConnectionState& connection, const char* kind) {

@@ -120,6 +120,8 @@ constexpr const char* kMigrations[] = {
     ALTER TABLE address_limits SET (fillfactor = 10);
     ALTER TABLE sessions DROP CONSTRAINT sessions_account_id_fkey;
     )sql",
+    // 6: nothing here (the embedded backend keys its new sessions by id).
+    "SELECT 1;",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 

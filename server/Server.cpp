@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
@@ -191,6 +192,8 @@ uint16_t Server::Start(const ServerConfig& requested) {
         std::make_unique<GameService>(context->config, *context->storage, impl->httpUrl);
     context->routes = std::make_unique<HttpRoutes>(*context->service);
 
+    context->storageQueue.AnswerThrough(
+        [io = ioc.get()](std::function<void()> tell) { asio::post(*io, std::move(tell)); });
     std::make_shared<Listener>(*ioc, std::move(acceptor), context)->Accept();
     for (int i = 0; i < config.threads; ++i) {
         impl->threads.emplace_back([io = ioc.get()] { io->run(); });

@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <functional>
 
 #include "platform/log/Log.h"
 #include "server/Protocol.h"
+#include "server/SqliteLogVfs.h"
 
 namespace TorvikServer {
 namespace {
@@ -102,6 +104,18 @@ constexpr const char* kMigrations[] = {
     )sql",
     // 5: a change to the PostgreSQL backend's indexes only.
     "SELECT 1;",
+    // 6: sessions by an id that grows, so a new one is appended rather than put in a random
+    // place of a token index; the sessions of before stay where they are until they lapse.
+    R"sql(
+    CREATE TABLE keyed_sessions (
+        id INTEGER PRIMARY KEY,
+        secret_hash TEXT NOT NULL,
+        account_id INTEGER NOT NULL REFERENCES accounts(id),
+        created_at INTEGER NOT NULL,
+        last_used_at INTEGER NOT NULL
+    );
+    CREATE INDEX keyed_sessions_last_used ON keyed_sessions(last_used_at);
+    )sql",
 };
 static_assert(std::size(kMigrations) == Storage::kSchemaVersion);
 
@@ -120,13 +134,13 @@ constexpr const char* kInsertAccount =
     "INSERT INTO accounts (login_type, unionid, login_name, password_hash, invitation_code, "
     "parent_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kSetNickname = "UPDATE accounts SET nickname = ?1 WHERE id = ?2";
-// A device's account, made with its first login counted; a guest (no nickname given) is named
-// after its id, the next after the largest as SQLite itself would choose it.
+// The id SQLite itself would give the next account.
+constexpr const char* kNextAccountId = "SELECT IFNULL(MAX(id), 0) + 1 FROM accounts";
+// A device's account, made with its first login counted. Read back by id rather than by
+// RETURNING, which would hold its one row in a temporary table made and dropped each time.
 constexpr const char* kInsertDeviceAccount =
     "INSERT INTO accounts (id, login_type, unionid, nickname, invitation_code, created_at, "
-    "login_count, last_login_at) VALUES ((SELECT IFNULL(MAX(id), 0) + 1 FROM accounts), ?1, ?2, "
-    "CASE WHEN ?3 = '' THEN ?4 || (SELECT IFNULL(MAX(id), 0) + 1 FROM accounts) ELSE ?3 END, "
-    "?5, ?6, 1, ?6) RETURNING " ACCOUNT_COLUMNS;
+    "login_count, last_login_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?6)";
 constexpr const char* kCountDeviceLogin =
     "UPDATE accounts SET login_count = login_count + 1, last_login_at = ?1 WHERE id = ?2 "
     "RETURNING " ACCOUNT_COLUMNS;
@@ -154,6 +168,14 @@ constexpr const char* kInsertSession =
     "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
     "VALUES (?1, ?2, ?3, ?3)";
 constexpr const char* kExpireSessions = "DELETE FROM sessions WHERE last_used_at < ?1";
+constexpr const char* kInsertKeyedSession =
+    "INSERT INTO keyed_sessions (secret_hash, account_id, created_at, last_used_at) "
+    "VALUES (?1, ?2, ?3, ?3)";
+constexpr const char* kExpireKeyedSessions = "DELETE FROM keyed_sessions WHERE last_used_at < ?1";
+constexpr const char* kFindKeyedSession =
+    "SELECT account_id, secret_hash FROM keyed_sessions WHERE id = ?1 AND last_used_at >= ?2";
+constexpr const char* kTouchKeyedSession =
+    "UPDATE keyed_sessions SET last_used_at = ?1 WHERE id = ?2";
 constexpr const char* kFindSession =
     "SELECT account_id FROM sessions WHERE token_hash = ?1 AND last_used_at >= ?2";
 constexpr const char* kTouchSession = "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2";
@@ -243,6 +265,21 @@ WithdrawalEntry ReadWithdrawal(sqlite3_stmt* s) {
     w.state = ColumnText(s, 3);
     w.createdAt = sqlite3_column_int64(s, 4);
     return w;
+}
+
+// A session token is "<id>.<secret>"; false for a token made before, which is one secret alone.
+bool SplitSessionToken(const std::string& token, int64_t& id, std::string& secret) {
+    const size_t dot = token.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 18) {
+        return false;
+    }
+    const char* end = token.data() + dot;
+    auto [last, ec] = std::from_chars(token.data(), end, id);
+    if (ec != std::errc{} || last != end || id <= 0) {
+        return false;
+    }
+    secret = token.substr(dot + 1);
+    return true;
 }
 
 AccountRecord ReadAccount(sqlite3_stmt* s) {
@@ -411,7 +448,7 @@ bool SqliteStorage::Open(const std::string& path, std::string& error) {
         return false;
     }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags, SqliteLogVfs::Name()) != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         db = nullptr;
@@ -778,20 +815,33 @@ std::optional<AccountRecord> SqliteStorage::DeviceLoginLocked(int32_t loginType,
         }
         return ReadAccount(count.s);
     }
-    // A fresh invitation code may collide with one in use: draw again.
+    int64_t next = 0;
+    {
+        Statement st(Prepare(kNextAccountId));
+        if (!st || st.Step() != SQLITE_ROW) {
+            LogError("creating an account");
+            return std::nullopt;
+        }
+        next = sqlite3_column_int64(st.s, 0);
+    }
+    // The invitation code opens with three letters of the id over 128 and goes on with five
+    // random ones: codes made one after another sit side by side in their index, not on pages
+    // all over it. A code may still collide with one in use: draw again.
+    const std::string prefix{kCodeAlphabet[(next >> 17) % 32], kCodeAlphabet[(next >> 12) % 32],
+                             kCodeAlphabet[(next >> 7) % 32]};
     for (int attempt = 0; attempt < 8; ++attempt) {
         Statement insert(Prepare(kInsertDeviceAccount));
         if (!insert) {
             return std::nullopt;
         }
-        sqlite3_bind_int(insert.s, 1, loginType);
-        BindText(insert.s, 2, unionid);
-        BindText(insert.s, 3, nickname);
-        sqlite3_bind_text(insert.s, 4, kGuestNickname, -1, SQLITE_STATIC);
-        BindText(insert.s, 5, NewInvitationCode());
+        sqlite3_bind_int64(insert.s, 1, next);
+        sqlite3_bind_int(insert.s, 2, loginType);
+        BindText(insert.s, 3, unionid);
+        BindText(insert.s, 4, nickname.empty() ? kGuestNickname + std::to_string(next) : nickname);
+        BindText(insert.s, 5, prefix + NewInvitationCode().substr(3));
         sqlite3_bind_int64(insert.s, 6, Now());
-        if (insert.Step() == SQLITE_ROW) {
-            return ReadAccount(insert.s);
+        if (insert.Step() == SQLITE_DONE) {
+            return FindByIdLocked(next);
         }
         if (!CodeTaken()) {
             break;
@@ -1096,58 +1146,77 @@ std::string SqliteStorage::CreateSession(int64_t accountId, int64_t maxIdleSecon
 }
 
 std::string SqliteStorage::CreateSessionLocked(int64_t accountId, int64_t maxIdleSeconds) {
-    const std::string token = NewSessionToken();
+    const std::string secret = NewSessionToken();
     const int64_t now = Now();
     // Lapsed sessions are refused whether or not their rows are gone: their rows go once a
     // minute, each page they were on written once rather than once a login.
     if (now - sessionsPurgedAt >= kSessionPurgeSeconds || now < sessionsPurgedAt) {
-        Statement expire(Prepare(kExpireSessions));
-        if (!expire) {
-            return {};
+        for (const char* sql : {kExpireSessions, kExpireKeyedSessions}) {
+            Statement expire(Prepare(sql));
+            if (!expire) {
+                return {};
+            }
+            sqlite3_bind_int64(expire.s, 1, now - maxIdleSeconds);
+            expire.Step();
         }
-        sqlite3_bind_int64(expire.s, 1, now - maxIdleSeconds);
-        expire.Step();
         sessionsPurgedAt = now;
     }
-    Statement st(Prepare(kInsertSession));
+    Statement st(Prepare(kInsertKeyedSession));
     if (!st) {
         return {};
     }
-    BindText(st.s, 1, TokenHash(token));
+    BindText(st.s, 1, TokenHash(secret));
     sqlite3_bind_int64(st.s, 2, accountId);
     sqlite3_bind_int64(st.s, 3, now);
     if (st.Step() != SQLITE_DONE) {
         LogError("starting a session");
         return {};
     }
-    return token;
+    return std::to_string(sqlite3_last_insert_rowid(db)) + "." + secret;
 }
 
 std::optional<AccountRecord> SqliteStorage::ResumeSession(const std::string& token,
                                                           int64_t maxIdleSeconds) {
     std::lock_guard lock(mutex);
-    const std::string hash = TokenHash(token);
+    int64_t id = 0;
+    std::string secret;
+    const bool keyed = SplitSessionToken(token, id, secret);
+    const std::string hash = TokenHash(keyed ? secret : token);
     const int64_t now = Now();
+    auto bindKey = [&](sqlite3_stmt* s, int index) {
+        if (keyed) {
+            sqlite3_bind_int64(s, index, id);
+        } else {
+            BindText(s, index, hash);
+        }
+    };
     int64_t accountId = 0;
     {
-        Statement find(Prepare(kFindSession));
+        Statement find(Prepare(keyed ? kFindKeyedSession : kFindSession));
         if (!find) {
             return std::nullopt;
         }
-        BindText(find.s, 1, hash);
+        bindKey(find.s, 1);
         sqlite3_bind_int64(find.s, 2, now - maxIdleSeconds);
         if (find.Step() != SQLITE_ROW) {
             return std::nullopt;
         }
+        if (keyed) {
+            const std::string stored = ColumnText(find.s, 1);
+            if (stored.size() != hash.size() ||
+                sodium_memcmp(stored.data(), hash.data(), hash.size()) != 0) {
+                return std::nullopt;
+            }
+        }
         accountId = sqlite3_column_int64(find.s, 0);
     }
     {
-        Statement touch(Prepare(kTouchSession));
+        Statement touch(Prepare(keyed ? kTouchKeyedSession : kTouchSession));
         if (!touch) {
             return std::nullopt;
         }
         sqlite3_bind_int64(touch.s, 1, now);
-        BindText(touch.s, 2, hash);
+        bindKey(touch.s, 2);
         touch.Step();
     }
     return FindByIdLocked(accountId);

@@ -74,14 +74,13 @@ int64_t Storage::Now() const {
 }
 
 std::string Storage::NewInvitationCode() {
-    // 32 letters and digits without look-alikes (no I, O, 0, 1): a byte mod 32 stays unbiased.
-    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    static_assert(sizeof(kAlphabet) - 1 == 32);
+    // A byte mod 32 stays unbiased.
+    static_assert(sizeof(kCodeAlphabet) - 1 == 32);
     unsigned char bytes[8];
     randombytes_buf(bytes, sizeof bytes);
     std::string code(sizeof bytes, ' ');
     for (size_t i = 0; i < sizeof bytes; ++i) {
-        code[i] = kAlphabet[bytes[i] % 32];
+        code[i] = kCodeAlphabet[bytes[i] % 32];
     }
     return code;
 }

@@ -102,7 +102,7 @@ struct GuestLoginResult {
 // is kept in thousandths (milli) to stay exact.
 class Storage {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
 
     virtual ~Storage() = default;
 
@@ -217,6 +217,8 @@ protected:
     // The nickname a new guest account is given: this prefix and its id.
     static constexpr const char* kGuestNickname = "游客";
 
+    // The letters and digits of invitation codes: none of the look-alikes I, O, 0 and 1.
+    static constexpr char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     // 8 letters and digits without look-alikes.
     static std::string NewInvitationCode();
     // 64 hex digits of fresh randomness.

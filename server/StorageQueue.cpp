@@ -27,6 +27,10 @@ void StorageQueue::Post(Job job) {
     wake.notify_one();
 }
 
+void StorageQueue::AnswerThrough(HandBack through) {
+    handBack = std::move(through);
+}
+
 void StorageQueue::Join() {
     {
         std::lock_guard lock(mutex);
@@ -115,10 +119,18 @@ void StorageQueue::Sync() {
 }
 
 void StorageQueue::Tell(std::vector<Done>& done, bool committed) {
-    for (Done& d : done) {
-        if (d) {
-            d(committed);
+    auto tell = [committed](std::vector<Done>& outcomes) {
+        for (Done& d : outcomes) {
+            if (d) {
+                d(committed);
+            }
         }
+    };
+    const bool any = std::any_of(done.begin(), done.end(), [](const Done& d) { return !!d; });
+    if (handBack && any) {
+        handBack([tell, outcomes = std::move(done)]() mutable { tell(outcomes); });
+    } else {
+        tell(done);
     }
     done.clear();
 }

@@ -22,6 +22,9 @@ public:
     // Runs the job's calls to the database; what it returns is told the outcome.
     using Job = std::function<Done()>;
 
+    // Runs a batch's outcomes where the answers go out; without one they run on the worker.
+    using HandBack = std::function<void(std::function<void()>)>;
+
     // The most jobs one commit takes: a bound on how long the first of them waits.
     static constexpr size_t kMaxBatch = 128;
 
@@ -31,6 +34,9 @@ public:
     StorageQueue& operator=(const StorageQueue&) = delete;
 
     void Post(Job job);
+    // Before any job is posted: each batch's outcomes then go to the network threads at once,
+    // one wake-up for a batch rather than one for each answer.
+    void AnswerThrough(HandBack handBack);
     // Runs what is queued, then stops the workers.
     void Join();
 
@@ -38,7 +44,7 @@ private:
     void Work();
     void RunBatch(std::vector<Job>& jobs);
     void Sync();
-    static void Tell(std::vector<Done>& done, bool committed);
+    void Tell(std::vector<Done>& done, bool committed);
 
     Storage& storage;
     const bool groups;
@@ -53,6 +59,7 @@ private:
     std::vector<std::vector<Done>> owed;  // committed batches whose answers wait for a sync
     bool syncStopping = false;
     std::thread syncer;
+    HandBack handBack;
 };
 
 }  // namespace TorvikServer

@@ -29,7 +29,9 @@ protected:
         ASSERT_TRUE(RunUntil([] { return WebSocketHelper::Instance()->Reconnecting(); }));
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dataDir / "torvik-server.sqlite").c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM sessions", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM sessions; DELETE FROM keyed_sessions", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
         const std::string url = Torvik::EmbeddedServer::Start(dataDir.string());
         ASSERT_FALSE(url.empty());

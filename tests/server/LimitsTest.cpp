@@ -44,7 +44,7 @@ TEST_F(LimitsTest, ALoginHandsOutASessionThatResumesOnANewConnectionAndAfterARes
     Json login = first.GuestLogin("device-a");
     ASSERT_EQ(Status(login), 200);
     const std::string token = login["data"].value("sessionToken", std::string());
-    ASSERT_EQ(token.size(), 64u);
+    ASSERT_GE(token.size(), 64u);  // a secret of 32 bytes in hex, after an id on SQLite
     server.Stop();
     StartServer();
     TestClient again(port);

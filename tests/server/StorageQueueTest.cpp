@@ -365,3 +365,49 @@ TEST(StorageQueueTest, ASlowSyncHoldsBackOnlyTheAnswersThatWaitForIt) {
     EXPECT_TRUE(grant.get());
     EXPECT_GT(vfs.LogSyncs(), syncsBefore);
 }
+
+// With a hand-back, a batch's outcomes travel together and run only where they are handed: the
+// worker tells none of them itself.
+TEST(StorageQueueTest, ABatchsOutcomesAreHandedBackTogether) {
+    TempDir dir;
+    SqliteStorage storage;
+    std::string error;
+    ASSERT_TRUE(storage.Open((dir.path / "server.sqlite").string(), error)) << error;
+    std::mutex mutex;
+    std::condition_variable handed;
+    std::vector<std::function<void()>> hand;
+    std::vector<bool> told;
+    StorageQueue queue(storage, 1);
+    queue.AnswerThrough([&](std::function<void()> tell) {
+        std::lock_guard lock(mutex);
+        hand.push_back(std::move(tell));
+        handed.notify_all();
+    });
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    queue.Post([&holding, go]() -> StorageQueue::Done {
+        holding.set_value();
+        go.wait();
+        return nullptr;
+    });
+    // Queued while the worker is held: one batch.
+    holding.get_future().wait();
+    constexpr int kBatched = 3;
+    for (int i = 0; i < kBatched; ++i) {
+        queue.Post([&, i]() -> StorageQueue::Done {
+            EXPECT_TRUE(storage.GuestLogin("device-" + std::to_string(i)));
+            return [&](bool committed) { told.push_back(committed); };
+        });
+    }
+    release.set_value();
+    std::unique_lock lock(mutex);
+    // The holding job's batch hands back nothing: it had no outcome to tell.
+    ASSERT_TRUE(handed.wait_for(lock, std::chrono::seconds(120), [&] { return !hand.empty(); }));
+    EXPECT_EQ(hand.size(), 1u);
+    EXPECT_TRUE(told.empty());
+    hand.front()();
+    EXPECT_EQ(told, std::vector<bool>(kBatched, true));
+    lock.unlock();
+    queue.Join();
+}

@@ -229,6 +229,49 @@ TEST(StorageMigration, UpgradesASchemaOneDatabaseKeepingItsAccounts) {
     EXPECT_EQ(storage.Ledger(42).size(), 1u);
 }
 
+// The hash a session's row keeps of its token.
+struct TokenHashOf : SqliteStorage {
+    using Storage::TokenHash;
+    static std::string Of(const std::string& token) { return TokenHash(token); }
+};
+
+// Sessions started before their table changed still resume after the upgrade, beside new ones.
+TEST(StorageMigration, SessionsOfASchemaFiveDatabaseStillResume) {
+    TempDir dir;
+    const std::string path = (dir.path / "five.sqlite").string();
+    const std::string oldToken(64, 'a');
+    int64_t id = 0;
+    {
+        SqliteStorage storage;
+        std::string error;
+        ASSERT_TRUE(storage.Open(path, error)) << error;
+        auto account = storage.GuestLogin("old-device");
+        ASSERT_TRUE(account);
+        id = account->id;
+    }
+    // What the server of schema 5 left (its SQLite step changed nothing): its sessions table
+    // holds the token's hash.
+    Exec(path, ("DROP TABLE keyed_sessions; PRAGMA user_version = 5; "
+                "INSERT INTO sessions VALUES ('" +
+                TokenHashOf::Of(oldToken) + "', " + std::to_string(id) +
+                ", strftime('%s', 'now'), strftime('%s', 'now'));")
+                   .c_str());
+
+    testing::internal::CaptureStderr();
+    SqliteStorage storage;
+    std::string error;
+    ASSERT_TRUE(storage.Open(path, error)) << error;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("migrated the database to schema 6"),
+              std::string::npos);
+    EXPECT_EQ(storage.SchemaVersion(), Storage::kSchemaVersion);
+    auto resumed = storage.ResumeSession(oldToken, 3600);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->id, id);
+    const std::string token = storage.CreateSession(id, 3600);
+    EXPECT_EQ(storage.ResumeSession(token, 3600)->id, id);
+    EXPECT_FALSE(storage.ResumeSession(std::string(64, 'b'), 3600));
+}
+
 TEST(StorageMigration, RefusesWhatItCannotReadAndLeavesItUntouched) {
     TempDir dir;
     std::string newer = (dir.path / "newer.sqlite").string();
@@ -345,8 +388,14 @@ TEST_P(StorageTest, SessionsResumeUntilTheyLapseAndKeepNoTokenInTheClear) {
     auto a = storage->GuestLogin("device-a");
     ASSERT_TRUE(a);
     std::string token = storage->CreateSession(a->id, 100);
-    ASSERT_EQ(token.size(), 64u);
+    // Its secret: 32 random bytes in hex, after the session's id where the backend keys by it.
+    ASSERT_GE(token.size(), 64u);
+    const std::string secret = token.substr(token.size() - 64);
+    EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
     EXPECT_NE(token, storage->CreateSession(a->id, 100));
+    std::string forged = token;
+    forged.back() = forged.back() == '0' ? '1' : '0';
+    EXPECT_FALSE(storage->ResumeSession(forged, 100));
     now += 99;
     auto resumed = storage->ResumeSession(token, 100);
     ASSERT_TRUE(resumed);
@@ -359,8 +408,8 @@ TEST_P(StorageTest, SessionsResumeUntilTheyLapseAndKeepNoTokenInTheClear) {
     EXPECT_EQ(storage->CreateSession(a->id + 1000, 100), "");  // no such account
     storage->Close();
     if (!Postgres()) {
-        EXPECT_EQ(ReadFile(address).find(token), std::string::npos);
-        EXPECT_EQ(ReadFile(address + "-wal").find(token), std::string::npos);
+        EXPECT_EQ(ReadFile(address).find(secret), std::string::npos);
+        EXPECT_EQ(ReadFile(address + "-wal").find(secret), std::string::npos);
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "net/wire/ADPleasement.h"
+#include "net/wire/LoginReplyData.h"
 #include "net/wire/UserJsonData.h"
 #include "net/wire/WebSocketReceiveData.h"
 #include "net/wire/WebSocketSendData.h"
 #include "net/wire/WireJson.h"
 #include "net/wire/WireRequests.h"
+#include "net/wire/WithdrawalRecord.h"
 
 using Torvik::Wire::Json;
 
@@ -63,6 +65,57 @@ TEST(WireJson, FloatsGoOutShort) {
     Torvik::UserJsonData user;
     user.balance = 0.3f;
     EXPECT_EQ(Torvik::Wire::WriteRecord(user)["balance"].dump(), "0.3");
+}
+
+// Replies are written straight to text; the tree's text is what they must be.
+TEST(WireJson, RecordsWrittenStraightToTextMatchTheTree) {
+    using Torvik::Wire::DumpJson;
+    using Torvik::Wire::DumpRecord;
+    using Torvik::Wire::WriteRecord;
+    const std::string texts[] = {
+        "",
+        "游客123",
+        "emoji \xF0\x9F\x98\x80 and \xC2\xA9",
+        "quote \" backslash \\ slash / del \x7F",
+        std::string("controls \b\f\n\r\t \x01\x1F and nul \0 end", 31),
+        "broken \xE6\xB8 utf-8",
+        // One fault each: any of them sends the whole text to the tree's writer.
+        "overlong \xC0\xAF",
+        "overlong \xE0\x80\xAF",
+        "surrogate \xED\xA0\x80",
+        "past U+10FFFF \xF4\x90\x80\x80",
+        "no such lead \xF5\x80\x80\x80",
+        "lone continuation \x80",
+        "lead at the end \xE6",
+    };
+    const float amounts[] = {0, 0.3f, -1.5f, 99.5f, 1e-7f, 3.4e38f, 16777216.0f};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        Torvik::WebSocketReceiveData<Torvik::LoginReplyData> login;
+        login.code = 1201;
+        login.status = i % 2 ? -1 : 200;
+        login.desc = texts[(i + 1) % std::size(texts)];
+        login.data.user.nickname = texts[i];
+        login.data.user.unionid = texts[(i + 3) % std::size(texts)];
+        login.data.user.balance = amounts[i % std::size(amounts)];
+        login.data.user.id = i % 2 ? INT64_MAX : INT64_MIN;
+        login.data.user.parentId = i % 2 ? INT32_MIN : INT32_MAX;
+        login.data.sessionToken = texts[(i + 5) % std::size(texts)];
+        EXPECT_EQ(DumpRecord(login), DumpJson(WriteRecord(login)));
+
+        Torvik::WebSocketReceiveData<std::vector<Torvik::WithdrawalRecord>> history;
+        history.data.resize(i % 3);
+        for (Torvik::WithdrawalRecord& w : history.data) {
+            w.requestId = texts[i];
+            w.amount = amounts[(i + 2) % std::size(amounts)];
+        }
+        EXPECT_EQ(DumpRecord(history), DumpJson(WriteRecord(history)));
+
+        Torvik::WebSocketReceiveData<Json> raw;
+        raw.data = Json::parse(R"({"a":[1,2.5,null,true],"b":{"c":"\u00e9"}})");
+        raw.desc = texts[i];
+        EXPECT_EQ(DumpRecord(raw), DumpJson(WriteRecord(raw)));
+    }
 }
 
 TEST(WireJson, MasksPasswordsInAnyText) {

@@ -21,6 +21,7 @@ using Json = nlohmann::ordered_json;
 
 struct FieldReader;
 struct FieldWriter;
+struct FieldDumper;
 
 template <class T>
 concept WireRecord = requires(T& t, FieldReader& r) {
@@ -91,6 +92,62 @@ struct FieldWriter {
         (*object)[name] = WriteValue(field);
     }
 };
+
+// The compact text of a value as DumpJson(WriteValue(value)) gives it, appended to out without
+// building the tree: what a server writes for every reply.
+void DumpValue(std::string& out, int32_t value);
+void DumpValue(std::string& out, int64_t value);
+void DumpValue(std::string& out, float value);
+void DumpValue(std::string& out, double value);
+void DumpValue(std::string& out, bool value);
+void DumpValue(std::string& out, const std::string& value);
+void DumpValue(std::string& out, const Json& value);
+template <WireRecord T>
+void DumpValue(std::string& out, const T& value);
+template <class T>
+void DumpValue(std::string& out, const std::vector<T>& values);
+
+struct FieldDumper {
+    std::string* out;
+    bool first = true;
+    template <class T>
+    void operator()(const char* name, const T& field) {
+        out->append(first ? "\"" : ",\"");
+        out->append(name);  // member names are plain identifiers
+        out->append("\":");
+        first = false;
+        DumpValue(*out, field);
+    }
+};
+
+template <WireRecord T>
+void DumpValue(std::string& out, const T& value) {
+    out.push_back('{');
+    FieldDumper dumper{&out};
+    T::Fields(value, dumper);
+    out.push_back('}');
+}
+
+template <class T>
+void DumpValue(std::string& out, const std::vector<T>& values) {
+    out.push_back('[');
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            out.push_back(',');
+        }
+        DumpValue(out, values[i]);
+    }
+    out.push_back(']');
+}
+
+// DumpJson(WriteRecord(record)), byte for byte.
+template <WireRecord T>
+std::string DumpRecord(const T& record) {
+    std::string out;
+    out.reserve(512);
+    DumpValue(out, record);
+    return out;
+}
 
 template <WireRecord T>
 bool ReadValue(const Json& json, T& out) {
