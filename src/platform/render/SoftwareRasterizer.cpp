@@ -31,13 +31,8 @@ Rgba FromSDL(SDL_Color c) {
     return {float(c.r), float(c.g), float(c.b), float(c.a)};
 }
 
-// x / 255 rounded, for x in 0..255*255.
-inline uint32_t Div255(uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-// Div255 on the two 16-bit lanes of x at once (bits 0-15 and 16-31), each in 0..255*255.
+// x / 255 rounded, as (t + (t >> 8)) >> 8 for t = x + 128, on the two 16-bit lanes of x at once
+// (bits 0-15 and 16-31), each in 0..255*255.
 inline uint32_t Div255Pair(uint32_t x) {
     x += 0x00800080u;
     return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
@@ -99,7 +94,7 @@ struct FlatSource {
         int i = 0;
 #if defined(__SSE2__)
         // Each channel in a 16-bit lane, eight to a register: src + d * keep stays below
-        // 65,536, and (t * 257) >> 16 is Div255's (t + (t >> 8)) >> 8 for t = x + 128.
+        // 65,536, and (t * 257) >> 16 is (t + (t >> 8)) >> 8 for t = x + 128, x / 255 rounded.
         const __m128i zero = _mm_setzero_si128(), keepLanes = _mm_set1_epi16(short(keep)),
                       half = _mm_set1_epi16(128), by257 = _mm_set1_epi16(257);
         const short sb = short(rb & 0xFFFF), sg = short(ag & 0xFFFF), sr = short(rb >> 16),
