@@ -84,6 +84,10 @@ inline constexpr size_t MaxMembers = 4096;
 // a parser spends time on it. Text that is not JSON may pass: the parser refuses it.
 bool WithinShape(std::string_view text, int maxDepth, size_t maxMembers);
 
+// The length of the well-formed UTF-8 sequence at text[i] (RFC 3629: no overlong forms, no
+// surrogates, nothing past U+10FFFF), 0 when there is none.
+size_t Utf8Length(std::string_view text, size_t i);
+
 // Parses text into `out`; fails with the problem described.
 Result<> Parse(std::string_view text, Value& out);
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/json/Json.h"
+
 namespace Engine {
 
 using json = nlohmann::json;
@@ -277,33 +279,12 @@ bool JsonReader::Escape(std::string& out) {
 // One well-formed UTF-8 character (RFC 3629: no overlong forms, surrogates or code points past
 // U+10FFFF), copied.
 bool JsonReader::Utf8Sequence(std::string& out) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    int more = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    const size_t n = Json::Utf8Length(text, at);
+    if (n == 0) {
         return Fail("ill-formed UTF-8");
     }
-    if (at + static_cast<size_t>(more) >= text.size()) {
-        return Fail("ill-formed UTF-8");
-    }
-    for (int i = 1; i <= more; ++i) {
-        const auto c = static_cast<unsigned char>(text[at + static_cast<size_t>(i)]);
-        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) {
-            return Fail("ill-formed UTF-8");
-        }
-    }
-    out.append(text.data() + at, static_cast<size_t>(more) + 1);
-    at += static_cast<size_t>(more) + 1;
+    out.append(text.data() + at, n);
+    at += n;
     return true;
 }
 
